@@ -1,0 +1,714 @@
+#include "services/recfile/recfile.h"
+
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+namespace svc {
+namespace {
+
+sqlite3_stmt* raw(RecFileCore::Stmt* s) { return reinterpret_cast<sqlite3_stmt*>(s); }
+RecFileCore::Stmt* wrap(sqlite3_stmt* s) { return reinterpret_cast<RecFileCore::Stmt*>(s); }
+
+long long now_us() {
+  using namespace std::chrono;
+  return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+// Polls in short steps: the default handler sleeps up to 100 ms at a time,
+// which lets a punching station wait far longer than the write it waits for.
+int busy_handler(void* p, int count) {
+  auto* c = static_cast<RecFileCore*>(p);
+  long long now = now_us();
+  if (count == 0) c->busy_started_us_ = now;
+  if ((now - c->busy_started_us_) / 1000 >= c->busy_wait_ms_) return 0;
+  std::this_thread::sleep_for(std::chrono::microseconds(count < 100 ? 200 : 1000));
+  return 1;
+}
+
+std::string quote(std::string_view id) {
+  std::string r = "\"";
+  for (char c : id) {
+    if (c == '"') r += '"';
+    r += c;
+  }
+  return r + '"';
+}
+
+bool is_text(FieldType t) {
+  return t == FieldType::Text || t == FieldType::Memo || t == FieldType::Password;
+}
+
+bool file_exists(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+std::string holder_id() {
+  char host[256] = {0};
+  ::gethostname(host, sizeof host - 1);
+  const char* user = ::getenv("USER");
+  return std::string(host) + " pid " + std::to_string(::getpid()) + (user ? std::string(" user ") + user : "");
+}
+
+}  // namespace
+
+std::string_view rec_error_text(int code) {
+  switch (code) {
+    case kOk: return "No Error";
+    case kErrFileNotFound: return "File Not Found";
+    case kErrAccessDenied: return "Access Denied";
+    case kErrInUse: return "File Is In Use by Another Station";
+    case kErrNoMore: return "Record Not Available";
+    case kErrNoRecord: return "Record Not Found";
+    case kErrNotOpen: return "File Not Open";
+    case kErrDuplicate: return "Creates Duplicate Key";
+    case kErrHeld: return "Record Is Held by Another Station";
+    case kErrBuildKeys: return "Keys Must Be Rebuilt";
+    case kErrLayout: return "File Layout Does Not Match";
+    case kErrAlreadyOpen: return "File Already Open";
+    default: return "Data File Error";
+  }
+}
+
+RecFileCore::RecFileCore(const FileDecl& decl, std::vector<ColumnInfo> columns)
+    : decl_(decl), columns_(std::move(columns)) {
+  for (const auto& k : decl_.keys) {
+    ResolvedKey rk;
+    rk.decl = &k;
+    for (auto comp : k.components) {
+      bool found = false;
+      for (std::size_t i = 0; i < columns_.size(); ++i) {
+        if (columns_[i].name == comp || columns_[i].group == comp) {
+          rk.columns.push_back(static_cast<int>(i));
+          found = true;
+        }
+      }
+      if (!found) throw std::logic_error("key component " + std::string(comp) + " not in " + std::string(decl_.base));
+    }
+    keys_.push_back(std::move(rk));
+  }
+  write_stmts_.assign(4, nullptr);
+  get_key_stmts_.assign(keys_.size(), nullptr);
+  scan_stmts_.assign((keys_.size() + 1) * 4, nullptr);
+}
+
+RecFileCore::~RecFileCore() { close(); }
+
+void RecFileCore::set_error(int code, std::string_view detail) {
+  err_ = code;
+  if (code == kOk) {
+    errtext_.clear();
+    return;
+  }
+  errtext_ = std::string(rec_error_text(code));
+  if (!detail.empty()) errtext_ += std::string(": ") + std::string(detail);
+}
+
+int RecFileCore::fail_from_engine(int rc, std::string_view what) {
+  int prim = rc & 0xFF;
+  std::string msg = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
+  if (!what.empty()) msg = std::string(what) + ": " + msg;
+  int code = kErrEngine;
+  if (rc == SQLITE_CONSTRAINT_UNIQUE || rc == SQLITE_CONSTRAINT_PRIMARYKEY) code = kErrDuplicate;
+  else if (prim == SQLITE_BUSY || prim == SQLITE_LOCKED) code = kErrInUse;
+  else if (prim == SQLITE_CORRUPT) code = kErrBuildKeys;
+  else if (prim == SQLITE_READONLY || prim == SQLITE_PERM) code = kErrAccessDenied;
+  else if (prim == SQLITE_CANTOPEN) code = kErrFileNotFound;
+  if (code == kErrEngine) {
+    err_ = code;
+    errtext_ = msg;
+  } else {
+    set_error(code, code == kErrDuplicate ? std::string_view{} : std::string_view(msg));
+  }
+  return code;
+}
+
+int RecFileCore::prepare(Stmt*& s, const std::string& sql) {
+  if (s) return kOk;
+  sqlite3_stmt* st = nullptr;
+  int rc = sqlite3_prepare_v3(db_, sql.c_str(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &st,
+                              nullptr);
+  if (rc != SQLITE_OK) return fail_from_engine(rc, "prepare");
+  s = wrap(st);
+  return kOk;
+}
+
+int RecFileCore::exec(const std::string& sql) {
+  char* msg = nullptr;
+  int rc = sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &msg);
+  sqlite3_free(msg);
+  if (rc != SQLITE_OK) return fail_from_engine(rc, {});
+  return kOk;
+}
+
+std::string RecFileCore::select_list() const {
+  std::string s = "rowid";
+  for (const auto& c : columns_) s += "," + quote(c.name);
+  return s;
+}
+
+std::string RecFileCore::create_sql() const {
+  std::string s = "CREATE TABLE " + quote(decl_.base) + " (";
+  for (std::size_t i = 0; i < columns_.size(); ++i) {
+    if (i) s += ", ";
+    s += quote(columns_[i].name);
+    s += is_text(columns_[i].type) ? " TEXT NOT NULL DEFAULT ''" : " INTEGER NOT NULL DEFAULT 0";
+  }
+  return s + ")";
+}
+
+std::string RecFileCore::index_name(const ResolvedKey& k) const {
+  return std::string(decl_.prefix) + "_" + std::string(k.decl->name);
+}
+
+std::string RecFileCore::not_blank_sql(const ResolvedKey& k) const {
+  std::string s = "NOT (";
+  for (std::size_t i = 0; i < k.columns.size(); ++i) {
+    const auto& c = columns_[static_cast<std::size_t>(k.columns[i])];
+    if (i) s += " AND ";
+    s += quote(c.name) + (is_text(c.type) ? "=''" : "=0");
+  }
+  return s + ")";
+}
+
+std::string RecFileCore::index_sql(const ResolvedKey& k) const {
+  std::string s = std::string("CREATE ") + (k.decl->unique ? "UNIQUE " : "") + "INDEX IF NOT EXISTS " +
+                  quote(index_name(k)) + " ON " + quote(decl_.base) + " (";
+  for (std::size_t i = 0; i < k.columns.size(); ++i) {
+    if (i) s += ",";
+    s += quote(columns_[static_cast<std::size_t>(k.columns[i])].name);
+  }
+  return s + ") WHERE " + not_blank_sql(k);
+}
+
+void RecFileCore::finalize_all() {
+  auto fin = [](std::vector<Stmt*>& v) {
+    for (auto*& s : v) {
+      if (s) sqlite3_finalize(raw(s));
+      s = nullptr;
+    }
+  };
+  fin(write_stmts_);
+  fin(get_key_stmts_);
+  fin(scan_stmts_);
+  scan_ = nullptr;
+}
+
+int RecFileCore::open(const std::string& path, OpenMode mode) {
+  if (db_) {
+    set_error(kErrAlreadyOpen, path);
+    return err_;
+  }
+  if (!file_exists(path)) {
+    set_error(kErrFileNotFound, path);
+    return err_;
+  }
+  // Every open holds the sidecar lock shared; an open for one station alone
+  // takes it exclusively, so the two exclude each other across processes.
+  std::string lck = path + ".lck";
+  int fd = ::open(lck.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  if (fd < 0) fd = ::open(lck.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    set_error(errno == EACCES ? kErrAccessDenied : kErrFileNotFound, lck);
+    return err_;
+  }
+  int how = (mode == OpenMode::Exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB;
+  if (::flock(fd, how) != 0) {
+    char who[200] = {0};
+    ssize_t n = ::pread(fd, who, sizeof who - 1, 0);
+    ::close(fd);
+    std::string detail = n > 0 ? "open for one station at " + std::string(who, static_cast<std::size_t>(n)) : path;
+    set_error(kErrInUse, detail);
+    return err_;
+  }
+  if (mode == OpenMode::Exclusive) {
+    std::string id = holder_id();
+    if (::ftruncate(fd, 0) == 0) (void)!::pwrite(fd, id.data(), id.size(), 0);
+  }
+  sqlite3* db = nullptr;
+  int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+  if (rc != SQLITE_OK) {
+    std::string msg = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+    sqlite3_close_v2(db);
+    ::close(fd);
+    set_error((rc & 0xFF) == SQLITE_CANTOPEN ? kErrFileNotFound : kErrEngine, path + ": " + msg);
+    if (err_ == kErrEngine) errtext_ = path + ": " + msg;
+    return err_;
+  }
+  db_ = db;
+  lock_fd_ = fd;
+  path_ = path;
+  sqlite3_extended_result_codes(db_, 1);
+  busy_wait_ms_ = busy_limit_ms_;
+  sqlite3_busy_handler(db_, busy_handler, this);
+  int e = exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;");
+  if (e == kOk) e = check_schema();
+  if (e != kOk) {
+    int keep = err_;
+    std::string text = errtext_;
+    close();
+    err_ = keep;
+    errtext_ = text;
+    if (err_ == kErrEngine || err_ == kErrBuildKeys) errtext_ = path + ": " + errtext_;
+    return err_;
+  }
+  set_error(kOk);
+  return kOk;
+}
+
+int RecFileCore::check_schema() {
+  sqlite3_stmt* st = nullptr;
+  std::string sql = "SELECT name FROM pragma_table_info(?1)";
+  int rc = sqlite3_prepare_v2(db_, sql.c_str(), -1, &st, nullptr);
+  if (rc != SQLITE_OK) return fail_from_engine(rc, "not a data file");
+  sqlite3_bind_text(st, 1, decl_.base.data(), static_cast<int>(decl_.base.size()), SQLITE_STATIC);
+  std::size_t i = 0;
+  bool match = true;
+  while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+    const char* name = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+    if (i >= columns_.size() || columns_[i].name != (name ? name : "")) match = false;
+    ++i;
+  }
+  sqlite3_finalize(st);
+  if (rc != SQLITE_DONE) return fail_from_engine(rc, "not a data file");
+  if (!match || i != columns_.size()) {
+    set_error(kErrLayout, std::string(decl_.base) + (i == 0 ? " table missing" : " columns differ"));
+    return err_;
+  }
+  // A maintained key that is missing must be built before the file is used.
+  for (const auto& k : keys_) {
+    if (k.decl->kind != KeyKind::Maintained) continue;
+    sqlite3_stmt* q = nullptr;
+    sqlite3_prepare_v2(db_, "SELECT 1 FROM sqlite_master WHERE type='index' AND name=?1", -1, &q, nullptr);
+    std::string n = index_name(k);
+    sqlite3_bind_text(q, 1, n.c_str(), -1, SQLITE_TRANSIENT);
+    int r = sqlite3_step(q);
+    sqlite3_finalize(q);
+    if (r != SQLITE_ROW) {
+      if (r != SQLITE_DONE) return fail_from_engine(r, "schema");
+      set_error(kErrBuildKeys, n + " missing");
+      return err_;
+    }
+  }
+  return kOk;
+}
+
+void RecFileCore::close() {
+  if (!db_) return;
+  scan_close();
+  finalize_all();
+  if (lock_depth_ > 0) sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+  lock_depth_ = 0;
+  hold_active_ = false;
+  sqlite3_close_v2(db_);
+  db_ = nullptr;
+  if (lock_fd_ >= 0) ::close(lock_fd_);
+  lock_fd_ = -1;
+  set_error(kOk);
+}
+
+int RecFileCore::create(const std::string& path) {
+  if (db_) {
+    set_error(kErrAlreadyOpen, path);
+    return err_;
+  }
+  if (file_exists(path)) {
+    set_error(kErrAccessDenied, path + " already exists");
+    return err_;
+  }
+  sqlite3* db = nullptr;
+  int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                           nullptr);
+  if (rc != SQLITE_OK) {
+    std::string msg = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+    sqlite3_close_v2(db);
+    set_error((rc & 0xFF) == SQLITE_CANTOPEN ? kErrFileNotFound : kErrEngine, path + ": " + msg);
+    return err_;
+  }
+  db_ = db;
+  sqlite3_extended_result_codes(db_, 1);
+  // Incremental vacuum lets a pack give space back without renumbering
+  // records, whose positions other files and programs keep.
+  std::string sql = "PRAGMA auto_vacuum=INCREMENTAL; PRAGMA journal_mode=WAL; BEGIN; " + create_sql() + ";";
+  for (const auto& k : keys_)
+    if (k.decl->kind == KeyKind::Maintained) sql += index_sql(k) + ";";
+  sql += "COMMIT;";
+  int e = exec(sql);
+  std::string text = errtext_;
+  sqlite3_close_v2(db_);
+  db_ = nullptr;
+  if (e != kOk) {
+    ::unlink(path.c_str());
+    err_ = e;
+    errtext_ = text;
+    return e;
+  }
+  set_error(kOk);
+  return kOk;
+}
+
+int RecFileCore::begin_immediate(int wait_ms, int busy_code) {
+  busy_wait_ms_ = wait_ms;
+  int rc = sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+  busy_wait_ms_ = busy_limit_ms_;
+  if (rc == SQLITE_OK) return kOk;
+  if ((rc & 0xFF) == SQLITE_BUSY || (rc & 0xFF) == SQLITE_LOCKED) {
+    set_error(busy_code, path_);
+    return err_;
+  }
+  return fail_from_engine(rc, "begin");
+}
+
+int RecFileCore::commit() {
+  int rc = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+  if (rc != SQLITE_OK) {
+    int e = fail_from_engine(rc, "commit");
+    sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    return e;
+  }
+  return kOk;
+}
+
+int RecFileCore::lock(int wait_seconds) {
+  if (!db_) {
+    set_error(kErrNotOpen, decl_.base);
+    return err_;
+  }
+  if (lock_depth_ == 0 && begin_immediate(wait_seconds * 1000, kErrInUse) != kOk) return err_;
+  ++lock_depth_;
+  set_error(kOk);
+  return kOk;
+}
+
+int RecFileCore::unlock() {
+  if (!db_) {
+    set_error(kErrNotOpen, decl_.base);
+    return err_;
+  }
+  set_error(kOk);
+  if (lock_depth_ == 0) return kOk;
+  if (--lock_depth_ == 0) return commit();
+  return kOk;
+}
+
+int RecFileCore::hold(int wait_seconds) {
+  if (!db_) {
+    set_error(kErrNotOpen, decl_.base);
+    return err_;
+  }
+  if (hold_active_) {
+    set_error(kOk);
+    return kOk;
+  }
+  if (lock_depth_ == 0 && begin_immediate(wait_seconds * 1000, kErrHeld) != kOk) return err_;
+  ++lock_depth_;
+  hold_active_ = true;
+  set_error(kOk);
+  return kOk;
+}
+
+int RecFileCore::release() {
+  if (!db_ || !hold_active_) {
+    set_error(kOk);
+    return kOk;
+  }
+  hold_active_ = false;
+  set_error(kOk);
+  if (--lock_depth_ == 0) return commit();
+  return kOk;
+}
+
+int RecFileCore::empty() {
+  if (!db_) {
+    set_error(kErrNotOpen, decl_.base);
+    return err_;
+  }
+  scan_close();
+  if (exec("DELETE FROM " + quote(decl_.base)) != kOk) return err_;
+  set_error(kOk);
+  return kOk;
+}
+
+int RecFileCore::pack() {
+  if (!db_) {
+    set_error(kErrNotOpen, decl_.base);
+    return err_;
+  }
+  scan_close();
+  if (exec("REINDEX " + quote(decl_.base) + "; PRAGMA incremental_vacuum;") != kOk) return err_;
+  sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+  set_error(kOk);
+  return kOk;
+}
+
+int RecFileCore::build_index(KeyId k) {
+  if (!db_) {
+    set_error(kErrNotOpen, decl_.base);
+    return err_;
+  }
+  const auto& rk = key(k);
+  if (exec(index_sql(rk) + "; REINDEX " + quote(index_name(rk))) != kOk) return err_;
+  set_error(kOk);
+  return kOk;
+}
+
+int RecFileCore::build_keys() {
+  if (!db_) {
+    // Keys are rebuilt on a file that could not be opened for use: open it
+    // just for the rebuild.
+    if (path_.empty()) {
+      set_error(kErrNotOpen, decl_.base);
+      return err_;
+    }
+  }
+  std::string sql;
+  for (const auto& k : keys_)
+    if (k.decl->kind == KeyKind::Maintained) sql += index_sql(k) + ";";
+  sql += "REINDEX " + quote(decl_.base) + ";";
+  if (exec(sql) != kOk) return err_;
+  set_error(kOk);
+  return kOk;
+}
+
+int RecFileCore::verify() {
+  if (!db_) {
+    set_error(kErrNotOpen, decl_.base);
+    return err_;
+  }
+  sqlite3_stmt* st = nullptr;
+  int rc = sqlite3_prepare_v2(db_, "PRAGMA integrity_check(1)", -1, &st, nullptr);
+  if (rc != SQLITE_OK) return fail_from_engine(rc, "verify");
+  rc = sqlite3_step(st);
+  std::string res = rc == SQLITE_ROW ? reinterpret_cast<const char*>(sqlite3_column_text(st, 0)) : "";
+  sqlite3_finalize(st);
+  if (rc != SQLITE_ROW) return fail_from_engine(rc, "verify");
+  if (res != "ok") {
+    set_error(kErrBuildKeys, res);
+    return err_;
+  }
+  set_error(kOk);
+  return kOk;
+}
+
+std::int64_t RecFileCore::records() {
+  if (!db_) {
+    set_error(kErrNotOpen, decl_.base);
+    return 0;
+  }
+  sqlite3_stmt* st = nullptr;
+  std::string sql = "SELECT count(*) FROM " + quote(decl_.base);
+  int rc = sqlite3_prepare_v2(db_, sql.c_str(), -1, &st, nullptr);
+  if (rc != SQLITE_OK) {
+    fail_from_engine(rc, "count");
+    return 0;
+  }
+  rc = sqlite3_step(st);
+  std::int64_t n = rc == SQLITE_ROW ? sqlite3_column_int64(st, 0) : 0;
+  sqlite3_finalize(st);
+  if (rc != SQLITE_ROW) fail_from_engine(rc, "count");
+  else set_error(kOk);
+  return n;
+}
+
+int RecFileCore::checkpoint() {
+  if (!db_) {
+    set_error(kErrNotOpen, decl_.base);
+    return err_;
+  }
+  sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+  set_error(kOk);
+  return kOk;
+}
+
+RecFileCore::Stmt* RecFileCore::write_stmt(Op op) {
+  if (!db_) {
+    set_error(kErrNotOpen, decl_.base);
+    return nullptr;
+  }
+  Stmt*& s = write_stmts_[static_cast<std::size_t>(op)];
+  if (s) return s;
+  std::string t = quote(decl_.base);
+  std::string sql;
+  switch (op) {
+    case Op::Insert: {
+      std::string cols;
+      std::string vals;
+      for (std::size_t i = 0; i < columns_.size(); ++i) {
+        cols += (i ? "," : "") + quote(columns_[i].name);
+        vals += (i ? ",?" : "?");
+      }
+      sql = "INSERT INTO " + t + " (" + cols + ") VALUES (" + vals + ")";
+      break;
+    }
+    case Op::Update: {
+      sql = "UPDATE " + t + " SET ";
+      for (std::size_t i = 0; i < columns_.size(); ++i) sql += (i ? "," : "") + quote(columns_[i].name) + "=?";
+      sql += " WHERE rowid=?";
+      break;
+    }
+    case Op::Delete:
+      sql = "DELETE FROM " + t + " WHERE rowid=?";
+      break;
+    case Op::GetPos:
+      sql = "SELECT " + select_list() + " FROM " + t + " WHERE rowid=?";
+      break;
+  }
+  if (prepare(s, sql) != kOk) return nullptr;
+  return s;
+}
+
+RecFileCore::Stmt* RecFileCore::get_key_stmt(KeyId k) {
+  if (!db_) {
+    set_error(kErrNotOpen, decl_.base);
+    return nullptr;
+  }
+  Stmt*& s = get_key_stmts_.at(static_cast<std::size_t>(k));
+  if (s) return s;
+  const auto& rk = key(k);
+  std::string where;
+  std::string order;
+  for (std::size_t i = 0; i < rk.columns.size(); ++i) {
+    const auto& name = quote(columns_[static_cast<std::size_t>(rk.columns[i])].name);
+    where += (i ? " AND " : "") + name + "=?" + std::to_string(i + 1);
+    order += name + ",";
+  }
+  std::string sql = "SELECT " + select_list() + " FROM " + quote(decl_.base) + " WHERE " + where + " AND " +
+                    not_blank_sql(rk) + " ORDER BY " + order + "rowid LIMIT 1";
+  if (prepare(s, sql) != kOk) return nullptr;
+  return s;
+}
+
+RecFileCore::Stmt* RecFileCore::scan_open(KeyId k, bool forward, bool incl, RecPos pos) {
+  scan_close();
+  if (!db_) {
+    set_error(kErrNotOpen, decl_.base);
+    return nullptr;
+  }
+  std::size_t slot = static_cast<std::size_t>(k + 1) * 4 + (forward ? 0 : 2) + (incl ? 0 : 1);
+  Stmt*& s = scan_stmts_.at(slot);
+  if (!s) {
+    std::string op = forward ? (incl ? ">=" : ">") : (incl ? "<=" : "<");
+    std::string dir = forward ? "" : " DESC";
+    std::string sql = "SELECT " + select_list() + " FROM " + quote(decl_.base) + " WHERE ";
+    if (k < 0) {
+      sql += "rowid" + op + "?1 ORDER BY rowid" + dir;
+    } else {
+      // A row-value comparison over the key and the position, which the
+      // engine answers from the key's index.
+      const auto& rk = key(k);
+      std::string lhs = "(";
+      std::string rhs = "(";
+      std::string order;
+      for (std::size_t i = 0; i < rk.columns.size(); ++i) {
+        const auto& name = quote(columns_[static_cast<std::size_t>(rk.columns[i])].name);
+        lhs += name + ",";
+        rhs += "?" + std::to_string(i + 1) + ",";
+        order += name + dir + ",";
+      }
+      lhs += "rowid)";
+      rhs += "?" + std::to_string(rk.columns.size() + 1) + ")";
+      sql += lhs + op + rhs + " AND " + not_blank_sql(rk) + " ORDER BY " + order + "rowid" + dir;
+    }
+    if (prepare(s, sql) != kOk) return nullptr;
+  }
+  int pos_param = k < 0 ? 1 : static_cast<int>(key(k).columns.size()) + 1;
+  sqlite3_bind_int64(raw(s), pos_param, pos);
+  scan_ = s;
+  return s;
+}
+
+int RecFileCore::scan_step() {
+  if (!scan_) {
+    set_error(kErrNoMore);
+    return err_;
+  }
+  int rc = sqlite3_step(raw(scan_));
+  if (rc == SQLITE_ROW) {
+    set_error(kOk);
+    return kOk;
+  }
+  if (rc == SQLITE_DONE) {
+    set_error(kErrNoMore);
+    return err_;
+  }
+  return fail_from_engine(rc, "read");
+}
+
+void RecFileCore::scan_close() {
+  if (scan_) sqlite3_reset(raw(scan_));
+  scan_ = nullptr;
+}
+
+int RecFileCore::step_write(Stmt* s) {
+  int rc = sqlite3_step(raw(s));
+  sqlite3_reset(raw(s));
+  if (rc != SQLITE_DONE) return fail_from_engine(rc, {});
+  if (sqlite3_changes(db_) == 0) {
+    set_error(kErrNoRecord);
+    return err_;
+  }
+  set_error(kOk);
+  return kOk;
+}
+
+int RecFileCore::step_read(Stmt* s) {
+  int rc = sqlite3_step(raw(s));
+  if (rc == SQLITE_ROW) {
+    set_error(kOk);
+    return kOk;
+  }
+  if (rc == SQLITE_DONE) {
+    set_error(kErrNoRecord);
+    return err_;
+  }
+  sqlite3_reset(raw(s));
+  return fail_from_engine(rc, "read");
+}
+
+void RecFileCore::reset(Stmt* s) { sqlite3_reset(raw(s)); }
+
+std::int64_t RecFileCore::last_insert_pos() const { return sqlite3_last_insert_rowid(db_); }
+
+void RecFileCore::bind_int(Stmt* s, int i, std::int64_t v) { sqlite3_bind_int64(raw(s), i, v); }
+
+void RecFileCore::bind_text(Stmt* s, int i, std::string_view t) {
+  std::size_t n = clipped_size(t);
+  // Low values bind as the empty text, high values as a byte above every
+  // UTF-8 text, so they position before the first and after the last entry.
+  bool low = true;
+  bool high = n == t.size() && n > 0;
+  for (std::size_t k = 0; k < n && (low || high); ++k) {
+    if (t[k] != '\0') low = false;
+    if (t[k] != '\xFF') high = false;
+  }
+  if (low) {
+    sqlite3_bind_text(raw(s), i, "", 0, SQLITE_STATIC);
+    return;
+  }
+  if (high) {
+    sqlite3_bind_text(raw(s), i, "\xFF", 1, SQLITE_STATIC);
+    return;
+  }
+  thread_local std::string buf;
+  cp437_to_utf8(t.substr(0, n), buf);
+  sqlite3_bind_text(raw(s), i, buf.data(), static_cast<int>(buf.size()), SQLITE_TRANSIENT);
+}
+
+std::int64_t RecFileCore::column_int(Stmt* s, int i) { return sqlite3_column_int64(raw(s), i); }
+
+void RecFileCore::column_text(Stmt* s, int i, char* out, std::size_t cap) {
+  const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(raw(s), i));
+  auto n = static_cast<std::size_t>(sqlite3_column_bytes(raw(s), i));
+  std::size_t w = p ? utf8_to_cp437(std::string_view(p, n), out, cap) : 0;
+  if (w < cap) std::memset(out + w, ' ', cap - w);
+}
+
+}  // namespace svc

@@ -1,0 +1,514 @@
+#pragma once
+// Keyed record files.
+//
+// Each data file is one database file BASE.DAT holding one table whose
+// columns are the record's fields in order. A RecFile<T> is one station's
+// handle on such a file: a record buffer `rec` and the operations of the
+// record-file services, every one of which leaves an error code and an
+// error text (errcode(), error()) for the caller to test:
+//
+//    0  no error
+//    2  file not found
+//   32  file in use by another station (opened or locked for one station)
+//   33  no more records in this direction (next/previous)
+//   35  record not found
+//   37  file not open
+//   40  duplicate key: an add or put would give a unique key a second entry
+//   43  record held by another station
+//   46  the file's keys must be built
+//   47  the file's layout does not match its declaration
+//   51  the file is already open
+//   90  any other engine failure; error() carries the engine's message
+//
+// Codes 35 and 40 leave the buffer as it was. Nothing a program reads from a
+// user or a file ever becomes part of a statement: every value is bound.
+//
+// Positioning: set() on a key at the buffer's key values (or with a record
+// position as well) and then next()/previous() read along the key; set()
+// without a key reads in record order. eof()/bof() tell whether a next() or
+// previous() would find a record. A read along a key leaves out records
+// whose key fields are all blank or zero.
+
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "services/core/cp437.h"
+#include "services/recfile/decl.h"
+
+struct sqlite3;
+
+namespace svc {
+
+enum RecError : int {
+  kOk = 0,
+  kErrFileNotFound = 2,
+  kErrAccessDenied = 5,
+  kErrInUse = 32,
+  kErrNoMore = 33,
+  kErrNoRecord = 35,
+  kErrNotOpen = 37,
+  kErrDuplicate = 40,
+  kErrHeld = 43,
+  kErrBuildKeys = 46,
+  kErrLayout = 47,
+  kErrAlreadyOpen = 51,
+  kErrEngine = 90,
+};
+
+// The standard text of an error code ("Record Not Found", ...).
+std::string_view rec_error_text(int code);
+
+enum class OpenMode : std::uint8_t {
+  Shared,     // every station at once
+  Exclusive,  // this station alone; refused with 32 while others have it open
+};
+
+struct ColumnInfo {
+  std::string name;
+  FieldType type;
+  int width;          // bytes in the record: text n, 1, 2, 4 or 6
+  std::string group;  // the group the field belongs to, if any
+};
+
+struct ResolvedKey {
+  const KeyDecl* decl = nullptr;
+  std::vector<int> columns;  // column numbers of the components in order
+};
+
+// The engine-facing half of a record file. It knows columns and keys, never
+// the record type; RecFile<T> moves values between its buffer and the
+// statements through the small bind/column calls below.
+class RecFileCore {
+ public:
+  RecFileCore(const FileDecl& decl, std::vector<ColumnInfo> columns);
+  ~RecFileCore();
+  RecFileCore(const RecFileCore&) = delete;
+  RecFileCore& operator=(const RecFileCore&) = delete;
+
+  const FileDecl& decl() const { return decl_; }
+  const std::vector<ColumnInfo>& columns() const { return columns_; }
+  const ResolvedKey& key(KeyId k) const { return keys_.at(static_cast<std::size_t>(k)); }
+  const std::string& path() const { return path_; }
+  bool is_open() const { return db_ != nullptr; }
+
+  int errcode() const { return err_; }
+  const std::string& error() const { return errtext_; }
+  // Sets the error state; 0 clears it.
+  void set_error(int code, std::string_view detail = {});
+
+  int open(const std::string& path, OpenMode mode);
+  void close();
+  int create(const std::string& path);
+  int lock(int wait_seconds);
+  int unlock();
+  bool locked() const { return lock_depth_ > 0; }
+  int empty();
+  int pack();
+  int build_index(KeyId k);
+  int build_keys();   // rebuilds every maintained key (damaged or missing)
+  int verify();       // full consistency check of the file and its keys: 0 or 46
+  int hold(int wait_seconds);
+  int release();
+  bool held() const { return hold_active_; }
+  std::int64_t records();
+  // Waits up to this long for another station's write to finish before an
+  // operation gives up (43 for holds, 32 for locks, 90 otherwise).
+  void set_busy_limit_ms(int ms) { busy_limit_ms_ = ms; }
+  int checkpoint();  // moves committed writes into the main file
+
+  // ---- used by RecFile<T> ----
+  struct Stmt;
+  enum class Op : std::uint8_t { Insert, Update, Delete, GetPos };
+  // Statements that read a record return its position first: column 0 is
+  // the position, column i+1 is field column i.
+  Stmt* write_stmt(Op op);
+  Stmt* get_key_stmt(KeyId k);
+  // Starts a scan along key k (or record order for k < 0) from the bound
+  // (key values, pos); `incl` takes the bound record itself. The caller binds
+  // the key values as parameters 1..m; the position is bound here.
+  Stmt* scan_open(KeyId k, bool forward, bool incl, RecPos pos);
+  int scan_step();  // kOk with a row, kErrNoMore at the end, or an error
+  void scan_close();
+  Stmt* scan() const { return scan_; }
+  int step_write(Stmt* s);  // runs an insert/update/delete; maps errors
+  int step_read(Stmt* s);   // one row: kOk, kErrNoRecord or an error
+  static void reset(Stmt* s);
+  std::int64_t last_insert_pos() const;
+  void set_current(RecPos p) { current_ = p; }
+  RecPos current() const { return current_; }
+
+  static void bind_int(Stmt* s, int i, std::int64_t v);
+  static void bind_text(Stmt* s, int i, std::string_view cp437);
+  static std::int64_t column_int(Stmt* s, int i);
+  // Copies column i as code page 437 into out[0..cap), blank-padded.
+  static void column_text(Stmt* s, int i, char* out, std::size_t cap);
+
+  // The engine's busy handler reads these.
+  int busy_wait_ms_ = 0;
+  long long busy_started_us_ = 0;
+
+ private:
+  int fail_from_engine(int rc, std::string_view what);
+  int prepare(Stmt*& s, const std::string& sql);
+  int exec(const std::string& sql);
+  int check_schema();
+  std::string create_sql() const;
+  std::string index_sql(const ResolvedKey& k) const;
+  std::string index_name(const ResolvedKey& k) const;
+  std::string not_blank_sql(const ResolvedKey& k) const;
+  std::string select_list() const;
+  void finalize_all();
+  int begin_immediate(int wait_ms, int busy_code);
+  int commit();
+
+  FileDecl decl_;
+  std::vector<ColumnInfo> columns_;
+  std::vector<ResolvedKey> keys_;
+  std::string path_;
+  ::sqlite3* db_ = nullptr;
+  int lock_fd_ = -1;
+  int err_ = 0;
+  std::string errtext_;
+  int busy_limit_ms_ = 30000;
+  int lock_depth_ = 0;
+  bool hold_active_ = false;
+
+  std::vector<Stmt*> write_stmts_;
+  std::vector<Stmt*> get_key_stmts_;
+  std::vector<Stmt*> scan_stmts_;  // 4 per key plus record order
+  Stmt* scan_ = nullptr;
+  RecPos current_ = 0;
+};
+
+// ---- the visitors that move a record's fields ----
+namespace detail {
+
+template <class F>
+struct ColumnVisitor {
+  F& f;
+  template <class M>
+  void operator()(const char* name, M& m, FieldType t = default_type<M>()) {
+    if constexpr (FieldGroup<M>) {
+      m.fields(*this);
+    } else {
+      f(name, m, t);
+    }
+  }
+};
+
+// Calls f(name, member, type) for every field of the record in file order,
+// with groups opened into their members.
+template <class R, class F>
+void each_column(R& rec, F&& f) {
+  ColumnVisitor<std::remove_reference_t<F>> v{f};
+  rec.fields(v);
+}
+
+struct Describer {
+  std::vector<ColumnInfo> cols;
+  const char* group = "";
+  template <class M>
+  void operator()(const char* name, M& m, FieldType t = default_type<M>());
+};
+
+template <class M>
+constexpr int field_width() {
+  if constexpr (requires { M::width; }) return static_cast<int>(M::width);
+  else if constexpr (std::is_same_v<M, Decimal>) return 6;
+  else return static_cast<int>(sizeof(M));
+}
+
+// Low and high values for positioning before the first or after the last
+// entry of a key.
+template <class M>
+void set_extreme(M& m, bool high) {
+  if constexpr (requires { M::width; }) m.fill(high ? '\xFF' : '\0');
+  else if constexpr (std::is_same_v<M, Decimal>)
+    m.raw = high ? std::numeric_limits<std::int64_t>::max() : std::numeric_limits<std::int64_t>::min();
+  else m = high ? std::numeric_limits<M>::max() : std::numeric_limits<M>::min();
+}
+
+template <class M>
+void Describer::operator()(const char* name, M& m, FieldType t) {
+  if constexpr (FieldGroup<M>) {
+    group = name;
+    m.fields(*this);
+    group = "";
+  } else {
+    (void)m;
+    cols.push_back(ColumnInfo{name, t, field_width<M>(), group});
+  }
+}
+
+}  // namespace detail
+
+enum class Fill : std::uint8_t { Blank, Low, High };
+
+template <class T>
+class RecFile {
+ public:
+  T rec{};
+
+  RecFile() : core_(T::decl(), describe()) {}
+
+  // ---- files ----
+  int open(const std::string& path, OpenMode mode = OpenMode::Shared) { return core_.open(path, mode); }
+  void close() { core_.close(); }
+  int create(const std::string& path) { return core_.create(path); }
+  bool is_open() const { return core_.is_open(); }
+  const std::string& path() const { return core_.path(); }
+  std::string_view base() const { return core_.decl().base; }
+  int lock(int wait_seconds) { return core_.lock(wait_seconds); }
+  int unlock() { return core_.unlock(); }
+  int empty() { return core_.empty(); }
+  int pack() { return core_.pack(); }
+  int build_index(KeyId k) { return core_.build_index(k); }
+  int build_keys() { return core_.build_keys(); }
+  int verify() { return core_.verify(); }
+  std::int64_t records() { return core_.records(); }
+  int checkpoint() { return core_.checkpoint(); }
+  void set_busy_limit_ms(int ms) { core_.set_busy_limit_ms(ms); }
+
+  int errcode() const { return core_.errcode(); }
+  const std::string& error() const { return core_.error(); }
+
+  // ---- the record buffer ----
+  void clear(Fill f = Fill::Blank) {
+    if (f == Fill::Blank) {
+      rec = T{};
+      return;
+    }
+    detail::each_column(rec, [&](const char*, auto& m, FieldType) { detail::set_extreme(m, f == Fill::High); });
+  }
+
+  // ---- reading ----
+  // The record whose key fields equal the buffer's; 35 when none.
+  int get(KeyId k) {
+    auto* s = core_.get_key_stmt(k);
+    if (!s) return core_.errcode();
+    bind_key(s, k, 1);
+    return finish_read(s);
+  }
+  // The record at a position; 35 when there is none.
+  int get_pos(RecPos pos) {
+    auto* s = core_.write_stmt(RecFileCore::Op::GetPos);
+    if (!s) return core_.errcode();
+    RecFileCore::bind_int(s, 1, pos);
+    return finish_read(s);
+  }
+  // Positions along a key at the buffer's key values: next() reads the first
+  // record at or after them, previous() the last at or before them.
+  void set(KeyId k) { start(k, false, 0); }
+  // The same, at the buffer's key values and a record position: the record
+  // at (values, pos) itself is read first in either direction.
+  void set(KeyId k, RecPos pos) { start(k, true, pos); }
+  // Record order, from the first record (or from a position, inclusive).
+  void set_order(RecPos from = 0) { start(-1, from != 0, from); }
+
+  int next() { return step(true); }
+  int previous() { return step(false); }
+  bool eof() { return !peek(true); }
+  bool bof() { return !peek(false); }
+  // Position of the record last read, added or written.
+  RecPos position() const { return core_.current(); }
+
+  // ---- writing ----
+  int add() {
+    auto* s = core_.write_stmt(RecFileCore::Op::Insert);
+    if (!s) return core_.errcode();
+    bind_all(s, 1);
+    int rc = core_.step_write(s);
+    if (rc == kOk) core_.set_current(core_.last_insert_pos());
+    return rc;
+  }
+  // Writes the buffer over the record at position() (the one last read).
+  int put() { return put_at(core_.current()); }
+  int put_at(RecPos pos) {
+    auto* s = core_.write_stmt(RecFileCore::Op::Update);
+    if (!s) return core_.errcode();
+    int n = bind_all(s, 1);
+    RecFileCore::bind_int(s, n, pos);
+    return core_.step_write(s);
+  }
+  // Deletes the record at position() (the one last read).
+  int del() { return del_at(core_.current()); }
+  int del_at(RecPos pos) {
+    auto* s = core_.write_stmt(RecFileCore::Op::Delete);
+    if (!s) return core_.errcode();
+    RecFileCore::bind_int(s, 1, pos);
+    return core_.step_write(s);
+  }
+
+  // ---- holds ----
+  // Holds the file's records for this station until release(): other
+  // stations' writes wait. 43 when another station holds it past the limit.
+  int hold(int wait_seconds) { return core_.hold(wait_seconds); }
+  int release() { return core_.release(); }
+  bool held() const { return core_.held(); }
+
+  RecFileCore& core() { return core_; }
+
+ private:
+  static std::vector<ColumnInfo> describe() {
+    detail::Describer v;
+    T probe{};
+    probe.fields(v);
+    return std::move(v.cols);
+  }
+
+  template <class M>
+  static void bind_one(RecFileCore::Stmt* s, int i, const M& m) {
+    if constexpr (requires { M::width; }) RecFileCore::bind_text(s, i, m.view());
+    else if constexpr (std::is_same_v<M, Decimal>) RecFileCore::bind_int(s, i, m.raw);
+    else RecFileCore::bind_int(s, i, static_cast<std::int64_t>(m));
+  }
+
+  int bind_all(RecFileCore::Stmt* s, int first) {
+    int i = first;
+    detail::each_column(rec, [&](const char*, auto& m, FieldType) { bind_one(s, i++, m); });
+    return i;
+  }
+
+  // Binds the key's components, in key order, from parameter `first` on.
+  int bind_key(RecFileCore::Stmt* s, KeyId k, int first) {
+    const auto& cols = core_.key(k).columns;
+    int col = 0;
+    detail::each_column(rec, [&](const char*, auto& m, FieldType) {
+      for (std::size_t j = 0; j < cols.size(); ++j)
+        if (cols[j] == col) bind_one(s, first + static_cast<int>(j), m);
+      ++col;
+    });
+    return first + static_cast<int>(cols.size());
+  }
+
+  void read_row(RecFileCore::Stmt* s) {
+    core_.set_current(RecFileCore::column_int(s, 0));
+    int i = 1;
+    detail::each_column(rec, [&](const char*, auto& m, FieldType) {
+      using M = std::remove_reference_t<decltype(m)>;
+      if constexpr (requires { M::width; }) RecFileCore::column_text(s, i, m.data(), M::width);
+      else if constexpr (std::is_same_v<M, Decimal>) m.raw = RecFileCore::column_int(s, i);
+      else m = static_cast<M>(RecFileCore::column_int(s, i));
+      ++i;
+    });
+  }
+
+  int finish_read(RecFileCore::Stmt* s) {
+    int rc = core_.step_read(s);
+    if (rc == kOk) read_row(s);
+    core_.reset(s);
+    return rc;
+  }
+
+  // A scan is described by where set() put it; the statement itself is
+  // opened on the first read. After a record has been read, a change of
+  // direction continues from that record; after the end was reached in one
+  // direction, the other direction starts with the last record read.
+  void start(KeyId k, bool with_pos, RecPos pos) {
+    core_.scan_close();
+    start_key_ = k;
+    start_with_pos_ = with_pos;
+    start_pos_ = pos;
+    start_values_ = rec;
+    state_ = State::Positioned;
+    pending_ = false;
+    read_since_set_ = false;
+  }
+
+  bool reopen(bool forward) {
+    pending_ = false;
+    const T* values = &start_values_;
+    bool incl = true;
+    RecPos pos = start_with_pos_ ? start_pos_
+                 : forward       ? std::numeric_limits<RecPos>::min()
+                                 : std::numeric_limits<RecPos>::max();
+    if (state_ == State::Unset) {
+      core_.set_error(kErrNoMore, "not positioned");
+      return false;
+    }
+    if (read_since_set_) {
+      values = &last_;
+      pos = core_.current();
+      // Past the end in one direction, the last record read is next in the other.
+      incl = state_ == State::AtEnd;
+    }
+    auto* s = core_.scan_open(start_key_, forward, incl, pos);
+    if (!s) return false;
+    if (start_key_ >= 0) {
+      T keep = rec;
+      rec = *values;
+      bind_key(s, start_key_, 1);
+      rec = keep;
+    }
+    dir_ = forward;
+    return true;
+  }
+
+  // Brings the scan to a row in this direction; false at the end.
+  bool advance(bool forward, int& rc) {
+    if (state_ == State::AtEnd && dir_ == forward) {
+      rc = kErrNoMore;
+      core_.set_error(rc);
+      return false;
+    }
+    if (!core_.scan() || dir_ != forward) {
+      if (!reopen(forward)) {
+        rc = core_.errcode();
+        return false;
+      }
+    }
+    if (pending_) {
+      rc = kOk;
+      return true;
+    }
+    rc = core_.scan_step();
+    if (rc == kOk) {
+      pending_ = true;
+      return true;
+    }
+    core_.scan_close();
+    if (rc == kErrNoMore) {
+      state_ = State::AtEnd;
+      dir_ = forward;
+    }
+    return false;
+  }
+
+  int step(bool forward) {
+    int rc = kOk;
+    if (!advance(forward, rc)) return rc;
+    pending_ = false;
+    read_row(core_.scan());
+    last_ = rec;
+    read_since_set_ = true;
+    state_ = State::Reading;
+    core_.set_error(kOk);
+    return kOk;
+  }
+
+  bool peek(bool forward) {
+    int rc = kOk;
+    bool ok = advance(forward, rc);
+    if (!ok && rc == kErrNoMore) core_.set_error(kOk);
+    return ok;
+  }
+
+  enum class State : std::uint8_t { Unset, Positioned, Reading, AtEnd };
+
+  RecFileCore core_;
+  KeyId start_key_ = -1;
+  bool start_with_pos_ = false;
+  RecPos start_pos_ = 0;
+  T start_values_{};
+  T last_{};
+  State state_ = State::Unset;
+  bool dir_ = true;
+  bool pending_ = false;
+  bool read_since_set_ = false;
+};
+
+}  // namespace svc
