@@ -109,12 +109,12 @@ const svc::FileDecl& SplRec::decl() {
 // The scratch tables take their file name from the user id at run time; the
 // base name here is the name of the table inside the file.
 const svc::FileDecl& TemRec::decl() {
-  static const svc::FileDecl d{"TEMP", "TEM", {{"EMP_KEY", M, false, {"EMPNAME", "EMP", "DATE", "ATIME"}}}};
+  static const svc::FileDecl d{"TEMPTABLE", "TEM", {{"EMP_KEY", M, false, {"EMPNAME", "EMP", "DATE", "ATIME"}}}};
   return d;
 }
 
 const svc::FileDecl& TemRptRec::decl() {
-  static const svc::FileDecl d{"TEMP", "TEM", {{"EMP_KEY", M, false, {"EMPNAME", "EMP", "DATE", "ATIME"}}}};
+  static const svc::FileDecl d{"TEMPTABLE", "TEM", {{"EMP_KEY", M, false, {"EMPNAME", "EMP", "DATE", "ATIME"}}}};
   return d;
 }
 

@@ -156,9 +156,12 @@ std::string RecFileCore::select_list() const {
 }
 
 std::string RecFileCore::create_sql() const {
-  std::string s = "CREATE TABLE " + quote(decl_.base) + " (";
+  // POS names the record position. AUTOINCREMENT keeps a position from ever
+  // being given to another record after a delete, so a form that saves by
+  // position can never overwrite a stranger's record.
+  std::string s = "CREATE TABLE " + quote(decl_.base) + " (POS INTEGER PRIMARY KEY AUTOINCREMENT";
   for (std::size_t i = 0; i < columns_.size(); ++i) {
-    if (i) s += ", ";
+    s += ", ";
     s += quote(columns_[i].name);
     s += is_text(columns_[i].type) ? " TEXT NOT NULL DEFAULT ''" : " INTEGER NOT NULL DEFAULT 0";
   }
@@ -207,6 +210,7 @@ int RecFileCore::open(const std::string& path, OpenMode mode) {
     set_error(kErrAlreadyOpen, path);
     return err_;
   }
+  path_ = path;
   if (!file_exists(path)) {
     set_error(kErrFileNotFound, path);
     return err_;
@@ -272,9 +276,16 @@ int RecFileCore::check_schema() {
   sqlite3_bind_text(st, 1, decl_.base.data(), static_cast<int>(decl_.base.size()), SQLITE_STATIC);
   std::size_t i = 0;
   bool match = true;
+  bool first = true;
   while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
     const char* name = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
-    if (i >= columns_.size() || columns_[i].name != (name ? name : "")) match = false;
+    std::string_view n = name ? name : "";
+    if (first) {
+      first = false;
+      if (n != "POS") match = false;
+      continue;
+    }
+    if (i >= columns_.size() || columns_[i].name != n) match = false;
     ++i;
   }
   sqlite3_finalize(st);
@@ -461,19 +472,43 @@ int RecFileCore::build_index(KeyId k) {
 }
 
 int RecFileCore::build_keys() {
-  if (!db_) {
-    // Keys are rebuilt on a file that could not be opened for use: open it
-    // just for the rebuild.
-    if (path_.empty()) {
-      set_error(kErrNotOpen, decl_.base);
-      return err_;
-    }
-  }
   std::string sql;
   for (const auto& k : keys_)
     if (k.decl->kind == KeyKind::Maintained) sql += index_sql(k) + ";";
   sql += "REINDEX " + quote(decl_.base) + ";";
-  if (exec(sql) != kOk) return err_;
+  if (db_) {
+    scan_close();
+    if (exec(sql) != kOk) return err_;
+    set_error(kOk);
+    return kOk;
+  }
+  // The keys of a file that could not be opened for use (46): open it just
+  // for the rebuild, then close it again.
+  if (path_.empty()) {
+    set_error(kErrNotOpen, decl_.base);
+    return err_;
+  }
+  sqlite3* db = nullptr;
+  int rc = sqlite3_open_v2(path_.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+  if (rc != SQLITE_OK) {
+    std::string msg = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+    sqlite3_close_v2(db);
+    set_error(kErrEngine, path_ + ": " + msg);
+    errtext_ = path_ + ": " + msg;
+    return err_;
+  }
+  db_ = db;
+  busy_wait_ms_ = busy_limit_ms_;
+  sqlite3_busy_handler(db_, busy_handler, this);
+  int e = exec(sql);
+  std::string text = errtext_;
+  sqlite3_close_v2(db_);
+  db_ = nullptr;
+  if (e != kOk) {
+    err_ = e;
+    errtext_ = text;
+    return e;
+  }
   set_error(kOk);
   return kOk;
 }

@@ -99,6 +99,11 @@ class RecFileCore {
   const std::string& error() const { return errtext_; }
   // Sets the error state; 0 clears it.
   void set_error(int code, std::string_view detail = {});
+  // Puts back an error state saved earlier (code and full text).
+  void restore_error(int code, std::string text) {
+    err_ = code;
+    errtext_ = std::move(text);
+  }
 
   int open(const std::string& path, OpenMode mode);
   void close();
@@ -117,7 +122,7 @@ class RecFileCore {
   std::int64_t records();
   // Waits up to this long for another station's write to finish before an
   // operation gives up (43 for holds, 32 for locks, 90 otherwise).
-  void set_busy_limit_ms(int ms) { busy_limit_ms_ = ms; }
+  void set_busy_limit_ms(int ms) { busy_limit_ms_ = busy_wait_ms_ = ms; }
   int checkpoint();  // moves committed writes into the main file
 
   // ---- used by RecFile<T> ----
@@ -436,6 +441,7 @@ class RecFile {
       // Past the end in one direction, the last record read is next in the other.
       incl = state_ == State::AtEnd;
     }
+    state_ = read_since_set_ ? State::Reading : State::Positioned;
     auto* s = core_.scan_open(start_key_, forward, incl, pos);
     if (!s) return false;
     if (start_key_ >= 0) {

@@ -1,0 +1,61 @@
+#pragma once
+// The save of every form that changes or deletes a record, guarded against
+// changes made by another station since the form read the record.
+//
+// The form keeps a copy of the record as it was read and its position. At
+// the save, with the edited record in the buffer:
+//   - hold the file's records and read the record again by its position;
+//   - gone (35): a change becomes an add of the edited record, a delete
+//     simply ends;
+//   - there but different in any byte from the saved copy: release, leave
+//     the stored record in the buffer and report Changed, so the form shows
+//     it, takes it as its new saved copy and lets the operator edit again;
+//   - otherwise write the edited record (put or delete) and release.
+// An add needs no hold.
+
+#include "services/recfile/recfile.h"
+
+namespace svc {
+
+enum class WriteAction : std::uint8_t { Add, Change, Delete };
+
+enum class SaveOutcome : std::uint8_t {
+  Written,  // added, changed or deleted as asked
+  ReAdded,  // a change of a record deleted meanwhile: the edited record was added
+  Gone,     // a delete of a record deleted meanwhile: nothing left to do
+  Changed,  // another station changed it; the buffer holds the stored record
+  Failed,   // the file's errcode()/error() tell why (40 duplicate key, 43 held, ...)
+};
+
+// How long a save waits for another station's hold before giving up (43).
+inline constexpr int kHoldSeconds = 10;
+
+template <class T>
+SaveOutcome save_checked(RecFile<T>& f, WriteAction action, RecPos pos, const T& saved,
+                         int hold_seconds = kHoldSeconds) {
+  if (action == WriteAction::Add) return f.add() == kOk ? SaveOutcome::Written : SaveOutcome::Failed;
+  const T edited = f.rec;
+  if (f.hold(hold_seconds) != kOk) return SaveOutcome::Failed;
+  // The hold is released on every path; a failed write leaves the file as it was.
+  auto finish = [&](SaveOutcome o) {
+    int err = f.errcode();
+    std::string text = f.error();
+    int rel = f.release();
+    if (o == SaveOutcome::Failed) f.core().restore_error(err, std::move(text));
+    else if (rel != kOk) o = SaveOutcome::Failed;  // the commit itself failed
+    return o;
+  };
+  int rc = f.get_pos(pos);
+  if (rc == kErrNoRecord) {
+    if (action == WriteAction::Delete) return finish(SaveOutcome::Gone);
+    f.rec = edited;
+    return finish(f.add() == kOk ? SaveOutcome::ReAdded : SaveOutcome::Failed);
+  }
+  if (rc != kOk) return finish(SaveOutcome::Failed);
+  if (!(f.rec == saved)) return finish(SaveOutcome::Changed);
+  f.rec = edited;
+  rc = action == WriteAction::Change ? f.put_at(pos) : f.del_at(pos);
+  return finish(rc == kOk ? SaveOutcome::Written : SaveOutcome::Failed);
+}
+
+}  // namespace svc

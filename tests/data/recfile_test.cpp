@@ -1,0 +1,468 @@
+// The record-file services on real files: error codes, the key rules of the
+// data files, positioning and reading along keys, holds and locks between
+// two stations, and the change-by-another-station save.
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <string>
+#include <vector>
+
+#include "data/records.h"
+#include "services/core/picture.h"
+#include "services/recfile/checked_write.h"
+#include "services/recfile/recfile.h"
+#include "tests/harness/tempdir.h"
+#include "tests/harness/two_stations.h"
+
+using data::CodRec;
+using data::EmpRec;
+using data::VrlRec;
+using data::VtiRec;
+using svc::Fill;
+using svc::RecFile;
+using testing_support::TempDir;
+using testing_support::TwoStations;
+
+namespace {
+
+void punch(RecFile<VtiRec>& f, const char* last, const char* emp, svc::Date d, svc::Time t, const char* io = "I") {
+  f.clear();
+  f.rec.EMPNAME.LAST = last;
+  f.rec.EMPNAME.FIRST = "PAT";
+  f.rec.EMP = emp;
+  f.rec.DATE = d;
+  f.rec.ATIME = t;
+  f.rec.PUNCH = io;
+  ASSERT_EQ(f.add(), svc::kOk) << f.error();
+}
+
+int raw_sql(const std::string& path, const std::string& sql) {
+  sqlite3* db = nullptr;
+  sqlite3_open(path.c_str(), &db);
+  int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
+  sqlite3_close(db);
+  return rc;
+}
+
+std::string raw_text(const std::string& path, const std::string& sql) {
+  sqlite3* db = nullptr;
+  sqlite3_open(path.c_str(), &db);
+  sqlite3_stmt* st = nullptr;
+  sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr);
+  std::string r;
+  if (sqlite3_step(st) == SQLITE_ROW) r = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+  sqlite3_finalize(st);
+  sqlite3_close(db);
+  return r;
+}
+
+// ---- opening and the error codes of files ----
+
+TEST(RecFileOpen, ErrorCodesOfFiles) {
+  TempDir dir;
+  RecFile<VtiRec> f;
+  EXPECT_EQ(f.open(dir.file("VTIME.DAT")), svc::kErrFileNotFound);
+  EXPECT_FALSE(f.error().empty());
+  EXPECT_EQ(f.add(), svc::kErrNotOpen);
+
+  ASSERT_EQ(f.create(dir.file("VTIME.DAT")), svc::kOk);
+  EXPECT_EQ(f.create(dir.file("VTIME.DAT")), svc::kErrAccessDenied) << "create never replaces a file";
+  ASSERT_EQ(f.open(dir.file("VTIME.DAT")), svc::kOk);
+  EXPECT_EQ(f.errcode(), 0);
+  EXPECT_EQ(f.open(dir.file("VTIME.DAT")), svc::kErrAlreadyOpen);
+  f.close();
+
+  // Another file's layout is refused rather than misread.
+  RecFile<CodRec> codes;
+  EXPECT_EQ(codes.open(dir.file("VTIME.DAT")), svc::kErrLayout);
+}
+
+TEST(RecFileOpen, DamagedOrForeignFilesNeverCrash) {
+  TempDir dir;
+  testing_support::write_file(dir.file("EMPTY.DAT"), "");
+  testing_support::write_file(dir.file("TEXT.DAT"), std::string(8192, 'x'));
+  RecFile<VtiRec> f;
+  EXPECT_EQ(f.open(dir.file("EMPTY.DAT")), svc::kErrLayout);
+  int rc = f.open(dir.file("TEXT.DAT"));
+  EXPECT_EQ(rc, svc::kErrEngine);
+  EXPECT_NE(f.error().find("TEXT.DAT"), std::string::npos) << f.error();
+
+  // A file whose bytes were overwritten in the middle: errors, not a crash.
+  std::string path = dir.file("VTIME.DAT");
+  ASSERT_EQ(f.create(path), svc::kOk);
+  ASSERT_EQ(f.open(path), svc::kOk);
+  f.lock(1);
+  for (int i = 0; i < 2000; ++i) punch(f, "SMITH", "1", 40000 + i, 1);
+  f.unlock();
+  f.close();
+  std::string bytes = testing_support::read_file(path);
+  for (std::size_t i = 4096 * 3; i < bytes.size() && i < 4096 * 12; ++i) bytes[i] = static_cast<char>(i * 7);
+  testing_support::write_file(path, bytes);
+  rc = f.open(path);
+  if (rc == svc::kOk) {
+    f.clear(Fill::Low);
+    f.set(VtiRec::EMP_KEY);
+    int n = 0;
+    while (f.next() == svc::kOk) ++n;
+    int verify = f.verify();
+    EXPECT_TRUE(f.errcode() == svc::kErrBuildKeys || f.errcode() == svc::kErrEngine || verify != 0);
+  } else {
+    EXPECT_TRUE(rc == svc::kErrBuildKeys || rc == svc::kErrEngine) << rc << " " << f.error();
+  }
+}
+
+TEST(RecFileOpen, MissingMaintainedKeyMustBeBuilt) {
+  TempDir dir;
+  std::string path = dir.file("EMPWIN.DAT");
+  RecFile<EmpRec> f;
+  ASSERT_EQ(f.create(path), svc::kOk);
+  ASSERT_EQ(raw_sql(path, "DROP INDEX EMP_USERID_KEY"), SQLITE_OK);
+  EXPECT_EQ(f.open(path), svc::kErrBuildKeys);
+  EXPECT_FALSE(f.is_open());
+  // Rebuilding the keys of the file that failed to open makes it usable.
+  ASSERT_EQ(f.build_keys(), svc::kOk) << f.error();
+  EXPECT_EQ(f.open(path), svc::kOk) << f.error();
+  EXPECT_EQ(f.verify(), svc::kOk);
+}
+
+// ---- key rules of the data files ----
+
+TEST(RecFileKeys, UniqueKeysAndBlankEntries) {
+  TwoStations<EmpRec> s;
+  auto add_emp = [&](const char* last, const char* emp, const char* user) {
+    s.a.clear();
+    s.a.rec.EMPNAME.LAST = last;
+    s.a.rec.EMP = emp;
+    s.a.rec.USERID = user;
+    return s.a.add();
+  };
+  // Any number of employees may have no user id.
+  EXPECT_EQ(add_emp("ADAMS", "100", ""), svc::kOk);
+  EXPECT_EQ(add_emp("BAKER", "101", ""), svc::kOk);
+  EXPECT_EQ(add_emp("CLARK", "102", "CLARK"), svc::kOk);
+  // A used user id is refused, and so is a used employee number.
+  EXPECT_EQ(add_emp("DAVIS", "103", "CLARK"), svc::kErrDuplicate);
+  EXPECT_EQ(s.a.rec.EMPNAME.LAST, "DAVIS") << "a refused add leaves the buffer as it was";
+  EXPECT_EQ(add_emp("EVANS", "100", "EVANS"), svc::kErrDuplicate);
+  EXPECT_EQ(s.a.records(), 3);
+
+  // A change that would duplicate a unique key is refused too.
+  s.b.clear();
+  s.b.rec.EMP = "101";
+  ASSERT_EQ(s.b.get(EmpRec::EMP_KEY), svc::kOk);
+  s.b.rec.USERID = "CLARK";
+  EXPECT_EQ(s.b.put(), svc::kErrDuplicate);
+  EXPECT_EQ(s.b.error(), "Creates Duplicate Key");
+}
+
+TEST(RecFileKeys, CodeListsShareAFile) {
+  TwoStations<CodRec> s;
+  auto& f = s.a;
+  f.clear();
+  f.rec.ABS = "VAC";
+  f.rec.ABS_DESC = "Vacation";
+  ASSERT_EQ(f.add(), svc::kOk);
+  // Blank department and EEO 0: entered only in the ABS key, so a second
+  // list's first record does not collide with it.
+  f.clear();
+  f.rec.DEPT = "SHOP";
+  f.rec.DEPT_DESC = "Shop floor";
+  ASSERT_EQ(f.add(), svc::kOk);
+  f.clear();
+  f.rec.DEPT = "SHOP";
+  EXPECT_EQ(f.add(), svc::kErrDuplicate);
+
+  // Reading along the department key shows only department entries.
+  f.clear(Fill::Low);
+  f.set(CodRec::DEPT_KEY);
+  ASSERT_EQ(f.next(), svc::kOk);
+  EXPECT_EQ(f.rec.DEPT, "SHOP");
+  EXPECT_EQ(f.next(), svc::kErrNoMore);
+}
+
+TEST(RecFileKeys, DuplicatesAllowedWhereDeclared) {
+  TwoStations<VtiRec> t;
+  punch(t.a, "SMITH", "1", 50000, svc::time_of(8, 0));
+  punch(t.a, "SMITH", "1", 50000, svc::time_of(8, 0));
+  EXPECT_EQ(t.a.records(), 2);
+  TwoStations<VrlRec> m;
+  for (int i = 0; i < 2; ++i) {
+    m.a.clear();
+    m.a.rec.DATE = 50000;
+    ASSERT_EQ(m.a.add(), svc::kOk);
+  }
+  EXPECT_EQ(m.a.records(), 2);
+}
+
+// ---- reading by key and position ----
+
+class VtimeScan : public ::testing::Test {
+ protected:
+  TwoStations<VtiRec> s;
+  RecFile<VtiRec>& f = s.a;
+  void SetUp() override {
+    // JONES 2 has three punches, SMITH 1 two; one record has a blank key.
+    punch(f, "SMITH", "1", 50001, svc::time_of(8, 0));
+    punch(f, "JONES", "2", 50001, svc::time_of(9, 0));
+    punch(f, "JONES", "2", 50002, svc::time_of(7, 30));
+    punch(f, "SMITH", "1", 50001, svc::time_of(17, 0), "O");
+    punch(f, "JONES", "2", 50001, svc::time_of(12, 0), "O");
+    f.clear();
+    ASSERT_EQ(f.add(), svc::kOk);
+  }
+  std::vector<std::string> read_all(bool forward) {
+    std::vector<std::string> out;
+    while ((forward ? f.next() : f.previous()) == svc::kOk)
+      out.push_back(f.rec.EMPNAME.LAST.str() + " " + std::to_string(f.rec.DATE) + " " +
+                    svc::format_time24(f.rec.ATIME));
+    return out;
+  }
+};
+
+TEST_F(VtimeScan, ReadsAlongTheKeyInBothDirections) {
+  f.clear(Fill::Low);
+  f.set(VtiRec::EMP_KEY);
+  EXPECT_EQ(read_all(true), (std::vector<std::string>{"JONES 50001 09:00", "JONES 50001 12:00",
+                                                        "JONES 50002 07:30", "SMITH 50001 08:00",
+                                                        "SMITH 50001 17:00"}))
+      << "blank-key record left out";
+  EXPECT_EQ(f.errcode(), svc::kErrNoMore);
+  f.clear(Fill::High);
+  f.set(VtiRec::EMP_KEY);
+  auto back = read_all(false);
+  ASSERT_EQ(back.size(), 5u);
+  EXPECT_EQ(back.front(), "SMITH 50001 17:00");
+}
+
+TEST_F(VtimeScan, BoundsWithLowAndHighValues) {
+  // The first and the last punch of one employee, as the tables find them.
+  f.clear(Fill::Low);
+  f.rec.EMPNAME.LAST = "JONES";
+  f.rec.EMPNAME.MID = "";
+  f.rec.EMPNAME.FIRST = "PAT";
+  f.rec.EMP = "2";
+  f.set(VtiRec::EMP_KEY);
+  ASSERT_EQ(f.next(), svc::kOk);
+  EXPECT_EQ(f.rec.ATIME, svc::time_of(9, 0));
+
+  f.clear(Fill::High);
+  f.rec.EMPNAME.LAST = "JONES";
+  f.rec.EMPNAME.MID = "";
+  f.rec.EMPNAME.FIRST = "PAT";
+  f.rec.EMP = "2";
+  f.set(VtiRec::EMP_KEY);
+  ASSERT_EQ(f.previous(), svc::kOk);
+  EXPECT_EQ(f.rec.DATE, 50002);
+  // And on past the bound: the next employee's record follows.
+  ASSERT_EQ(f.next(), svc::kOk);
+  EXPECT_EQ(f.rec.EMPNAME.LAST, "SMITH");
+}
+
+TEST_F(VtimeScan, EofAndDirectionChanges) {
+  f.clear(Fill::Low);
+  f.set(VtiRec::EMP_KEY);
+  EXPECT_TRUE(f.bof()) << "nothing before low values";
+  EXPECT_FALSE(f.eof());
+  ASSERT_EQ(f.next(), svc::kOk);  // JONES 09:00
+  ASSERT_EQ(f.next(), svc::kOk);  // JONES 12:00
+  ASSERT_EQ(f.previous(), svc::kOk);
+  EXPECT_EQ(f.rec.ATIME, svc::time_of(9, 0)) << "previous after next reads the record before";
+  EXPECT_TRUE(f.bof());
+  EXPECT_EQ(f.previous(), svc::kErrNoMore);
+  EXPECT_EQ(f.previous(), svc::kErrNoMore) << "stays at the start";
+  ASSERT_EQ(f.next(), svc::kOk);
+  EXPECT_EQ(f.rec.ATIME, svc::time_of(9, 0)) << "after the start, next reads the first again";
+
+  // Position at a record itself: it is read first either way.
+  svc::RecPos pos = f.position();
+  VtiRec at = f.rec;
+  f.rec = at;
+  f.set(VtiRec::EMP_KEY, pos);
+  ASSERT_EQ(f.next(), svc::kOk);
+  EXPECT_EQ(f.position(), pos);
+  f.rec = at;
+  f.set(VtiRec::EMP_KEY, pos);
+  ASSERT_EQ(f.previous(), svc::kOk);
+  EXPECT_EQ(f.position(), pos);
+
+  // To the end: eof is known before the failing next, and stays.
+  f.clear(Fill::High);
+  f.rec.EMPNAME.LAST = "SMITH";
+  f.set(VtiRec::EMP_KEY);
+  EXPECT_TRUE(f.eof());
+  EXPECT_EQ(f.next(), svc::kErrNoMore);
+  EXPECT_EQ(f.next(), svc::kErrNoMore);
+  ASSERT_EQ(f.previous(), svc::kOk);
+  EXPECT_EQ(f.rec.ATIME, svc::time_of(17, 0)) << "past the end, previous reads the last record";
+}
+
+TEST_F(VtimeScan, GetByKeyAndPosition) {
+  f.clear();
+  f.rec.EMPNAME.LAST = "SMITH";
+  f.rec.EMPNAME.FIRST = "PAT";
+  f.rec.EMP = "1";
+  f.rec.DATE = 50001;
+  f.rec.ATIME = svc::time_of(17, 0);
+  ASSERT_EQ(f.get(VtiRec::EMP_KEY), svc::kOk);
+  EXPECT_EQ(f.rec.PUNCH, "O");
+  svc::RecPos pos = f.position();
+
+  f.rec.ATIME = svc::time_of(18, 0);
+  EXPECT_EQ(f.get(VtiRec::EMP_KEY), svc::kErrNoRecord);
+  EXPECT_EQ(f.rec.ATIME, svc::time_of(18, 0)) << "not found leaves the buffer";
+  EXPECT_EQ(f.get_pos(pos), svc::kOk);
+  EXPECT_EQ(f.rec.ATIME, svc::time_of(17, 0));
+  EXPECT_EQ(f.get_pos(99999), svc::kErrNoRecord);
+
+  // Record order reads every record, blank keys included.
+  f.set_order();
+  int n = 0;
+  while (f.next() == svc::kOk) ++n;
+  EXPECT_EQ(n, 6);
+}
+
+TEST_F(VtimeScan, IndexesAreBuiltOnDemandAndPositionsSurvivePack) {
+  ASSERT_EQ(f.build_index(VtiRec::DATE_NDX), svc::kOk) << f.error();
+  f.clear(Fill::Low);
+  f.set(VtiRec::DATE_NDX);
+  ASSERT_EQ(f.next(), svc::kOk);
+  EXPECT_EQ(f.rec.ATIME, svc::time_of(8, 0));
+
+  f.set_order();
+  ASSERT_EQ(f.next(), svc::kOk);
+  ASSERT_EQ(f.del(), svc::kOk);
+  f.set_order();
+  std::vector<svc::RecPos> before;
+  while (f.next() == svc::kOk) before.push_back(f.position());
+  s.b.close();
+  ASSERT_EQ(f.pack(), svc::kOk) << f.error();
+  f.set_order();
+  std::vector<svc::RecPos> after;
+  while (f.next() == svc::kOk) after.push_back(f.position());
+  EXPECT_EQ(before, after);
+  ASSERT_EQ(f.empty(), svc::kOk);
+  EXPECT_EQ(f.records(), 0);
+}
+
+// ---- text: clipping, code page and what other tools see ----
+
+TEST(RecFileText, ClippedStoredAsUnicodeAndReadBack) {
+  TwoStations<CodRec> s;
+  s.a.clear();
+  s.a.rec.DEPT = "TOOLONGCODE";
+  s.a.rec.DEPT_DESC = std::string("Caf\x82 \xC4\xC4 ok");  // CP437 e-acute and box lines
+  ASSERT_EQ(s.a.add(), svc::kOk);
+  EXPECT_EQ(s.a.rec.DEPT, "TOOLON");
+  EXPECT_EQ(raw_text(s.path, "SELECT DEPT_DESC FROM CODES"), "Caf\xC3\xA9 \xE2\x94\x80\xE2\x94\x80 ok");
+  s.b.clear();
+  s.b.rec.DEPT = "TOOLON";
+  ASSERT_EQ(s.b.get(CodRec::DEPT_KEY), svc::kOk);
+  EXPECT_EQ(s.b.rec.DEPT_DESC, std::string("Caf\x82 \xC4\xC4 ok"));
+}
+
+// ---- two stations: holds, locks and exclusive opens ----
+
+TEST(RecFileStations, HoldsAndLocksExcludeTheOtherStation) {
+  TwoStations<VtiRec> s;
+  punch(s.a, "SMITH", "1", 50000, 1);
+  ASSERT_EQ(s.a.hold(1), svc::kOk);
+  EXPECT_EQ(s.b.hold(0), svc::kErrHeld);
+  s.b.set_busy_limit_ms(100);
+  {
+    s.b.clear();
+    s.b.rec.EMP = "2";
+    EXPECT_EQ(s.b.add(), svc::kErrInUse) << "a write waits for the hold, then gives up";
+  }
+  // Reads are not blocked by a hold.
+  EXPECT_EQ(s.b.get_pos(s.a.position()), svc::kOk);
+  ASSERT_EQ(s.a.release(), svc::kOk);
+  EXPECT_EQ(s.b.hold(0), svc::kOk);
+  EXPECT_EQ(s.b.release(), svc::kOk);
+
+  ASSERT_EQ(s.a.lock(1), svc::kOk);
+  EXPECT_EQ(s.b.lock(0), svc::kErrInUse);
+  punch(s.a, "SMITH", "1", 50001, 1);  // writes inside the lock
+  ASSERT_EQ(s.a.unlock(), svc::kOk);
+  EXPECT_EQ(s.b.records(), 2);
+}
+
+TEST(RecFileStations, ExclusiveOpenForOneStationAlone) {
+  TwoStations<VtiRec> s;
+  RecFile<VtiRec> c;
+  EXPECT_EQ(c.open(s.path, svc::OpenMode::Exclusive), svc::kErrInUse);
+  s.a.close();
+  s.b.close();
+  ASSERT_EQ(c.open(s.path, svc::OpenMode::Exclusive), svc::kOk);
+  EXPECT_EQ(s.a.open(s.path), svc::kErrInUse);
+  EXPECT_NE(s.a.error().find("pid"), std::string::npos) << "names the holder: " << s.a.error();
+  c.close();
+  EXPECT_EQ(s.a.open(s.path), svc::kOk);
+}
+
+// ---- the change-by-another-station save ----
+
+TEST(CheckedWrite, ChangedByAnotherStation) {
+  TwoStations<VtiRec> s;
+  punch(s.a, "SMITH", "1", 50000, svc::time_of(8, 0));
+  svc::RecPos pos = s.a.position();
+  // Both stations read the record.
+  ASSERT_EQ(s.a.get_pos(pos), svc::kOk);
+  VtiRec saved_a = s.a.rec;
+  ASSERT_EQ(s.b.get_pos(pos), svc::kOk);
+  VtiRec saved_b = s.b.rec;
+
+  s.b.rec.ACCOUNT = "B-EDIT";
+  EXPECT_EQ(svc::save_checked(s.b, svc::WriteAction::Change, pos, saved_b), svc::SaveOutcome::Written);
+
+  s.a.rec.ACCOUNT = "A-EDIT";
+  EXPECT_EQ(svc::save_checked(s.a, svc::WriteAction::Change, pos, saved_a), svc::SaveOutcome::Changed);
+  EXPECT_EQ(s.a.rec.ACCOUNT, "B-EDIT") << "the stored record is shown";
+  EXPECT_FALSE(s.a.held());
+  // Editing again from the stored record succeeds.
+  saved_a = s.a.rec;
+  s.a.rec.ACCOUNT = "A-EDIT";
+  EXPECT_EQ(svc::save_checked(s.a, svc::WriteAction::Change, pos, saved_a), svc::SaveOutcome::Written);
+  ASSERT_EQ(s.b.get_pos(pos), svc::kOk);
+  EXPECT_EQ(s.b.rec.ACCOUNT, "A-EDIT");
+}
+
+TEST(CheckedWrite, RecordDeletedMeanwhile) {
+  TwoStations<VtiRec> s;
+  punch(s.a, "SMITH", "1", 50000, svc::time_of(8, 0));
+  svc::RecPos pos = s.a.position();
+  VtiRec saved = s.a.rec;
+  ASSERT_EQ(s.b.del_at(pos), svc::kOk);
+
+  // A change of a deleted record adds the edited record again.
+  s.a.rec.ACCOUNT = "KEEP";
+  EXPECT_EQ(svc::save_checked(s.a, svc::WriteAction::Change, pos, saved), svc::SaveOutcome::ReAdded);
+  EXPECT_EQ(s.b.records(), 1);
+  svc::RecPos again = s.a.position();
+  EXPECT_NE(again, pos) << "a position is never reused for another record";
+
+  // A delete of a deleted record simply ends.
+  ASSERT_EQ(s.b.del_at(again), svc::kOk);
+  EXPECT_EQ(svc::save_checked(s.a, svc::WriteAction::Delete, again, s.a.rec), svc::SaveOutcome::Gone);
+}
+
+TEST(CheckedWrite, DuplicateKeyFailsAndReleases) {
+  TwoStations<EmpRec> s;
+  s.a.clear();
+  s.a.rec.EMP = "1";
+  s.a.rec.USERID = "ONE";
+  ASSERT_EQ(s.a.add(), svc::kOk);
+  s.a.clear();
+  s.a.rec.EMP = "2";
+  ASSERT_EQ(s.a.add(), svc::kOk);
+  svc::RecPos pos = s.a.position();
+  EmpRec saved = s.a.rec;
+  s.a.rec.USERID = "ONE";
+  EXPECT_EQ(svc::save_checked(s.a, svc::WriteAction::Change, pos, saved), svc::SaveOutcome::Failed);
+  EXPECT_EQ(s.a.errcode(), svc::kErrDuplicate);
+  EXPECT_FALSE(s.a.held());
+  EXPECT_EQ(s.b.hold(0), svc::kOk) << "the hold was released";
+  s.b.release();
+}
+
+}  // namespace
