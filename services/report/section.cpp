@@ -1,0 +1,181 @@
+#include "services/report/section.h"
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+#include "services/core/cp437.h"
+
+namespace svc {
+
+// ---- printer codes ----
+
+PrinterCodes::PrinterCodes() {
+  for (int n = 1; n <= kCount; ++n) set(n, token(n));
+}
+
+std::string PrinterCodes::token(int n) {
+  if (n < 1 || n > kCount) throw std::out_of_range("printer code " + std::to_string(n) + " outside 1..35");
+  return std::string{'\x07', static_cast<char>(n)};
+}
+
+void PrinterCodes::set(int n, std::string_view code) {
+  if (n < 1 || n > kCount) throw std::out_of_range("printer code " + std::to_string(n) + " outside 1..35");
+  auto& c = c_[static_cast<std::size_t>(n - 1)];
+  c[0] = code.size() > 0 ? code[0] : ' ';
+  c[1] = code.size() > 1 ? code[1] : ' ';
+}
+
+std::string_view PrinterCodes::get(int n) const {
+  if (n < 1 || n > kCount) throw std::out_of_range("printer code " + std::to_string(n) + " outside 1..35");
+  const auto& c = c_[static_cast<std::size_t>(n - 1)];
+  return {c.data(), 2};
+}
+
+// ---- sections ----
+
+namespace {
+
+std::string mark_name(char m) {
+  return "'" + std::string(1, m) + "'";
+}
+
+std::string fit(std::string s, std::size_t w) {
+  s.resize(w, ' ');
+  return s;
+}
+
+void blank_controls(std::string& s) {
+  for (char& c : s)
+    if (static_cast<unsigned char>(c) < 32) c = ' ';
+}
+
+std::int64_t pow10(int n) {
+  std::int64_t r = 1;
+  while (n-- > 0) r *= 10;
+  return r;
+}
+
+// A number as plain text, for a text field given a number.
+std::string plain_number(const rpt::Value::Scaled& n) {
+  if (n.scale <= 0) return std::to_string(n.v);
+  return format_number(pic::number(0, n.scale), n.v, n.scale);
+}
+
+std::string render_value(const rpt::FieldSpec& f, const rpt::Value& v, std::size_t w) {
+  using K = rpt::FieldSpec::Kind;
+  const auto& var = v.get();
+  if (f.kind == K::CodeValue) {
+    if (const auto* s = std::get_if<std::string>(&var)) return fit(*s, w);
+    throw std::invalid_argument("a printer code field takes a text");
+  }
+  std::string out;
+  if (f.kind == K::Text) {
+    if (const auto* s = std::get_if<std::string>(&var)) out = *s;
+    else if (const auto* n = std::get_if<rpt::Value::Scaled>(&var)) out = plain_number(*n);
+    else out = std::to_string(std::get<double>(var));
+  } else {
+    Picture p = f.picture;
+    bool fixed_form = p.kind == Picture::Kind::DateMdy || p.kind == Picture::Kind::Time12 ||
+                      p.kind == Picture::Kind::Time24;
+    if (!fixed_form) p.width = static_cast<int>(w);
+    if (const auto* s = std::get_if<std::string>(&var)) {
+      out = format_text(p, *s);
+    } else if (const auto* n = std::get_if<rpt::Value::Scaled>(&var)) {
+      out = format_value(p, n->v, n->scale);
+    } else {
+      double d = std::get<double>(var);
+      if (fixed_form) {
+        out = format_value(p, std::llround(d), 0);
+      } else {
+        out = format_value(p, std::llround(d * static_cast<double>(pow10(p.decimals))), p.decimals);
+      }
+    }
+  }
+  blank_controls(out);
+  return fit(std::move(out), w);
+}
+
+}  // namespace
+
+Section::Section(std::initializer_list<std::string_view> lines, std::initializer_list<rpt::FieldSpec> legend,
+                 SectionKind kind)
+    : kind_(kind) {
+  std::vector<std::string> l;
+  for (auto s : lines) l.emplace_back(s);
+  build(l, std::vector<rpt::FieldSpec>(legend));
+}
+
+Section::Section(const std::vector<std::string>& lines, const std::vector<rpt::FieldSpec>& legend, SectionKind kind)
+    : kind_(kind) {
+  build(lines, legend);
+}
+
+void Section::build(const std::vector<std::string>& utf8_lines, const std::vector<rpt::FieldSpec>& legend) {
+  for (const auto& l : utf8_lines) lines_.push_back(utf8_to_cp437(l));
+  for (std::size_t i = 0; i < legend.size(); ++i) {
+    const auto& f = legend[i];
+    if (f.mark == ' ' || f.mark == '\0') throw std::invalid_argument("a field mark cannot be a blank");
+    for (std::size_t j = 0; j < i; ++j)
+      if (legend[j].mark == f.mark) throw std::invalid_argument("field mark " + mark_name(f.mark) + " declared twice");
+    if (f.kind == rpt::FieldSpec::Kind::Code && (f.code < 1 || f.code > PrinterCodes::kCount))
+      throw std::invalid_argument("field " + mark_name(f.mark) + ": printer code outside 1..35");
+  }
+  // Find the one run of each mark.
+  std::vector<int> value_index(legend.size(), -1);
+  int next_value = 0;
+  for (std::size_t i = 0; i < legend.size(); ++i)
+    if (legend[i].kind != rpt::FieldSpec::Kind::Code) value_index[i] = next_value++;
+  value_count_ = static_cast<std::size_t>(next_value);
+
+  for (std::size_t i = 0; i < legend.size(); ++i) {
+    const auto& f = legend[i];
+    int runs = 0;
+    Slot slot{};
+    for (std::size_t ln = 0; ln < lines_.size(); ++ln) {
+      const std::string& s = lines_[ln];
+      for (std::size_t c = 0; c < s.size();) {
+        if (s[c] != f.mark) {
+          ++c;
+          continue;
+        }
+        std::size_t e = c;
+        while (e < s.size() && s[e] == f.mark) ++e;
+        ++runs;
+        slot = Slot{ln, c, e - c, f, value_index[i]};
+        c = e;
+      }
+    }
+    if (runs == 0) throw std::invalid_argument("field mark " + mark_name(f.mark) + " is not in the image");
+    if (runs > 1)
+      throw std::invalid_argument("field mark " + mark_name(f.mark) + " occurs " + std::to_string(runs) +
+                                  " times in the image; pick a mark that is not in its text");
+    bool is_code = f.kind == rpt::FieldSpec::Kind::Code || f.kind == rpt::FieldSpec::Kind::CodeValue;
+    if (is_code && slot.width != 2)
+      throw std::invalid_argument("printer code field " + mark_name(f.mark) + " must be two columns wide");
+    slots_.push_back(slot);
+  }
+  std::sort(slots_.begin(), slots_.end(),
+            [](const Slot& a, const Slot& b) { return a.line != b.line ? a.line < b.line : a.col < b.col; });
+}
+
+void Section::render(std::string& out, std::span<const rpt::Value> values, const PrinterCodes& codes,
+                     std::string_view line_end) const {
+  if (values.size() != value_count_)
+    throw std::invalid_argument("section takes " + std::to_string(value_count_) + " values, given " +
+                                std::to_string(values.size()));
+  std::size_t k = 0;
+  for (std::size_t ln = 0; ln < lines_.size(); ++ln) {
+    std::string line = lines_[ln];
+    for (; k < slots_.size() && slots_[k].line == ln; ++k) {
+      const Slot& s = slots_[k];
+      std::string v = s.value_index < 0 ? std::string(codes.get(s.spec.code))
+                                        : render_value(s.spec, values[static_cast<std::size_t>(s.value_index)], s.width);
+      line.replace(s.col, s.width, v);
+    }
+    out += line;
+    out += line_end;
+  }
+}
+
+}  // namespace svc

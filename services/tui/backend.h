@@ -1,0 +1,33 @@
+#pragma once
+// What a Console needs from the thing that shows its screen and reads keys:
+// a real terminal (terminal.h) for people, a script (headless.h) for tests.
+// Procedures never see a backend; they talk to their Console.
+
+#include <optional>
+
+#include "services/tui/screen.h"
+
+namespace svc {
+
+class Backend {
+ public:
+  virtual ~Backend() = default;
+
+  // Shows the screen. Called before every wait for a key, and whenever the
+  // program asks for a refresh; a backend shows only what changed.
+  virtual void present(const Screen& screen) = 0;
+  // Waits up to timeout_ms (negative: as long as it takes) for a key.
+  // nullopt: no key came in that time (the console then runs its idle
+  // procedure and waits again).
+  virtual std::optional<int> wait_key(int timeout_ms) = 0;
+  // True when a key can be read at once. `from_idle` tells that the
+  // question comes from inside the idle procedure.
+  virtual bool key_waiting(bool from_idle) = 0;
+  // Drops the keys typed so far.
+  virtual void flush_typeahead() = 0;
+  // A tone of `frequency` for `duration` milliseconds; frequency 0 is a
+  // silent pause of that length.
+  virtual void beep(int frequency, int duration_ms) = 0;
+};
+
+}  // namespace svc

@@ -1,0 +1,374 @@
+#include "services/tui/terminal.h"
+
+// Our headers first: curses.h must not see them, and its function-like
+// macros (clear, refresh, move, timeout ...) are turned off.
+#include <langinfo.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <clocale>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "services/core/cp437.h"
+#include "services/tui/keymap.h"
+#include "services/tui/screen.h"
+
+#define NCURSES_NOMACROS 1
+#include <curses.h>
+
+namespace svc {
+namespace {
+
+// What the signal and exit handlers need to give the terminal back. A
+// process has one controlling terminal, so this one record is the only
+// state outside an object; the handlers read it with no other help.
+struct Restore {
+  termios saved{};
+  char reset[256]{};
+  std::size_t reset_len = 0;
+  volatile std::sig_atomic_t active = 0;
+  bool at_exit = false;  // the exit handler is registered
+};
+Restore g_restore;
+volatile std::sig_atomic_t g_resized = 0;
+
+const int kFatalSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL};
+
+void restore_terminal_raw() {
+  if (!g_restore.active) return;
+  g_restore.active = 0;
+  ssize_t ignored = ::write(STDOUT_FILENO, g_restore.reset, g_restore.reset_len);
+  (void)ignored;
+  ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &g_restore.saved);
+}
+
+extern "C" void on_fatal_signal(int sig) {
+  restore_terminal_raw();
+  std::signal(sig, SIG_DFL);
+  std::raise(sig);
+}
+
+extern "C" void on_resize(int) { g_resized = 1; }
+
+extern "C" void on_exit_restore() { restore_terminal_raw(); }
+
+void write_all(std::string_view s) {
+  while (!s.empty()) {
+    ssize_t n = ::write(STDOUT_FILENO, s.data(), s.size());
+    if (n <= 0) {
+      if (n < 0 && errno == EINTR) continue;
+      return;
+    }
+    s.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
+
+// Text-mode colour order (blue is 1, red 4) to curses order (red is 1, blue 4).
+constexpr short kCursesColor[8] = {COLOR_BLACK, COLOR_BLUE, COLOR_GREEN, COLOR_CYAN,
+                                   COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
+
+// The line and block characters of the code page in the terminal's
+// alternate character set, for terminals without Unicode.
+chtype acs_of(std::uint8_t c) {
+  switch (c) {
+    case 179: case 186: return ACS_VLINE;
+    case 196: case 205: return ACS_HLINE;
+    case 180: case 181: case 182: case 185: return ACS_RTEE;
+    case 195: case 198: case 199: case 204: return ACS_LTEE;
+    case 193: case 202: case 207: case 208: return ACS_BTEE;
+    case 194: case 203: case 209: case 210: return ACS_TTEE;
+    case 197: case 206: case 215: case 216: return ACS_PLUS;
+    case 183: case 184: case 187: case 191: return ACS_URCORNER;
+    case 188: case 189: case 190: case 217: return ACS_LRCORNER;
+    case 192: case 200: case 211: case 212: return ACS_LLCORNER;
+    case 201: case 213: case 214: case 218: return ACS_ULCORNER;
+    case 176: case 177: case 178: return ACS_CKBOARD;
+    case 219: case 220: case 221: case 222: case 223: return ACS_BLOCK;
+    case 16: return '>';
+    case 17: return '<';
+    case 24: return ACS_UARROW;
+    case 25: return ACS_DARROW;
+    default: break;
+  }
+  if (c >= 32 && c < 127) return c;
+  return c == 0 ? ' ' : '?';
+}
+
+class TerminalBackend final : public Backend {
+ public:
+  TerminalBackend() {
+    if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO)) throw std::runtime_error("not a terminal");
+    std::setlocale(LC_ALL, "");
+    utf8_ = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+    ::tcgetattr(STDIN_FILENO, &g_restore.saved);
+
+    scr_ = newterm(nullptr, stdout, stdin);
+    if (!scr_) throw std::runtime_error("this terminal type is not known");
+    set_term(scr_);
+    raw();  // Ctrl+S, Ctrl+Q and Ctrl+C arrive as keys
+    noecho();
+    nonl();  // Enter stays CR
+    keypad(stdscr, FALSE);
+    leaveok(stdscr, FALSE);
+    set_escdelay(kEscDelayMs);
+    curs_set(0);
+    setup_colors();
+    ::wclear(stdscr);
+
+    build_reset();
+    g_restore.active = 1;
+    write_all(kKeyModesOn);
+    install_handlers();
+  }
+
+  ~TerminalBackend() override {
+    remove_handlers();
+    write_all(kKeyModesOff);
+    curs_set(1);
+    endwin();
+    delscreen(scr_);
+    g_restore.active = 0;
+    ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &g_restore.saved);
+  }
+
+  void present(const Screen& s) override {
+    last_ = &s;
+    bool resized = take_resize();
+    if (!resized && drawn_ && s.version() == version_) return;
+    int rows = std::min(LINES, Screen::kRows);
+    int cols = std::min(COLS, Screen::kCols);
+    for (int r = 1; r <= rows; ++r) {
+      for (int c = 1; c <= cols; ++c) {
+        Cell cell = s.cell(r, c);
+        Cell& old = shown_[static_cast<std::size_t>((r - 1) * Screen::kCols + (c - 1))];
+        if (drawn_ && !resized && cell == old) continue;
+        put_cell(r - 1, c - 1, cell);
+        old = cell;
+      }
+    }
+    if (s.cursor_visible() && s.cursor_row() <= LINES && s.cursor_col() <= COLS) {
+      ::wmove(stdscr, s.cursor_row() - 1, s.cursor_col() - 1);
+      curs_set(1);
+    } else {
+      curs_set(0);
+    }
+    ::wrefresh(stdscr);
+    drawn_ = true;
+    version_ = s.version();
+  }
+
+  std::optional<int> wait_key(int timeout_ms) override {
+    using clock = std::chrono::steady_clock;
+    auto deadline = clock::now() + std::chrono::milliseconds(std::max(timeout_ms, 0));
+    for (;;) {
+      if (!keys_.empty()) return pop();
+      int wait = -1;
+      if (timeout_ms >= 0) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - clock::now()).count();
+        wait = static_cast<int>(std::max<long long>(left, 0));
+      }
+      if (decoder_.pending()) wait = wait < 0 ? kEscDelayMs : std::min(wait, kEscDelayMs);
+      int rc = poll_input(wait);
+      if (rc < 0) continue;  // interrupted (a resize): look again
+      if (rc == 0) {
+        if (decoder_.pending()) {
+          decoder_.timeout(keys_);
+          continue;
+        }
+        if (timeout_ms >= 0 && clock::now() >= deadline) return std::nullopt;
+        continue;
+      }
+      read_input();
+    }
+  }
+
+  bool key_waiting(bool) override {
+    if (!keys_.empty()) return true;
+    if (poll_input(0) > 0) read_input();
+    if (keys_.empty() && decoder_.pending() && poll_input(kEscDelayMs) == 0) decoder_.timeout(keys_);
+    if (keys_.empty() && poll_input(0) > 0) read_input();
+    return !keys_.empty();
+  }
+
+  void flush_typeahead() override {
+    ::tcflush(STDIN_FILENO, TCIFLUSH);
+    char buf[256];
+    while (poll_input(0) > 0 && ::read(STDIN_FILENO, buf, sizeof buf) > 0) {
+    }
+    decoder_.reset();
+    keys_.clear();
+  }
+
+  void beep(int frequency, int duration_ms) override {
+    if (frequency > 0) {
+      ::beep();
+      pause_ms(std::min(duration_ms, 250));
+    } else {
+      pause_ms(std::min(duration_ms, 500));
+    }
+  }
+
+ private:
+  static void pause_ms(int ms) {
+    if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+  }
+
+  int pop() {
+    int k = keys_.front();
+    keys_.erase(keys_.begin());
+    return k;
+  }
+
+  // poll() on standard input; redraws after a resize. -1 when interrupted.
+  int poll_input(int wait_ms) {
+    pollfd p{STDIN_FILENO, POLLIN, 0};
+    int rc = ::poll(&p, 1, wait_ms);
+    if (rc < 0 && errno != EINTR) throw std::runtime_error(std::string("terminal input: ") + std::strerror(errno));
+    if (g_resized && last_) present(*last_);
+    if (rc > 0 && (p.revents & (POLLHUP | POLLERR)) && !(p.revents & POLLIN))
+      throw std::runtime_error("the terminal was closed");
+    return rc;
+  }
+
+  void read_input() {
+    char buf[256];
+    ssize_t n = ::read(STDIN_FILENO, buf, sizeof buf);
+    if (n == 0) throw std::runtime_error("the terminal was closed");
+    if (n < 0) {
+      if (errno == EINTR || errno == EAGAIN) return;
+      throw std::runtime_error(std::string("terminal input: ") + std::strerror(errno));
+    }
+    decoder_.feed(std::string_view(buf, static_cast<std::size_t>(n)), keys_);
+  }
+
+  bool take_resize() {
+    if (!g_resized) return false;
+    g_resized = 0;
+    winsize ws{};
+    if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) resizeterm(ws.ws_row, ws.ws_col);
+    ::wclear(stdscr);
+    return true;
+  }
+
+  void setup_colors() {
+    if (!has_colors()) return;
+    start_color();
+    colors16_ = COLORS >= 16 && COLOR_PAIRS >= 129;
+    if (colors16_) {
+      for (int bg = 0; bg < 8; ++bg)
+        for (int fg = 0; fg < 16; ++fg) {
+          short f = static_cast<short>(kCursesColor[fg & 7] + (fg >= 8 ? 8 : 0));
+          init_pair(static_cast<short>(1 + bg * 16 + fg), f, kCursesColor[bg]);
+        }
+    } else {
+      pairs8_ = COLOR_PAIRS;
+      for (int bg = 0; bg < 8; ++bg)
+        for (int fg = 0; fg < 8; ++fg) {
+          int p = pair8(fg, bg);
+          if (p > 0 && p < COLOR_PAIRS) init_pair(static_cast<short>(p), kCursesColor[fg], kCursesColor[bg]);
+        }
+    }
+    colors_ = true;
+  }
+
+  // With few pairs, light grey on black (the plain text) uses pair 0, the
+  // terminal's own default.
+  int pair8(int fg, int bg) const {
+    int idx = bg * 8 + fg;
+    if (pairs8_ > 64) return idx + 1;
+    if (idx == 7) return 0;
+    return idx == 0 ? 7 : idx;
+  }
+
+  void look(Attr a, attr_t& attrs, short& pair) const {
+    int fg = fg_of(a), bg = bg_of(a);
+    attrs = blink_of(a) ? A_BLINK : A_NORMAL;
+    pair = 0;
+    if (!colors_) {
+      if (bg != 0) attrs |= A_REVERSE;
+      if (fg >= 8) attrs |= A_BOLD;
+      return;
+    }
+    if (colors16_) {
+      pair = static_cast<short>(1 + bg * 16 + fg);
+    } else {
+      pair = static_cast<short>(pair8(fg & 7, bg));
+      if (fg >= 8) attrs |= A_BOLD;
+    }
+  }
+
+  void put_cell(int y, int x, Cell cell) {
+    attr_t attrs = A_NORMAL;
+    short pair = 0;
+    look(cell.attr, attrs, pair);
+    if (utf8_) {
+      char32_t u = cell.ch == 0 ? U' ' : cp437_to_unicode(cell.ch);
+      wchar_t wc[2] = {static_cast<wchar_t>(u), L'\0'};
+      cchar_t cc{};
+      setcchar(&cc, wc, attrs, pair, nullptr);
+      ::mvwadd_wch(stdscr, y, x, &cc);
+    } else {
+      ::mvwaddch(stdscr, y, x, acs_of(cell.ch) | attrs | COLOR_PAIR(pair));
+    }
+  }
+
+  void build_reset() {
+    std::string r(kKeyModesOff);
+    r += "\x1b[0m";
+    if (const char* s = tigetstr("cnorm"); s && s != reinterpret_cast<char*>(-1)) r += s;
+    if (const char* s = tigetstr("rmcup"); s && s != reinterpret_cast<char*>(-1)) r += s;
+    g_restore.reset_len = std::min(r.size(), sizeof g_restore.reset);
+    std::memcpy(g_restore.reset, r.data(), g_restore.reset_len);
+  }
+
+  void install_handlers() {
+    struct sigaction sa{};
+    sa.sa_handler = on_fatal_signal;
+    sigemptyset(&sa.sa_mask);
+    for (std::size_t i = 0; i < std::size(kFatalSignals); ++i) ::sigaction(kFatalSignals[i], &sa, &old_[i]);
+    struct sigaction rs{};
+    rs.sa_handler = on_resize;
+    sigemptyset(&rs.sa_mask);
+    ::sigaction(SIGWINCH, &rs, &old_winch_);
+    if (!g_restore.at_exit) {
+      std::atexit(on_exit_restore);
+      g_restore.at_exit = true;
+    }
+  }
+
+  void remove_handlers() {
+    for (std::size_t i = 0; i < std::size(kFatalSignals); ++i) ::sigaction(kFatalSignals[i], &old_[i], nullptr);
+    ::sigaction(SIGWINCH, &old_winch_, nullptr);
+  }
+
+  SCREEN* scr_ = nullptr;
+  bool utf8_ = false;
+  bool colors_ = false;
+  bool colors16_ = false;
+  int pairs8_ = 0;
+  KeyDecoder decoder_;
+  std::vector<int> keys_;
+  std::vector<Cell> shown_ = std::vector<Cell>(static_cast<std::size_t>(Screen::kRows * Screen::kCols));
+  bool drawn_ = false;
+  std::uint64_t version_ = 0;
+  const Screen* last_ = nullptr;
+  struct sigaction old_[std::size(kFatalSignals)]{};
+  struct sigaction old_winch_{};
+};
+
+}  // namespace
+
+std::unique_ptr<Backend> open_terminal() { return std::make_unique<TerminalBackend>(); }
+
+}  // namespace svc

@@ -1,0 +1,352 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "services/core/datetime.h"
+#include "services/recfile/decl.h"
+#include "services/tui/form.h"
+#include "services/tui/keys.h"
+#include "tests/harness/screen_driver.h"
+
+namespace {
+
+using namespace svc;
+using testing_support::Keys;
+using testing_support::ScreenDriver;
+using Id = Form::FieldId;
+
+// A form in the system's pattern: an invisible first field, five entries
+// and a save button. The completion rule of field `rule_of` (an index into
+// the fields, -1 for none) selects field `target` when the pass completes it.
+struct PassForm {
+  Text<8> a = "one", b = "two", c = "three", e = "four", g = "five";
+  std::vector<Id> completed;
+  bool saved = false;
+
+  void run(ScreenDriver& d, int rule_of, int target) {
+    Form f(d.con(), 3, 5, 12, 50);
+    Id first = f.hidden();
+    Id fa = f.entry(2, 2, a);
+    Id fb = f.entry(3, 2, b);
+    Id fc = f.entry(4, 2, c);
+    Id fe = f.entry(5, 2, e);
+    Id fg = f.entry(6, 2, g);
+    Id save = f.pause(8, 2, " Press ENTER to Save & Continue ");
+    const Id ids[] = {first, fa, fb, fc, fe, fg, save};
+    f.returns({key::kAccept, key::kReject});
+    for (;;) {
+      auto [field, k] = f.accept();
+      if (k == key::kReject) return;
+      if (k == key::kAccept) {
+        f.update();
+        f.select_all();
+        continue;
+      }
+      completed.push_back(field);
+      if (rule_of >= 0 && k == 0 && field == ids[rule_of]) f.select(ids[target]);
+      if (field == save) {
+        saved = true;
+        return;
+      }
+    }
+  }
+};
+
+TEST(FormAcceptPass, TheAcceptKeyCompletesEveryFieldInOrderUnlessARuleKeepsTheCursor) {
+  struct Case {
+    const char* what;
+    int rule_of, target;  // indexes: 0 first, 1 a, 2 b, 3 c, 4 e, 5 g, 6 save
+    bool saved;
+    std::vector<Id> completed;  // after the first accept of the hidden field
+  };
+  const std::vector<Case> cases = {
+      {"no rule selects", -1, -1, true, {1, 1, 2, 3, 4, 5, 6, 7}},
+      {"the third field selects itself", 3, 3, false, {1, 1, 2, 3, 4}},
+      {"the third field selects the first", 3, 1, false, {1, 1, 2, 3, 4}},
+      {"the first visible field skips to the fourth", 1, 4, true, {1, 1, 2, 5, 6, 7}},
+  };
+  for (const Case& c : cases) {
+    ScreenDriver d;
+    d.keys({key::kAccept});
+    PassForm form;
+    bool returned = d.run([&] { form.run(d, c.rule_of, c.target); });
+    EXPECT_EQ(form.saved, c.saved) << c.what;
+    EXPECT_EQ(returned, c.saved) << c.what;
+    EXPECT_EQ(form.completed, c.completed) << c.what;
+  }
+}
+
+TEST(FormAcceptPass, AStoppedPassWaitsOnTheSelectedFieldAndCompletesNothingAfterIt) {
+  ScreenDriver d;
+  d.keys({key::kAccept});
+  PassForm form;
+  EXPECT_FALSE(d.run([&] { form.run(d, 3, 3); }));
+  // The cursor is on the third field (row 4 of the window at row 3).
+  EXPECT_TRUE(d.backend().shown().cursor_visible());
+  EXPECT_EQ(d.backend().shown().cursor_row(), 3 + 4 - 1);
+  EXPECT_EQ(d.backend().shown().cursor_col(), 5 + 2 - 1);
+  EXPECT_FALSE(form.saved);
+}
+
+// Runs one accept of a single entry field and reports what came back.
+template <class V>
+Form::Result accept_entry(ScreenDriver& d, V& var, const Picture& pic, const std::vector<Keys>& keys) {
+  d.keys(keys);
+  Form f(d.con(), 1, 1, 10, 60);
+  f.entry(2, 2, var, pic);
+  return f.accept();
+}
+
+std::vector<Keys> backspaces(int n) { return std::vector<Keys>(static_cast<std::size_t>(n), Keys(key::kBackspace)); }
+
+std::vector<Keys> operator+(std::vector<Keys> a, const std::vector<Keys>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+TEST(FormEntry, EditingKeysAndTheFirstKeyThatReplaces) {
+  struct Case {
+    const char* what;
+    std::vector<Keys> keys;
+    const char* result;
+  };
+  const std::vector<Case> cases = {
+      {"the first printable key replaces the old value", {"J", key::kEnter}, "J"},
+      {"an editing key first keeps it for editing", {key::kEnd, "S", key::kEnter}, "SMITHS"},
+      {"Del at the start", {key::kDel, key::kEnter}, "MITH"},
+      {"Backspace after moving right", {key::kRight, key::kRight, key::kBackspace, key::kEnter}, "SITH"},
+      {"insert in the middle", {key::kRight, "X", key::kEnter}, "SXMITH"},
+      {"Home and Left stay inside", {key::kEnd, key::kHome, key::kLeft, "A", key::kEnter}, "ASMITH"},
+      {"typing stops at the capacity", {"ABCDEFGHIJKL", key::kEnter}, "ABCDEFGH"},
+      {"Tab completes", {"Q", key::kTab}, "Q"},
+      {"Down completes", {"Q", key::kDown}, "Q"},
+  };
+  for (const Case& c : cases) {
+    ScreenDriver d;
+    Text<8> v = "SMITH";
+    Form::Result r = accept_entry(d, v, pic::text(8), c.keys);
+    EXPECT_EQ(v.str(), c.result) << c.what;
+    EXPECT_EQ(r.field, 1) << c.what;
+  }
+}
+
+TEST(FormEntry, UpperCasePasswordAndAutomaticMoveOn) {
+  ScreenDriver d;
+  Text<10> user;
+  std::string pw;
+  d.keys({"smith", key::kEnter, "abc"});
+  std::string pw_shown;
+  EXPECT_FALSE(d.run([&] {
+    Form f(d.con(), 1, 1, 10, 60);
+    Id fu = f.entry(2, 2, user, pic::text(10), {.upper = true, .auto_next = true});
+    Id fp = f.entry(3, 2, pw, pic::text(3), {.password = true, .auto_next = true});
+    EXPECT_EQ(f.accept().field, fu);
+    Form::Result r = f.accept();  // "abc" fills the field: it completes with key 0
+    EXPECT_EQ(r.field, fp);
+    EXPECT_EQ(r.key, 0);
+    f.accept();
+  }));
+  EXPECT_EQ(user.str(), "SMITH");
+  EXPECT_EQ(pw, "abc");
+  EXPECT_FALSE(d.shows("abc"));
+  EXPECT_EQ(d.find("SMITH"), (std::pair<int, int>{2, 2}));
+  EXPECT_EQ(d.row(3).substr(0, 7), "\xe2\x94\x82*** ");  // one "*" per character
+}
+
+TEST(FormEntry, TextThatDoesNotFitThePictureBeepsAndKeepsTheCursor) {
+  ScreenDriver d;
+  Date date = date_of(3, 4, 2023);
+  Form::Result r = accept_entry(d, date, pic::date(),
+                                std::vector<Keys>{"13/45/24", key::kEnter, key::kUp} + backspaces(8) +
+                                    std::vector<Keys>{"1/2/24", key::kEnter});
+  EXPECT_EQ(d.beeps(), 2);  // Enter and Up both refused
+  EXPECT_EQ(r.key, key::kEnter);
+  EXPECT_EQ(date, date_of(1, 2, 2024));
+
+  std::uint8_t level = 7;
+  r = accept_entry(d, level, pic::number(3),
+                   std::vector<Keys>{"300", key::kEnter} + backspaces(3) + std::vector<Keys>{"12", key::kEnter});
+  EXPECT_EQ(d.beeps(), 3);  // 300 does not fit a byte
+  EXPECT_EQ(level, 12);
+
+  Decimal rate;
+  accept_entry(d, rate, pic::number(8, 2), {"12.5", key::kEnter});
+  EXPECT_EQ(rate.raw, 125000);
+  Time t = 0;
+  accept_entry(d, t, pic::time12(), {"8:05p", key::kEnter});
+  EXPECT_EQ(t, time_of(20, 5));
+}
+
+TEST(FormEntry, TheFieldShowsThePartOfItsValueWhereTheCursorIs) {
+  ScreenDriver d;
+  Date date = 0;
+  d.keys({"01/02/24"});
+  EXPECT_FALSE(d.run([&] {
+    Form f(d.con(), 1, 1, 10, 60);
+    f.entry(2, 2, date, pic::date());
+    f.accept();
+  }));
+  EXPECT_EQ(d.row(2).substr(3, 9), "01/02/24 ");  // full: the cursor stays on the last character
+  EXPECT_EQ(d.backend().shown().cursor_col(), 2 + 7);
+
+  Text<40> company;
+  d.keys({"ABCDEFGHIJKLMNOP"});
+  EXPECT_FALSE(d.run([&] {
+    Form f(d.con(), 1, 1, 10, 60);
+    f.entry(2, 2, company, pic::text(40), {.width = 10});
+    f.accept();
+  }));
+  // A narrow field scrolls: the end of the text, the cursor after it.
+  EXPECT_EQ(d.row(2).substr(3, 12), "HIJKLMNOP   ");
+  EXPECT_EQ(d.backend().shown().cursor_col(), 2 + 9);
+
+  d.keys({"ABCDEFGHIJKLMNOP", key::kEnter});
+  EXPECT_TRUE(d.run([&] {
+    Form f(d.con(), 1, 1, 10, 60);
+    f.entry(2, 2, company, pic::text(40), {.width = 10});
+    f.accept();
+    EXPECT_EQ(d.con().screen().text(2).substr(1, 12), "ABCDEFGHIJ  ");  // left, it shows its start
+  }));
+  EXPECT_EQ(company.str(), "ABCDEFGHIJKLMNOP");
+}
+
+TEST(FormEntry, AReturningKeyLeavesTheVariableAloneUntilUpdate) {
+  ScreenDriver d;
+  Text<5> code = "OLD";
+  d.keys({"NEW", key::kF(5)});
+  EXPECT_TRUE(d.run([&] {
+    Form f(d.con(), 1, 1, 10, 60);
+    Id fc = f.entry(2, 2, code);
+    f.returns({key::kF(5)});
+    Form::Result r = f.accept();
+    EXPECT_EQ(r.field, fc);
+    EXPECT_EQ(r.key, key::kF(5));
+    EXPECT_EQ(f.field(), fc);
+    EXPECT_EQ(f.key(), key::kF(5));
+    EXPECT_EQ(code.str(), "OLD");
+    EXPECT_TRUE(f.update());
+    EXPECT_EQ(code.str(), "NEW");
+    code = "LOOKED";  // a look-up's choice, shown again
+    f.display(fc);
+    EXPECT_EQ(f.screen_text(fc), "LOOKE");
+  }));
+}
+
+TEST(FormUpdate, ValuesThePictureShowsRoundedSurviveDisplayAndUpdate) {
+  ScreenDriver d;
+  Decimal rate{123456};  // 12.3456, shown as 12.35
+  Time end = kTimeEndOfDay;  // shown as 12:00AM, like the midnight that starts the day
+  Form f(d.con(), 1, 1, 10, 60);
+  Id fr = f.entry(2, 2, rate, pic::number(8, 2));
+  f.entry(3, 2, end, pic::time12());
+  EXPECT_EQ(f.screen_text(fr), "   12.35");
+  EXPECT_TRUE(f.update());
+  EXPECT_EQ(rate.raw, 123456);
+  EXPECT_EQ(end, kTimeEndOfDay);
+}
+
+TEST(FormMoves, UpGoesBackAndEscGoesToTheFirstField) {
+  ScreenDriver d;
+  Text<5> a, b;
+  std::vector<std::pair<Id, int>> got;
+  d.keys({"x", key::kEnter, "y", key::kUp, key::kEsc});
+  EXPECT_FALSE(d.run([&] {
+    Form f(d.con(), 1, 1, 10, 60);
+    f.hidden();
+    f.entry(2, 2, a);
+    f.entry(3, 2, b);
+    for (;;) {
+      auto [field, k] = f.accept();
+      got.emplace_back(field, k);
+    }
+  }));
+  const std::vector<std::pair<Id, int>> expected = {
+      {1, 0}, {2, key::kEnter}, {3, key::kUp},
+      {1, key::kEsc},  // Up went back to field 2; Esc there completes the first field
+  };
+  EXPECT_EQ(got, expected);
+  EXPECT_EQ(a.str(), "x");
+  EXPECT_EQ(b.str(), "y");
+}
+
+TEST(FormChoice, ArrowsSpaceAndFirstLettersChooseAndTheFirstLetterIsStored) {
+  struct Case {
+    const char* what;
+    std::vector<Keys> keys;
+    const char* stored;
+  };
+  const std::vector<Case> cases = {
+      {"Enter keeps the shown choice", {key::kEnter}, "T"},
+      {"Right moves on", {key::kRight, key::kEnter}, "A"},
+      {"Right wraps round", {key::kRight, key::kRight, key::kEnter}, "R"},
+      {"Left wraps round", {key::kLeft, key::kLeft, key::kEnter}, "A"},
+      {"Space moves on", {' ', key::kTab}, "A"},
+      {"a first letter chooses", {"r", key::kDown}, "R"},
+      {"other letters do nothing", {"x", key::kEnter}, "T"},
+  };
+  for (const Case& c : cases) {
+    ScreenDriver d;
+    Text<1> filter = "T";
+    d.keys(c.keys);
+    EXPECT_TRUE(d.run([&] {
+      Form f(d.con(), 1, 1, 10, 60);
+      f.choice(2, 18, filter, {"Regular", "Term", "All"});
+      f.accept();
+    }));
+    EXPECT_EQ(filter.str(), c.stored) << c.what;
+  }
+
+  ScreenDriver d;
+  std::uint8_t level = 2;
+  Text<1> filter = "T";
+  d.keys({key::kRight, key::kEnter, key::kRight, key::kF(9)});
+  EXPECT_FALSE(d.run([&] {
+    Form f(d.con(), 1, 1, 10, 60);
+    f.choice(2, 2, level, {"1", "2", "3"});
+    Id ff = f.choice(3, 2, filter, {"Regular", "Term", "All"});
+    f.returns({key::kF(9)});
+    f.accept();
+    EXPECT_EQ(f.accept().key, key::kF(9));
+    EXPECT_EQ(filter.str(), "T");  // a returning key does not copy the choice
+    EXPECT_EQ(f.screen_text(ff), "All");
+    f.accept();
+  }));
+  EXPECT_EQ(level, 3);
+  EXPECT_TRUE(d.shows(" Regular   Term   All ")) << d.dump();
+}
+
+TEST(FormPause, WaitsForAnyKeyAndReturnsIt) {
+  ScreenDriver d;
+  std::vector<int> keys;
+  d.keys({'x', key::kEnter, key::kF(9), key::kEsc});
+  d.run([&] {
+    Form f(d.con(), 1, 1, 10, 60);
+    Id first = f.hidden();
+    Id save = f.pause(4, 10, " Press ENTER to Save & Continue ");
+    for (;;) {
+      auto [field, k] = f.accept();
+      if (field == first && k == key::kEsc) return;
+      if (field == save) {
+        keys.push_back(k);
+        f.select(save);  // only Enter goes on to the save: the button keeps the cursor
+      }
+    }
+  });
+  EXPECT_EQ(keys, (std::vector<int>{'x', key::kEnter, key::kF(9)}));
+}
+
+TEST(FormMessage, TheMessageIsCentredAndTheHelpLinesShown) {
+  ScreenDriver d;
+  Form f(d.con(), 1, 1, 10, 40, {.frame = Frame::None});
+  f.message_field(8, 1, 20);
+  f.help_lines(9, 1, 30);
+  f.message("Enter UserId");
+  f.set_help_lines("first help line", "second help line");
+  EXPECT_EQ(d.con().screen().text(8).substr(0, 20), "    Enter UserId    ");
+  EXPECT_EQ(d.current_row(9), "first help line");
+  EXPECT_EQ(d.current_row(10), "second help line");
+}
+
+}  // namespace

@@ -1,0 +1,146 @@
+// The vrlinit program as users and scripts run it, and the test sites the
+// end-to-end harness makes with it.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "data/password.h"
+#include "data/records.h"
+#include "services/recfile/recfile.h"
+#include "tests/harness/site.h"
+#include "tests/harness/tempdir.h"
+#include "tests/harness/tmux.h"
+
+namespace {
+
+using testing_support::run_program;
+using testing_support::run_vrlinit;
+using testing_support::TempDir;
+namespace fs = std::filesystem;
+
+bool have(const char* tool) { return run_program({"sh", "-c", std::string("command -v ") + tool}).status == 0; }
+
+std::string sql(const std::string& db, const std::string& query) {
+  auto r = run_program({"sqlite3", db, query});
+  EXPECT_EQ(r.status, 0) << r.output;
+  return r.output;
+}
+
+TEST(VrlinitProgram, ExplainsItsCommandLine) {
+  auto help = run_program({testing_support::vrlinit_path(), "--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_NE(help.output.find("Usage: vrlinit [options] PROGRAM_DIR [DATA_DIR]"), std::string::npos) << help.output;
+
+  auto bad = run_program({testing_support::vrlinit_path(), "--size", "lots", "x"});
+  EXPECT_EQ(bad.status, 1);
+  EXPECT_NE(bad.output.find("--size takes EMPLOYEES:PUNCHES"), std::string::npos) << bad.output;
+
+  TempDir dir;
+  auto pw = run_program({testing_support::vrlinit_path(), "--admin-user", "A", "--admin-password", "12345678901",
+                         dir.path() + "site"});
+  EXPECT_EQ(pw.status, 1);
+  EXPECT_FALSE(fs::exists(dir.path() + "site"));
+}
+
+TEST(VrlinitProgram, MakesASiteTheDatabaseToolReadsAndRefusesToOverwriteIt) {
+  if (!have("sqlite3")) GTEST_SKIP() << "the sqlite3 tool is not installed";
+  TempDir dir;
+  std::string site = dir.path() + "site/";
+  auto r = run_vrlinit({site});
+  ASSERT_EQ(r.status, 0) << r.output;
+  EXPECT_EQ(sql(site + "DATA/VTIME.DAT", "select count(*) from VTIME"), "0\n");
+  EXPECT_EQ(sql(site + "DATA/MESYS.DAT", "select count(*) from MESYS"), "42\n");
+  EXPECT_EQ(sql(site + "DATA/VRLLIB.DAT", "select count(*) from VRLLIB where NUMBER = POS"), "31\n");
+  EXPECT_EQ(sql(site + "DATA/EMPWIN.DAT", "select USERID, LEVEL from EMPWIN"), "ADMIN|1\n");
+  EXPECT_EQ(sql(site + "VRLSET.DAT", "select DATA_PATH from VRLSET"), site + "DATA/\n");
+
+  auto again = run_vrlinit({site});
+  EXPECT_EQ(again.status, 2);
+  EXPECT_NE(again.output.find("already exists"), std::string::npos) << again.output;
+
+  auto forced = run_vrlinit({"--force", "--company", "Second Try", site});
+  EXPECT_EQ(forced.status, 0) << forced.output;
+  EXPECT_EQ(sql(site + "VRLSET.DAT", "select COMPANY from VRLSET"), "Second Try\n");
+}
+
+TEST(VrlinitProgram, AsksForTheAdministratorOnTheTerminalWithoutEchoingThePassword) {
+  TempDir dir;
+  std::string site = dir.path() + "site/";
+  testing_support::Tmux t({testing_support::vrlinit_path(), site});
+  ASSERT_TRUE(t.wait_for("Administrator's user id:"));
+  t.type("boss");
+  t.key("Enter");
+  ASSERT_TRUE(t.wait_for("Last,First"));
+  t.type("Boss,Big");
+  t.key("Enter");
+  ASSERT_TRUE(t.wait_for("Password (1 to 10 characters):"));
+  t.type("s3cret");
+  t.key("Enter");
+  ASSERT_TRUE(t.wait_for("The same password again:"));
+  t.type("typo");
+  t.key("Enter");
+  // A mismatch starts the password over.
+  ASSERT_TRUE(t.wait_for("The two passwords differ"));
+  t.type("s3cret");
+  t.key("Enter");
+  ASSERT_TRUE(t.wait_for("again:"));
+  t.type("s3cret");
+  t.key("Enter");
+  auto code = t.wait_exit();
+  ASSERT_TRUE(code.has_value());
+  EXPECT_EQ(*code, 0) << t.screen();
+  EXPECT_EQ(t.screen().find("s3cret"), std::string::npos) << t.screen();
+  EXPECT_EQ(t.screen().find("typo"), std::string::npos) << t.screen();
+
+  svc::RecFile<data::EmpRec> emp;
+  ASSERT_EQ(emp.open(site + "DATA/EMPWIN.DAT"), svc::kOk);
+  emp.rec.USERID = "BOSS";
+  ASSERT_EQ(emp.get(data::EmpRec::USERID_KEY), svc::kOk);
+  EXPECT_EQ(emp.rec.LEVEL, 1);
+  EXPECT_EQ(emp.rec.EMPNAME.LAST, "Boss");
+  EXPECT_TRUE(data::check_password(emp.rec.PASSWORD, "S3CRET"));
+}
+
+TEST(DemoSites, EachTestGetsItsOwnCopyPointingAtItself) {
+  auto a = testing_support::demo_site();
+  auto b = testing_support::demo_site();
+  ASSERT_TRUE(a && b);
+  ASSERT_NE(a->program_dir, b->program_dir);
+  for (const auto* s : {a.get(), b.get()}) {
+    svc::RecFile<data::VtsRec> vts;
+    ASSERT_EQ(vts.open(s->program_file("VRLSET.DAT")), svc::kOk);
+    vts.set_order();
+    ASSERT_EQ(vts.next(), svc::kOk);
+    EXPECT_EQ(vts.rec.DATA_PATH.str(), s->data_dir);
+    std::string ports = testing_support::read_file(s->program_file("VRLPORTS.CFG"));
+    EXPECT_NE(ports.find("LPT1 = file:" + s->program_dir + "LPT1.PRN"), std::string::npos) << ports;
+  }
+  // A change in one copy is not seen in the other.
+  {
+    svc::RecFile<data::VtoRec> vto;
+    ASSERT_EQ(vto.open(a->data_file("VTODO")), svc::kOk);
+    vto.rec.NOTE = "only in a";
+    ASSERT_EQ(vto.add(), svc::kOk);
+  }
+  svc::RecFile<data::VtoRec> va, vb;
+  ASSERT_EQ(va.open(a->data_file("VTODO")), svc::kOk);
+  ASSERT_EQ(vb.open(b->data_file("VTODO")), svc::kOk);
+  EXPECT_EQ(va.records(), vb.records() + 1);
+  EXPECT_GT(vb.records(), 0);
+}
+
+TEST(DemoSites, AreDatedByTheFakeClock) {
+  auto s = testing_support::demo_site("2026-12-22 07:53:00");
+  ASSERT_TRUE(s);
+  svc::Date day = svc::date_of(12, 22, 2026);
+  svc::RecFile<data::VtiRec> vti;
+  ASSERT_EQ(vti.open(s->data_file("VTIME")), svc::kOk);
+  svc::Date latest = 0;
+  vti.set_order();
+  while (vti.next() == svc::kOk) latest = std::max(latest, vti.rec.DATE);
+  // Monday the 21st is the last working day before that Tuesday.
+  EXPECT_EQ(latest, day - 1);
+}
+
+}  // namespace

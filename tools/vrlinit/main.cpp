@@ -1,0 +1,47 @@
+// vrlinit: creates a Vorlane! site. See `vrlinit --help`.
+
+#include <unistd.h>
+
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "services/core/clock.h"
+#include "tools/vrlinit/options.h"
+#include "tools/vrlinit/prompt.h"
+#include "tools/vrlinit/site.h"
+
+int main(int argc, char** argv) {
+  using namespace vrlinit;
+  ParsedArgs args = parse_args(std::vector<std::string>(argv + 1, argv + argc));
+  if (args.help) {
+    std::cout << usage();
+    return 0;
+  }
+  if (!args.error.empty()) {
+    std::cerr << "vrlinit: " << args.error << "\n\n" << usage();
+    return 1;
+  }
+  try {
+    // Refuse an existing site before asking for anything.
+    SitePaths paths = resolve_paths(args.options);
+    if (auto existing = existing_site_file(paths); !existing.empty() && !args.options.force) {
+      std::cerr << "vrlinit: a site already exists here (" << existing
+                << "); give --force to replace it and lose its data\n";
+      return 2;
+    }
+    if (!ask_admin(args, std::cin, std::cout, STDIN_FILENO)) {
+      std::cerr << "vrlinit: no administrator given; the site was not made\n";
+      return 1;
+    }
+    svc::SystemClock clock;
+    if (create_site(args.options, clock, std::cout) == Outcome::SiteExists) {
+      std::cerr << "vrlinit: a site already exists here; give --force to replace it\n";
+      return 2;
+    }
+  } catch (const std::exception& e) {
+    std::cerr << "vrlinit: " << e.what() << "\n";
+    return 1;
+  }
+  return 0;
+}

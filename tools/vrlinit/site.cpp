@@ -1,0 +1,228 @@
+#include "tools/vrlinit/site.h"
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <ostream>
+
+#include "data/password.h"
+#include "services/sys/ports.h"
+#include "tools/vrlinit/company.h"
+#include "tools/vrlinit/delivered.h"
+#include "tools/vrlinit/embedded.h"
+#include "tools/vrlinit/files.h"
+#include "tools/vrlinit/guide.h"
+
+namespace vrlinit {
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::size_t kDataPathWidth = 60;  // VTS:DATA_PATH
+constexpr const char* kAdminEmp = "0001";
+constexpr std::string_view kHelpFiles[] = {"VRL.HLP", "VRLCARD.HLP", "VRLPRINT.HLP"};
+constexpr std::string_view kPorts[] = {"LPT1", "LPT2", "LPT3", "LPT4", "COM1", "COM2"};
+
+std::string as_dir(const fs::path& p) {
+  std::string s = fs::absolute(p).lexically_normal().string();
+  if (s.empty() || s.back() != '/') s += '/';
+  return s;
+}
+
+bool exists(const std::string& path) {
+  std::error_code ec;
+  return fs::exists(path, ec);
+}
+
+// A record file with the sidecars SQLite and the open-for-one-station lock
+// leave beside it.
+void remove_record_file(const std::string& path) {
+  std::error_code ec;
+  for (const char* suffix : {"", "-wal", "-shm", ".lck"}) fs::remove(path + suffix, ec);
+}
+
+void write_text(const std::string& path, std::string_view bytes) {
+  std::ofstream f(path, std::ios::binary | std::ios::trunc);
+  f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  f.close();
+  if (!f) throw SiteError("cannot write " + path);
+}
+
+void make_dir(const std::string& dir) {
+  std::error_code ec;
+  fs::create_directories(dir, ec);
+  if (ec || !fs::is_directory(dir)) throw SiteError("cannot create the directory " + dir + ": " + ec.message());
+}
+
+data::VtsRec setup_record(const SitePaths& paths, const Options& opt) {
+  data::VtsRec v;
+  v.COMPANY = opt.company;
+  v.PRINT_TO = "A";
+  data::Text<20>* names[] = {&v.PRINTER1, &v.PRINTER2, &v.PRINTER3, &v.PRINTER4};
+  data::Text<4>* ports[] = {&v.PORT1, &v.PORT2, &v.PORT3, &v.PORT4};
+  for (std::size_t i = 0; i < 4; ++i) {
+    *names[i] = kDefaultPrinters[i];
+    *ports[i] = kPorts[i];
+  }
+  v.BEEPS = "Y";
+  v.OP_MODE = "S";
+  v.ACCT_METHOD = "S";
+  v.ACCT_CODES = "U";
+  v.BC_DELAY = 3;
+  v.DATA_PATH = paths.data_dir;
+  v.TICKLER = "Y";
+  v.EMP_FILTER = "A";
+  v.FORM_FEED = "Y";
+  v.PAGE_LEN = 60;
+  v.SPOOL = "N";
+  return v;
+}
+
+data::EmpRec admin_record(const Admin& a, const svc::Clock& clock) {
+  data::EmpRec e;
+  e.EMPNAME.LAST = a.last;
+  e.EMPNAME.FIRST = a.first;
+  e.EMP = kAdminEmp;
+  e.STATUS = "FTIME";
+  e.EXEMPT = "Y";
+  e.TITLE = "Administrator";
+  e.HIRED = clock.today();
+  e.SENIORITY = clock.today();
+  e.USERID = a.user_id;
+  e.LEVEL = 1;
+  return e;
+}
+
+void write_program_files(const SitePaths& paths, const Options& opt) {
+  for (auto name : kHelpFiles) {
+    auto text = embedded(name);
+    if (text.empty()) throw SiteError("vrlinit was built without " + std::string(name));
+    write_text(paths.program_dir + std::string(name), text);
+  }
+  write_text(paths.program_dir + "USERGIDE.DOC", user_guide_doc(embedded("USERGIDE.TXT")));
+  // The port reader's own default: every port to a file in the program
+  // directory, with the other kinds shown in comments.
+  write_text(paths.program_dir + std::string(svc::kPortConfigName), svc::default_port_config(paths.program_dir));
+
+  svc::RecFile<data::VtsRec> vts;
+  std::string path = paths.program_dir + "VRLSET.DAT";
+  must(vts, vts.create(path), "create");
+  must(vts, vts.open(path), "open");
+  vts.rec = setup_record(paths, opt);
+  if (opt.demo) demo_setup(vts.rec);
+  must(vts, vts.add(), "add");
+  vts.close();
+}
+
+}  // namespace
+
+std::string user_id_problem(std::string_view id) {
+  if (svc::clip_view(id).empty()) return "the administrator's user id may not be blank";
+  if (id.size() > 10) return "a user id has at most 10 characters";
+  for (unsigned char c : id) {
+    // A "." marks a badge read at the station, a "/" ends the id on the
+    // command lines the programs pass on, and blanks cannot be told apart
+    // from the padding of the field.
+    if (c == '.' || c == '/' || c == ' ') return "a user id may not contain '.', '/' or blanks";
+    if (c < 32 || c > 126) return "a user id is made of letters, digits and punctuation";
+  }
+  return "";
+}
+
+std::string password_problem(std::string_view password) {
+  if (svc::clip_view(password).empty()) return "the password may not be blank";
+  if (password.size() > 10) return "a password has 1 to 10 characters";
+  for (unsigned char c : password)
+    if (c < 32 || c == 127) return "a password may not contain control characters";
+  return "";
+}
+
+void parse_name(std::string_view text, Admin& admin) {
+  auto trim = [](std::string_view s) {
+    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
+    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
+    return std::string(s);
+  };
+  auto comma = text.find(',');
+  admin.last = trim(text.substr(0, comma));
+  admin.first = comma == std::string_view::npos ? "" : trim(text.substr(comma + 1));
+  if (admin.last.empty() && admin.first.empty()) admin.last = "Administrator";
+}
+
+SitePaths resolve_paths(const Options& opt) {
+  if (opt.program_dir.empty()) throw SiteError("no program directory given");
+  SitePaths p;
+  p.program_dir = as_dir(opt.program_dir);
+  p.data_dir = opt.data_dir.empty() ? p.program_dir + "DATA/" : as_dir(opt.data_dir);
+  if (p.data_dir.size() > kDataPathWidth)
+    throw SiteError("the data directory " + p.data_dir + " is longer than the " + std::to_string(kDataPathWidth) +
+                    " characters the setup record holds; choose a shorter one");
+  return p;
+}
+
+std::string existing_site_file(const SitePaths& paths) {
+  std::string setup = paths.program_dir + "VRLSET.DAT";
+  if (exists(setup)) return setup;
+  for (auto base : kDataFiles) {
+    std::string f = paths.data_dir + std::string(base) + ".DAT";
+    if (exists(f)) return f;
+  }
+  return "";
+}
+
+Outcome create_site(const Options& opt, const svc::Clock& clock, std::ostream& log) {
+  if (auto why = user_id_problem(opt.admin.user_id); !why.empty()) throw SiteError(why);
+  if (auto why = password_problem(opt.admin.password); !why.empty()) throw SiteError(why);
+  SitePaths paths = resolve_paths(opt);
+
+  if (!existing_site_file(paths).empty()) {
+    if (!opt.force) return Outcome::SiteExists;
+    log << "Replacing the site in " << paths.program_dir << "\n";
+    remove_record_file(paths.program_dir + "VRLSET.DAT");
+    for (auto base : kDataFiles) remove_record_file(paths.data_dir + std::string(base) + ".DAT");
+  }
+  make_dir(paths.program_dir);
+  make_dir(paths.data_dir);
+  log << "Program directory: " << paths.program_dir << "\n"
+      << "Data directory:    " << paths.data_dir << "\n";
+
+  write_program_files(paths, opt);
+
+  DataFiles files;
+  files.create_all(paths.data_dir);
+  add_report_library(files.def);
+  add_printers(files.pri);
+  add_tokens(files.tok);
+  add_windows(files.mes);
+
+  data::EmpRec admin = admin_record(opt.admin, clock);
+  if (opt.demo || opt.size) demo_admin(admin);
+  admin.PASSWORD = data::make_verifier(opt.admin.password);
+  add(files.emp, admin);
+
+  if (opt.demo) {
+    add_demo_codes(files);
+    add_demo_company(files, admin, clock, log);
+  } else if (opt.size) {
+    add_demo_codes(files);
+    add_bulk(files, *opt.size, clock, log);
+  }
+  files.close_all();
+  log << "Site ready. Start the programs from " << paths.program_dir << "\n";
+  return Outcome::Created;
+}
+
+void DataFiles::create_all(const std::string& dir) {
+  each([&](auto& f) {
+    std::string path = dir + std::string(f.base()) + ".DAT";
+    must(f, f.create(path), "create");
+    must(f, f.open(path), "open");
+  });
+}
+
+void DataFiles::close_all() {
+  each([](auto& f) { f.close(); });
+}
+
+}  // namespace vrlinit

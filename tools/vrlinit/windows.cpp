@@ -1,0 +1,156 @@
+// The information windows delivered with the system: the two help lines
+// that every screen shows at its foot, by window number.
+
+#include "tools/vrlinit/windows.h"
+
+#include "tools/vrlinit/delivered.h"
+#include "tools/vrlinit/files.h"
+
+namespace vrlinit {
+namespace {
+
+constexpr WindowText kWindows[] = {
+    {1, "Station Menu",
+     "Up/Down move the marker, Enter runs the marked item, Esc marks Exit.",
+     "1 punches In or Out and shows your time card; 4 reads and sends mail."},
+    {2, "Station Time Card Table",
+     "Your punches, the latest at the bottom. Up/Down/PgUp/PgDn scroll.",
+     "Press Enter to punch In or Out now. Esc returns to the menu."},
+    {3, "Station Punch Window",
+     "The punch is the opposite of your last one: In after Out, Out after In.",
+     "Press Enter to punch the clock, Esc to leave without punching."},
+    {4, "Station Schedule Table",
+     "Your scheduled shifts: date, start, end, ABSence/work code, account.",
+     "Up/Down/PgUp/PgDn scroll the list; Esc returns to the menu."},
+    {5, "Station To-Do List",
+     "Your reminder notes by date. Ins adds a note, Enter edits, Del deletes.",
+     "Notes dated today or later are announced when the menu opens. Esc."},
+    {6, "Station To-Do Form",
+     "Type the reminder date (mm/dd/yy; blank means tomorrow) and the note.",
+     "Enter on the last field or Ctrl+Enter saves; F9 leaves without saving."},
+    {7, "Station Message List",
+     "Mail to everybody and your private mail. Enter reads, Ins writes one.",
+     "Del deletes mail you sent or received. Status N means not read yet."},
+    {8, "Station Message Form",
+     "To: F5 picks a person, blank sends to all. Type P private, R regular.",
+     "Ctrl+Enter or Enter on the last field sends; Ctrl+Q or Ctrl+Esc aborts."},
+    {9, "Station Account Picker",
+     "That account code is not on file: pick the account to punch under.",
+     "Up/Down/PgUp/PgDn scroll, Enter takes the highlighted account, Esc."},
+    {10, "Main Menu",
+     "Up/Down choose an area, Enter (or Left/Right) opens its menu. F1 help.",
+     "Esc marks Exit; Enter on Exit leaves Vorlane!. Ctrl+Enter accepts."},
+    {11, "Timekeeper Menu",
+     "Left/Right choose: time cards, who is on duty, schedules by date/week.",
+     "Enter runs the highlighted entry; Esc or Ctrl+Q returns to the menu."},
+    {12, "Time Card Table",
+     "One employee's punches. Ins adds, Enter changes, Del deletes a punch.",
+     "Esc picks another employee, F9 returns. Ctrl+PgUp/PgDn: first/last."},
+    {13, "Time Card Form",
+     "F4 opens the calendar for the date; F5 lists account and ABS codes.",
+     "In and Out alternate. Ctrl+Enter saves every field; Ctrl+Q cancels."},
+    {14, "On Duty Table",
+     "Everyone whose latest punch is an In, with the date and time of it.",
+     "Arrows and PgUp/PgDn scroll, F4 shows the calendar, F9 or Esc returns."},
+    {15, "Schedule Tables",
+     "Ins adds a schedule, Enter changes it, Del deletes it. F4 calendar.",
+     "Esc asks for another date or employee; F9 returns to the menu."},
+    {16, "Schedule Forms",
+     "Times as hh:mm AM/PM; breaks are taken off the hours. F5 lists codes.",
+     "F4 opens the calendar. Ctrl+Enter or F9 saves; Ctrl+Q cancels."},
+    {17, "Employees Menu",
+     "Left/Right choose: employee file, emergency info, user passwords.",
+     "Enter runs the highlighted entry; Esc or Ctrl+Q returns to the menu."},
+    {18, "Employee Master Table",
+     "Type a last name to search. Enter edits, Ins adds, Del deletes.",
+     "Deleting an employee also removes his punches and schedules. F9 exits."},
+    {19, "Employee Forms",
+     "F2 on Employee Number copies the SS#. F9 goes on to form #2, then saves.",
+     "F5 lists codes, F4 shows the calendar; Enter on the last field saves."},
+    {20, "Emergency Table",
+     "Info reads Yes when an emergency contact is on file. Type to search.",
+     "Enter edits the emergency data, Ins adds it, Del clears it. F9 returns."},
+    {21, "Emergency Form",
+     "Whom to call in an emergency: contact, address and two phone numbers.",
+     "Ctrl+Enter or F9 saves, Ctrl+Q cancels, F4 shows the calendar."},
+    {22, "User Table",
+     "Employees with their level and user id. Enter edits, Ins makes a user.",
+     "Del takes away the user id and password; the employee stays. Esc exits."},
+    {23, "User Form",
+     "Level 1 runs VRL, level 2 gets the station menu, level 3 only punches.",
+     "User ids are unique; a password is 1 to 10 characters, any case."},
+    {24, "Utilities Menu",
+     "Left/Right choose: e-mail, your to-do notes, XIMS windows, calendar.",
+     "Enter runs the highlighted entry; Esc or Ctrl+Q returns to the menu."},
+    {25, "Message Table",
+     "All mail except other people's private mail. Enter reads or edits.",
+     "Ins writes a message, Del deletes one. F9 or Esc returns to the menu."},
+    {26, "Message Form",
+     "To: F5 picks a person, blank sends to all. Type S: sign-on, E: exit.",
+     "F9 or Ctrl+Enter saves; Ctrl+Q aborts. Saving marks your mail read."},
+    {27, "To-Do Table",
+     "Your own reminder notes by date. Ins adds, Enter edits, Del deletes.",
+     "With the tickler on, notes due today or later show after sign-on."},
+    {28, "To-Do Form",
+     "Reminder date (blank for tomorrow, F4 for the calendar) and the note.",
+     "Enter on the last field saves; F9 leaves without saving."},
+    {29, "SYSOP Menu",
+     "Left/Right choose: setup, options, maintenance, codes, archives.",
+     "Enter runs the highlighted entry; Esc or Ctrl+Q returns to the menu."},
+    {30, "Main Setup",
+     "Company name and address for reports, user code captions, data place.",
+     "F9 or Ctrl+Enter saves, Ctrl+Q cancels. A new data location acts later."},
+    {31, "Run-Time Options",
+     "Filter, tickler, beeps, Stay/Return station mode, account policy.",
+     "Tolerances round punches to the hour. F5 lists codes. Ctrl+Enter saves."},
+    {32, "Maintenance Options",
+     "Answer Yes to purge a file by date or to pack it. Others must sign off.",
+     "A purge asks for its dates; Enter on the last field returns. Ctrl+Q."},
+    {33, "Codes Menu",
+     "Choose the code table: ABSence, department, account or user codes.",
+     "Enter opens the highlighted table; Esc or Ctrl+Q returns."},
+    {34, "Code Table",
+     "Ins adds a code, Enter changes it, Del deletes it. Arrows scroll.",
+     "A changed code can be carried into every record that uses it. Esc."},
+    {35, "Code Forms",
+     "A code and its description. A code must be unique within its table.",
+     "Enter on the last field or Ctrl+Enter saves; Ctrl+Q or Esc cancels."},
+    {36, "Archive Library Table",
+     "Enter makes the highlighted archive the active time-card file.",
+     "Ins copies the time cards into a new archive, Del drops an entry. Esc."},
+    {37, "Archive Form",
+     "File name (up to 8 letters) and directory of the copy; F4 calendar.",
+     "Empty Current File: Yes starts a fresh time-card file after the copy."},
+    {38, "Printing Menu",
+     "Left/Right choose: report library, report defaults, printer setup.",
+     "Enter runs the highlighted entry; Esc or Ctrl+Q returns to the menu."},
+    {39, "Report Library",
+     "Highlight a report and press Enter, then choose screen, printer or disk.",
+     "The two badge entries start the label program. Esc returns."},
+    {40, "Spare Window",
+     "No screen shows this window; keep it for notes of your own.",
+     "Edit it under Utilities, XIMessages, like every other window."},
+    {41, "Report Setup",
+     "Print defaults of each report: title, access level, quality, size.",
+     "Enter edits the highlighted report; F9 or Ctrl+Enter saves the form."},
+    {42, "Printer Setup",
+     "Up to four default printers and their ports. F5 lists the models.",
+     "Page length, form feed and timeouts apply to all reports. F9 saves."},
+};
+
+}  // namespace
+
+std::span<const WindowText> window_texts() { return kWindows; }
+
+void add_windows(svc::RecFile<data::MesRec>& mes) {
+  for (const auto& w : kWindows) {
+    data::MesRec m;
+    m.WINDOW = w.window;
+    m.DESC = w.desc;
+    m.LINES.LINE1 = w.line1;
+    m.LINES.LINE2 = w.line2;
+    add(mes, m);
+  }
+}
+
+}  // namespace vrlinit
