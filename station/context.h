@@ -1,0 +1,58 @@
+#pragma once
+// The employee station's context: the station-wide values kept for the
+// whole run and the files it opens (group 1 at start-up: VRLSET, EMPWIN,
+// MESYS, CODES, CODES2, VTIME, VCOMM; group 2 VTODO, group 3 DBFILES and
+// group 4 TIMETRX when first needed).
+
+#include <array>
+#include <string>
+
+#include "common/context.h"
+#include "common/site.h"
+#include "common/startup.h"
+#include "data/records.h"
+#include "services/recfile/recfile.h"
+
+namespace station {
+
+template <class T>
+using File = svc::RecFile<T>;
+
+// Where the idle procedure writes the date and time.
+enum class ScreenKind : int { SignOn = 1, Work = 2 };
+
+class Context : public common::ProgramContext {
+ public:
+  using common::ProgramContext::ProgramContext;
+
+  File<data::VtsRec> VTS;
+  File<data::EmpRec> EMP;
+  File<data::MesRec> MES;
+  File<data::CodRec> COD;
+  File<data::Cm2Rec> CM2;
+  File<data::VtiRec> VTI;
+  File<data::VrlRec> VRL;
+  File<data::VtoRec> VTO;  // group 2
+  File<data::DbfRec> DBF;  // group 3
+  File<data::TrxRec> TRX;  // group 4
+
+  common::FileNames names;
+  common::ShareTiming share_timing;
+
+  std::string blanker_message;  // framed text shown by the blanker
+  bool blanker_message_set = false;  // "/M=" gave one
+  bool blanker_enabled = true;       // "/V=0" turns it off
+  bool beeps_switch_off = false;     // "/B=NO"
+  ScreenKind screen_kind = ScreenKind::SignOn;
+  bool badge_signon = false;
+  std::string cmd_user;      // "/U=" user id
+  std::string cmd_password;  // "/U=" password
+  std::string cmd_access;    // "/A=" level
+  bool broadcast = false;    // a message of type "E" was on file at start-up
+  // The signed-on employee's values used by every punch and table.
+  svc::Text<6> DEPT;
+  svc::Text<9> ACCOUNT;
+  std::array<svc::Text<48>, 7> signon_text;
+};
+
+}  // namespace station
