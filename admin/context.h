@@ -42,6 +42,11 @@ class Context : public common::ProgramContext {
   // The employee filter of the employee table: blank at the start of every
   // run, set only when the Run-Time Setup form's field is completed.
   svc::Text<1> emp_filter;
+
+  // The schedule forms' remembered last start and end times, shared by both
+  // forms for the run of the program.
+  svc::Time last_start = 0;
+  svc::Time last_end = 0;
 };
 
 }  // namespace admin

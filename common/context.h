@@ -58,6 +58,9 @@ class ProgramContext {
 
   int action = kDone;
   std::string message;  // the program-wide message text
+  // The calendar date: set by CAL when the operator picks a day, read and
+  // set by the schedule forms; it lives for the run of the program.
+  svc::Date cal_date = 0;
   int required_level = 0;
   Identity user;
 
