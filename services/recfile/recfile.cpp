@@ -316,7 +316,9 @@ void RecFileCore::close() {
   if (!db_) return;
   scan_close();
   finalize_all();
-  if (lock_depth_ > 0) sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+  // A lock or hold still open here means its work was never finished (the
+  // program is ending on an error): undo it, so the file is as it was.
+  if (lock_depth_ > 0) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
   lock_depth_ = 0;
   hold_active_ = false;
   sqlite3_close_v2(db_);
@@ -367,6 +369,10 @@ int RecFileCore::create(const std::string& path) {
 }
 
 int RecFileCore::begin_immediate(int wait_ms, int busy_code) {
+  // A scan left running keeps its read snapshot; once another station has
+  // written, that snapshot can never become a write (SQLITE_BUSY_SNAPSHOT).
+  // The scan resumes from its last record when it is read again.
+  scan_close();
   busy_wait_ms_ = wait_ms;
   int rc = sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
   busy_wait_ms_ = busy_limit_ms_;
@@ -538,6 +544,7 @@ std::int64_t RecFileCore::records() {
     set_error(kErrNotOpen, decl_.base);
     return 0;
   }
+  scan_close();
   sqlite3_stmt* st = nullptr;
   std::string sql = "SELECT count(*) FROM " + quote(decl_.base);
   int rc = sqlite3_prepare_v2(db_, sql.c_str(), -1, &st, nullptr);
@@ -683,6 +690,7 @@ void RecFileCore::scan_close() {
 }
 
 int RecFileCore::step_write(Stmt* s) {
+  if (lock_depth_ == 0) scan_close();  // as in begin_immediate
   int rc = sqlite3_step(raw(s));
   sqlite3_reset(raw(s));
   if (rc != SQLITE_DONE) return fail_from_engine(rc, {});

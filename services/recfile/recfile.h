@@ -28,6 +28,12 @@
 // without a key reads in record order. eof()/bof() tell whether a next() or
 // previous() would find a record. A read along a key leaves out records
 // whose key fields are all blank or zero.
+//
+// A scan keeps one statement running between reads for speed; while it runs
+// it sees the file as it was when it started. Every other operation (get,
+// a write, a hold or lock, a count) ends it first, and stop() ends it when a
+// run of reads is over; the next read then goes on from the record last
+// read and sees the file as it is now.
 
 #include <cstdint>
 #include <limits>
@@ -262,6 +268,8 @@ class RecFile {
 
   // ---- files ----
   int open(const std::string& path, OpenMode mode = OpenMode::Shared) { return core_.open(path, mode); }
+  // Closes the file. A lock or hold not yet unlocked or released is undone:
+  // what was written under it since is rolled back.
   void close() { core_.close(); }
   int create(const std::string& path) { return core_.create(path); }
   bool is_open() const { return core_.is_open(); }
@@ -293,6 +301,7 @@ class RecFile {
   // ---- reading ----
   // The record whose key fields equal the buffer's; 35 when none.
   int get(KeyId k) {
+    core_.scan_close();  // a running scan would read from its old snapshot
     auto* s = core_.get_key_stmt(k);
     if (!s) return core_.errcode();
     bind_key(s, k, 1);
@@ -300,6 +309,7 @@ class RecFile {
   }
   // The record at a position; 35 when there is none.
   int get_pos(RecPos pos) {
+    core_.scan_close();
     auto* s = core_.write_stmt(RecFileCore::Op::GetPos);
     if (!s) return core_.errcode();
     RecFileCore::bind_int(s, 1, pos);
@@ -316,6 +326,10 @@ class RecFile {
 
   int next() { return step(true); }
   int previous() { return step(false); }
+  // Ends a run of reads: the running scan lets go of its view of the file,
+  // so other stations' later writes are seen. A next() or previous() after
+  // it goes on from the record last read.
+  void stop() { core_.scan_close(); }
   bool eof() { return !peek(true); }
   bool bof() { return !peek(false); }
   // Position of the record last read, added or written.

@@ -113,6 +113,7 @@ class RecordSource final : public RowSource<RecordRow<T>> {
       if (skip != 0 && file_.position() == skip) continue;
       rows.push_back(Row{file_.rec, file_.position()});
     }
+    file_.stop();  // the page is read: let other stations' writes be seen
     return rows;
   }
   static std::vector<Row> reversed(std::vector<Row> v) { return std::vector<Row>(v.rbegin(), v.rend()); }

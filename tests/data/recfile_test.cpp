@@ -466,3 +466,57 @@ TEST(CheckedWrite, DuplicateKeyFailsAndReleases) {
 }
 
 }  // namespace
+
+namespace {
+
+// A scan left running must not keep this station from writing, nor hide
+// what another station wrote meanwhile.
+TEST(RecFileStations, ARunningScanDoesNotBlockOrHideOtherStations) {
+  TwoStations<VtiRec> s;
+  for (int i = 0; i < 3; ++i) punch(s.a, "SMITH", "1", 50000 + i, 1);
+  s.a.clear(Fill::Low);
+  s.a.set(VtiRec::EMP_KEY);
+  ASSERT_EQ(s.a.next(), svc::kOk);
+  EXPECT_FALSE(s.a.eof());  // the scan is running, a row read ahead
+
+  punch(s.b, "JONES", "2", 50000, 1);
+  svc::RecPos theirs = s.b.position();
+  EXPECT_EQ(s.a.get_pos(theirs), svc::kOk) << "a read sees the other station's new record";
+  EXPECT_EQ(s.a.records(), 4);
+  ASSERT_EQ(s.a.hold(1), svc::kOk) << s.a.error();
+  ASSERT_EQ(s.a.release(), svc::kOk);
+
+  // The scan goes on where it was: JONES sorts first, but it was read past.
+  s.a.clear(Fill::Low);
+  s.a.set(VtiRec::EMP_KEY);
+  ASSERT_EQ(s.a.next(), svc::kOk);
+  EXPECT_EQ(s.a.rec.EMPNAME.LAST, "JONES");
+  ASSERT_EQ(s.a.next(), svc::kOk);
+  punch(s.b, "SMITH", "1", 50009, 1);
+  s.a.stop();
+  int n = 0;
+  while (s.a.next() == svc::kOk) ++n;
+  EXPECT_EQ(n, 3) << "after stop() the rest of the file is read as it is now";
+}
+
+}  // namespace
+
+namespace {
+
+// Work done under a lock that never reached unlock() (the program ended on
+// an error) is undone when the file closes: the file is as it was.
+TEST(RecFileStations, CloseUndoesAnUnfinishedLock) {
+  TwoStations<VtiRec> s;
+  punch(s.a, "SMITH", "1", 50000, 1);
+  ASSERT_EQ(s.a.lock(1), svc::kOk);
+  punch(s.a, "SMITH", "1", 50001, 1);
+  ASSERT_EQ(s.a.get_pos(1), svc::kOk);
+  s.a.rec.ACCOUNT = "HALFDONE";
+  ASSERT_EQ(s.a.put(), svc::kOk);
+  s.a.close();
+  EXPECT_EQ(s.b.records(), 1);
+  ASSERT_EQ(s.b.get_pos(1), svc::kOk);
+  EXPECT_EQ(s.b.rec.ACCOUNT, "");
+}
+
+}  // namespace

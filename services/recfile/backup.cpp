@@ -1,0 +1,183 @@
+#include "services/recfile/backup.h"
+
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "services/recfile/recfile.h"
+
+namespace svc {
+namespace {
+
+CopyResult fail(int code, std::string text) { return CopyResult{code, std::move(text)}; }
+
+std::string quote(std::string_view id) {
+  std::string r = "\"";
+  for (char c : id) {
+    if (c == '"') r += '"';
+    r += c;
+  }
+  return r + '"';
+}
+
+std::string dir_of(const std::string& path) {
+  std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string("./") : path.substr(0, slash + 1);
+}
+
+std::string name_of(const std::string& path) {
+  std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// An open file descriptor, closed on every way out.
+struct Fd {
+  int fd = -1;
+  ~Fd() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+// An engine connection, closed on every way out (a transaction still open
+// is rolled back by the close).
+struct Db {
+  sqlite3* db = nullptr;
+  ~Db() {
+    if (db) sqlite3_close_v2(db);
+  }
+  std::string message() const { return db ? sqlite3_errmsg(db) : "out of memory"; }
+};
+
+// The temporary copy: removed unless it was given its own name.
+struct TempCopy {
+  std::string path;
+  ~TempCopy() {
+    if (path.empty()) return;
+    ::unlink(path.c_str());
+    ::unlink((path + "-journal").c_str());
+  }
+};
+
+int code_of(int rc) {
+  int prim = rc & 0xFF;
+  if (prim == SQLITE_BUSY || prim == SQLITE_LOCKED) return kErrInUse;
+  if (prim == SQLITE_READONLY || prim == SQLITE_PERM || prim == SQLITE_CANTOPEN) return kErrAccessDenied;
+  return kErrEngine;
+}
+
+void sync_dir(const std::string& dir) {
+  Fd d{::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+  if (d.fd >= 0) ::fsync(d.fd);
+}
+
+// Gives the finished copy its name without ever replacing a file there.
+int publish(const std::string& tmp, const std::string& to, std::string& why) {
+  if (::link(tmp.c_str(), to.c_str()) == 0) return kOk;
+  int e = errno;
+  if (e == EEXIST) {
+    why = to + " already exists";
+    return kErrAccessDenied;
+  }
+  // File systems without hard links: a rename, after making sure nothing
+  // is there.
+  struct stat st {};
+  if (::lstat(to.c_str(), &st) == 0) {
+    why = to + " already exists";
+    return kErrAccessDenied;
+  }
+  if (::rename(tmp.c_str(), to.c_str()) == 0) return kOk;
+  why = to + ": " + std::strerror(errno);
+  return errno == EACCES || errno == EPERM || errno == EROFS ? kErrAccessDenied : kErrEngine;
+}
+
+}  // namespace
+
+CopyResult copy_file_consistent(const std::string& from, const std::string& to, std::string_view empty_table,
+                                int wait_ms) {
+  struct stat src_st {};
+  if (::stat(from.c_str(), &src_st) != 0 || !S_ISREG(src_st.st_mode))
+    return fail(kErrFileNotFound, std::string(rec_error_text(kErrFileNotFound)) + ": " + from);
+  struct stat to_st {};
+  if (::lstat(to.c_str(), &to_st) == 0) return fail(kErrAccessDenied, to + " already exists");
+
+  // Every open of a record file holds its sidecar lock shared; a file open
+  // for one station alone (a pack) holds it exclusively and is not copied.
+  Fd lck{::open((from + ".lck").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666)};
+  if (lck.fd < 0) lck.fd = ::open((from + ".lck").c_str(), O_RDONLY | O_CLOEXEC);
+  if (lck.fd < 0) return fail(kErrAccessDenied, from + ".lck: " + std::strerror(errno));
+  if (::flock(lck.fd, LOCK_SH | LOCK_NB) != 0) return fail(kErrInUse, from + " is open for one station alone");
+
+  // The copy is read through one connection; emptying writes through a
+  // second one that takes the write lock before the copy's snapshot is
+  // taken, so that no station's write falls between the records copied
+  // and the records deleted. (The engine copies only from a connection
+  // that is not writing.)
+  const bool emptying = !empty_table.empty();
+  Db writer;
+  if (emptying) {
+    int rc = sqlite3_open_v2(from.c_str(), &writer.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (rc != SQLITE_OK) return fail(code_of(rc), from + ": " + writer.message());
+    sqlite3_busy_timeout(writer.db, wait_ms);
+    rc = sqlite3_exec(writer.db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) return fail(code_of(rc), from + ": " + writer.message());
+  }
+  Db src;
+  int rc = sqlite3_open_v2(from.c_str(), &src.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+  if (rc != SQLITE_OK) return fail(code_of(rc), from + ": " + src.message());
+  sqlite3_busy_timeout(src.db, wait_ms);
+
+  TempCopy tmp;
+  {
+    std::string tmpl = dir_of(to) + "." + name_of(to) + ".XXXXXX";
+    Fd t{::mkstemp(tmpl.data())};
+    if (t.fd < 0) return fail(kErrAccessDenied, dir_of(to) + ": " + std::strerror(errno));
+    tmp.path = tmpl;
+    // The copy is shared like the file it copies.
+    ::fchmod(t.fd, src_st.st_mode & 0666);
+  }
+
+  {
+    Db dst;
+    rc = sqlite3_open_v2(tmp.path.c_str(), &dst.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (rc != SQLITE_OK) return fail(code_of(rc), to + ": " + dst.message());
+    sqlite3_backup* b = sqlite3_backup_init(dst.db, "main", src.db, "main");
+    if (!b) return fail(kErrEngine, to + ": " + dst.message());
+    // One step copies every page from one read snapshot of the file.
+    rc = sqlite3_backup_step(b, -1);
+    int fin = sqlite3_backup_finish(b);
+    if (rc != SQLITE_DONE) return fail(code_of(rc), from + ": " + std::string(sqlite3_errstr(rc)));
+    if (fin != SQLITE_OK) return fail(code_of(fin), to + ": " + dst.message());
+    rc = sqlite3_close(dst.db);
+    if (rc != SQLITE_OK) return fail(kErrEngine, to + ": " + dst.message());
+    dst.db = nullptr;
+  }
+
+  std::string why;
+  if (int e = publish(tmp.path, to, why); e != kOk) return fail(e, why);
+  // Named now: the temporary name goes, the copy stays unless emptying fails.
+  ::unlink(tmp.path.c_str());
+  tmp.path.clear();
+  sync_dir(dir_of(to));
+
+  if (emptying) {
+    std::string sql = "DELETE FROM " + quote(empty_table);
+    rc = sqlite3_exec(writer.db, sql.c_str(), nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK) rc = sqlite3_exec(writer.db, "COMMIT", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) {
+      std::string msg = from + ": " + writer.message();
+      sqlite3_exec(writer.db, "ROLLBACK", nullptr, nullptr, nullptr);
+      // Nothing half-made: the file keeps its records and the copy goes.
+      ::unlink(to.c_str());
+      sync_dir(dir_of(to));
+      return fail(code_of(rc), msg);
+    }
+  }
+  return CopyResult{};
+}
+
+}  // namespace svc

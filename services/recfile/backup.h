@@ -1,0 +1,41 @@
+#pragma once
+// A consistent copy of a record file that stations may be writing to.
+//
+// The copy is made through the engine's own online backup from one read
+// snapshot of the file, so it holds every record and key as they stood at
+// one moment, never a mix of before and after a station's write. Copying
+// the bytes of a live file could catch a write half done (or miss the
+// writes still in the file's write-ahead log); this never does.
+//
+// The copy is written under a temporary name in the target directory and
+// appears under its own name only when complete and on disk: a failure at
+// any point leaves no file `to` behind. An existing `to` is never
+// replaced.
+//
+// With `empty_source`, the file's records are deleted in the same
+// transaction as the copy is read: other stations' writes wait for the copy
+// (up to their own wait limit) and a record added meanwhile is in the copy
+// or in the emptied file, never lost between them. The file keeps its
+// layout and keys, and record positions are still never given again.
+
+#include <string>
+#include <string_view>
+
+namespace svc {
+
+struct CopyResult {
+  // 0 done; 2 `from` missing; 5 `to` exists already or cannot be written;
+  // 32 `from` is open for one station alone, or its writers did not let go
+  // within the wait; 90 any other failure.
+  int code = 0;
+  std::string text;  // why, for the operator; empty when done
+};
+
+// Copies the record file `from` (a BASE.DAT) into the new file `to`. With
+// `empty_table` not empty, also empties that table of `from` (the file's
+// base name, "VTIME") in the same transaction. `wait_ms` bounds the wait for
+// other stations' writes to finish.
+CopyResult copy_file_consistent(const std::string& from, const std::string& to, std::string_view empty_table = {},
+                                int wait_ms = 30000);
+
+}  // namespace svc
