@@ -46,9 +46,11 @@ int days_in_month(int month, int year);
 constexpr Time time_of(int h, int m, int s = 0, int hs = 0) {
   return ((h * 60 + m) * 60 + s) * 100 + hs + 1;
 }
-// The time cut to the start of its minute: (t / 6000) * 6000 + 1. Punch
-// times are always stored this way.
-constexpr Time cut_to_minute(Time t) { return (t / kMinute) * kMinute + 1; }
+// The time cut to the start of its minute; punch times are always stored
+// this way. The added one is taken off before dividing: (t / 6000) * 6000 + 1
+// on the standard time itself would turn the last hundredth of a minute
+// (hh:mm:59.99) into the next minute. 0 (no time) stays 0.
+constexpr Time cut_to_minute(Time t) { return t <= 0 ? t : ((t - 1) / kMinute) * kMinute + 1; }
 
 // A two-digit year typed in a date field: the century that puts it nearest
 // to the reference year (within 80 years back and 19 ahead).

@@ -367,7 +367,10 @@ Form::Result Form::wait_entry(std::size_t i) {
       con_.alert();
       continue;
     }
-    if (ed.key(k) == LineEditor::Result::Filled && f.opt.auto_next) {
+    LineEditor::Result r = ed.key(k);
+    if (r == LineEditor::Result::Ignored) {
+      con_.alert();  // a key that means nothing here is refused, not swallowed
+    } else if (r == LineEditor::Result::Filled && f.opt.auto_next) {
       if (commit(f, ed.text())) return finish(i, key::kNone, forward_from(i));
       con_.alert();
     }
@@ -390,12 +393,14 @@ Form::Result Form::wait_choice(std::size_t i) {
       f.sel = (f.sel + n - 1) % n;
     } else if (k == key::kRight || k == ' ') {
       f.sel = (f.sel + 1) % n;
-    } else if (key::is_printable(k)) {
-      for (std::size_t c = 0; c < n; ++c)
+    } else {
+      bool chosen = false;
+      for (std::size_t c = 0; key::is_printable(k) && c < n && !chosen; ++c)
         if (!f.captions[c].empty() && fold(static_cast<unsigned char>(f.captions[c][0])) == fold(k)) {
           f.sel = c;
-          break;
+          chosen = true;
         }
+      if (!chosen) con_.alert();
     }
   }
 }

@@ -104,7 +104,8 @@ void Console::show_help(std::string_view name) {
     return;
   }
 
-  Window win(*this, 4, 5, 18, 72, Frame::Double, a, " Help ");
+  // Wide enough for the help files' 76-column lines, with a blank either side.
+  Window win(*this, 4, 1, 18, 80, Frame::Double, a, " Help ");
   const int height = win.inner_last_row() - win.inner_first() + 1;
   const int count = static_cast<int>(lines->size());
   const int last_top = std::max(count - height, 0);
@@ -112,7 +113,8 @@ void Console::show_help(std::string_view name) {
   for (;;) {
     win.clear();
     for (int i = 0; i < height && top + i < count; ++i)
-      win.put(win.inner_first() + i, win.inner_first(), (*lines)[static_cast<std::size_t>(top + i)].substr(0, static_cast<std::size_t>(win.inner_cols())));
+      win.put(win.inner_first() + i, win.inner_first() + 1,
+              (*lines)[static_cast<std::size_t>(top + i)].substr(0, static_cast<std::size_t>(win.inner_cols() - 2)));
     std::string legend = last_top > 0 ? " \x18\x19 PgUp PgDn Scroll  ESC Close " : " ESC Close ";
     win.fill(win.rows(), 2, 1, win.cols() - 2, 205, a);
     win.put(win.rows(), win.cols() - static_cast<int>(legend.size()) - 2, legend);

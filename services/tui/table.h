@@ -112,12 +112,17 @@ class Table {
                                                         : form_.help_name());
     for (;;) {
       draw();
+      if (on_highlight_) on_highlight_(current());
       int k = con.get_key();
       if (!form_.is_returning(k) && scroll(k)) continue;
       last_key_ = k;
       return Result{k, current()};
     }
   }
+
+  // Called with the highlighted row (nullptr on an empty page) whenever the
+  // table waits for a key, so that a screen can show more of that row.
+  void on_highlight(std::function<void(const Row*)> show) { on_highlight_ = std::move(show); }
 
   // The highlighted row, or nullptr on an empty page.
   const Row* current() const { return page_.empty() ? nullptr : &page_.at(hl_ + 1).row; }
@@ -217,6 +222,7 @@ class Table {
   RowSource<Row>& src_;
   Format format_;
   MemList<Entry> page_;
+  std::function<void(const Row*)> on_highlight_;
   std::size_t hl_ = 0;
   int last_key_ = 0;
 };
