@@ -1,5 +1,8 @@
 #include "tests/harness/tmux.h"
 
+#include <filesystem>
+#include <fstream>
+
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
@@ -162,13 +165,22 @@ Tmux::Tmux(std::vector<std::string> argv, TmuxOptions opt)
                                    "new-session", "-d", "-s", "vrl", "-x", "80", "-y", "25"};
   if (!opt.cwd.empty()) args.insert(args.end(), {"-c", opt.cwd});
   for (const auto& e : env) args.insert(args.end(), {"-e", e});
-  args.push_back("--");
+  // The program runs under a small shell that writes its exit code to a
+  // file when it ends: tmux does not always fill in a dead pane's status.
+  // The program and its arguments reach the shell as "$@", never as text of
+  // its command.
+  status_file_ = std::filesystem::temp_directory_path().string() + "/" + socket_ + ".status";
+  std::filesystem::remove(status_file_);
+  args.insert(args.end(), {"-e", "VRLTEST_STATUS=" + status_file_});
+  args.insert(args.end(), {"--", "/bin/sh", "-c", "\"$@\"; echo $? > \"$VRLTEST_STATUS\"", "sh"});
   args.insert(args.end(), argv.begin(), argv.end());
   RunResult r = tmux(args);
   if (r.status != 0) throw std::runtime_error("tmux did not start: " + r.output);
 }
 
 Tmux::~Tmux() {
+  std::error_code ec;
+  std::filesystem::remove(status_file_, ec);
   try {
     tmux({"kill-server"});
   } catch (const std::exception&) {
@@ -247,9 +259,10 @@ bool Tmux::wait_gone(std::string_view text, std::chrono::milliseconds timeout) {
 }
 
 std::optional<int> Tmux::exit_code() const {
-  RunResult r = tmux({"display-message", "-p", "-t", target_, "#{pane_dead} #{pane_dead_status}"});
-  if (r.status != 0 || r.output.rfind("1 ", 0) != 0) return std::nullopt;
-  return std::stoi(r.output.substr(2));
+  std::ifstream f(status_file_);
+  std::string status;
+  if (!(f >> status) || status.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
+  return std::stoi(status);
 }
 
 std::optional<int> Tmux::wait_exit(std::chrono::milliseconds timeout) {

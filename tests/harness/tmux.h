@@ -93,6 +93,7 @@ class Tmux {
 
   std::string socket_;
   std::string target_;
+  std::string status_file_;  // where the program's exit code lands
 };
 
 }  // namespace testing_support
