@@ -39,6 +39,11 @@ class Context : public common::ProgramContext {
   common::FileNames names;
   common::ShareTiming share_timing;
 
+  // The setup record as the file held it when last read or written: the
+  // option forms' saves compare the file with it (ctx.setup may carry
+  // edits never saved, and a data directory settled in memory only).
+  data::VtsRec setup_stored;
+
   // The employee filter of the employee table: blank at the start of every
   // run, set only when the Run-Time Setup form's field is completed.
   svc::Text<1> emp_filter;

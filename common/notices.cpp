@@ -9,7 +9,7 @@ constexpr svc::Attr kNoticeAttr = svc::make_attr(svc::color::kWhite, svc::color:
 }
 
 void EXCLUSIVE(ProgramContext& ctx) {
-  svc::Window w(ctx.con, 8, 15, 10, 50, svc::Frame::Double, kNoticeAttr, " WARNING ");
+  svc::Window w(ctx.con, 8, 12, 10, 56, svc::Frame::Double, kNoticeAttr, " WARNING ");
   w.center(2, "Network Warning");
   w.center(4, "This procedure requires exclusive control over all");
   w.center(5, "data files.  Make sure there are no other users");

@@ -1,6 +1,8 @@
 #include "common/signon.h"
 
 #include "common/startup.h"
+#include "common/ticket.h"
+#include "services/core/strings.h"
 #include "data/password.h"
 #include "services/recfile/checked_write.h"
 #include "services/tui/form.h"
@@ -20,7 +22,7 @@ int VALID_USER(ProgramContext& ctx, EmpFile& emp, std::string_view user_id, std:
   emp.rec.USERID = user_id;
   if (emp.get(data::EmpRec::USERID_KEY) != svc::kOk) return 0;
   std::string stored = std::to_string(emp.rec.LEVEL);
-  if (svc::clip_view(level) != stored) return 0;
+  if (emp.rec.LEVEL == 0 || svc::clip_view(level) != stored) return 0;
   if (!password_matches(emp.rec, password)) return 0;
   ctx.user.EMP = emp.rec.EMP;
   ctx.user.EMPNAME = emp.rec.EMPNAME;
@@ -28,7 +30,7 @@ int VALID_USER(ProgramContext& ctx, EmpFile& emp, std::string_view user_id, std:
 }
 
 int CHKLOG(ProgramContext& ctx) {
-  if (ctx.required_level > 0 && ctx.user.LEVEL > ctx.required_level) {
+  if (ctx.required_level > 0 && (ctx.user.LEVEL == 0 || ctx.user.LEVEL > ctx.required_level)) {
     DENIEDLEVEL(ctx);
     return 1;
   }
@@ -98,6 +100,72 @@ void UPDPSWD(ProgramContext& ctx, EmpFile& emp) {
     if (outcome == svc::SaveOutcome::Failed) CHKERR(ctx, emp, "EMPWIN Error: " + emp.error());
     ctx.action = kDone;
     return;
+  }
+}
+
+namespace {
+
+void take_identity(ProgramContext& ctx, const data::EmpRec& e) {
+  ctx.user.USERID = e.USERID;
+  ctx.user.LEVEL = e.LEVEL;
+  ctx.user.EMP = e.EMP;
+  ctx.user.EMPNAME = e.EMPNAME;
+}
+
+}  // namespace
+
+int CHILD_SIGNON(ProgramContext& ctx, EmpFile& emp, std::string_view user_id, std::string_view level,
+                 std::string_view token) {
+  std::string_view id = svc::clip_view(user_id);
+  std::string_view lv = svc::clip_view(level);
+  if (!id.empty() && lv.size() == 1 && lv[0] >= '1' && lv[0] <= '3' && !token.empty() &&
+      redeem_ticket(ctx.program_dir, token, id, lv[0] - '0')) {
+    emp.clear();
+    emp.rec.USERID = id;
+    if (emp.get(data::EmpRec::USERID_KEY) == svc::kOk && emp.rec.LEVEL == lv[0] - '0') {
+      take_identity(ctx, emp.rec);
+      return 1;
+    }
+  }
+  return PASSWORD_SIGNON(ctx, emp, id);
+}
+
+int PASSWORD_SIGNON(ProgramContext& ctx, EmpFile& emp, std::string_view user_id) {
+  constexpr int kTries = 3;
+  svc::Text<10> id(svc::upper(svc::clip_view(user_id)));
+  svc::Text<10> password;
+  svc::Form f(ctx.con, 8, 18, 9, 46, {.title = " Sign On "});
+  f.text(3, 4, "Please Enter your User Id:");
+  f.text(5, 4, "Please Enter your Password:");
+  f.hidden();
+  auto fId = f.entry(3, 32, id, {.upper = true});
+  auto fPass = f.entry(5, 32, password, {.password = true});
+  f.message_field(7, 2, 42);
+  f.returns({svc::key::kReject});
+  f.help("SIGNON");
+  f.message("Enter User Id and Password");
+  f.display();
+  if (!id.blank()) f.select(fPass);
+  int failures = 0;
+  for (;;) {
+    auto [field, k] = f.accept();
+    if (k == svc::key::kEsc || k == svc::key::kReject) return 0;
+    if (field == fId) continue;
+    if (field != fPass) continue;
+    emp.clear();
+    emp.rec.USERID = id;
+    bool ok = !id.blank() && emp.get(data::EmpRec::USERID_KEY) == svc::kOk && emp.rec.LEVEL != 0 &&
+              password_matches(emp.rec, password.clipped());
+    password.clear();
+    f.display(fPass);
+    if (ok) {
+      take_identity(ctx, emp.rec);
+      return 1;
+    }
+    ctx.beep();
+    if (++failures >= kTries) return 0;
+    f.message("Sorry, this User Id or Password is not on record.");
+    f.select(fPass);
   }
 }
 

@@ -21,12 +21,14 @@ bool password_matches(const data::EmpRec& emp, std::string_view entry);
 // The command-line sign-on: 1 when `user_id` is on file with exactly the
 // access level `level` (one character, "1" to "3") and `password` checks;
 // the user's employee number and name are then taken into ctx.user (the
-// caller has set the user id and level). 0 otherwise.
+// caller has set the user id and level). 0 otherwise, and always for an
+// employee of level 0, who is not a user.
 int VALID_USER(ProgramContext& ctx, EmpFile& emp, std::string_view user_id, std::string_view password,
                std::string_view level);
 
 // Whether the signed-on user may run a procedure that needs
-// ctx.required_level: 0 granted; 1 refused, after DENIEDLEVEL.
+// ctx.required_level: 0 granted; 1 refused, after DENIEDLEVEL. Nobody
+// signed on (level 0) is refused whatever a procedure needs.
 int CHKLOG(ProgramContext& ctx);
 
 // "Sorry, access to this procedure requires a higher level of
@@ -39,5 +41,30 @@ void DENIEDLEVEL(ProgramContext& ctx);
 // the old password. The save is guarded against another station's change;
 // ctx.action is 0 afterwards when the record was written.
 void UPDPSWD(ProgramContext& ctx, EmpFile& emp);
+
+// ---- the programs that vrl starts ----
+//
+// Their command lines carry "/U=" (the user id) and "/A=" (the level),
+// which anybody could type. A child program's start-up therefore calls
+//
+//     CHILD_SIGNON(ctx, emp, user_id, level, ctx.dos.ENVIRONMENT(kTicketVariable))
+//
+// with the two values of its command line and the ticket vrl gave it
+// (common/ticket.h; vrl issues it with issue_ticket just before it starts
+// the child and puts its token in the child's environment). The identity
+// is taken without a question only when the ticket redeems for exactly
+// that user id and level and the employee file still holds that user at
+// that level. Otherwise (started by hand, a ticket used up, expired or for
+// somebody else) the child asks for the user id and password
+// (PASSWORD_SIGNON). Returns 1 with ctx.user set (USERID, LEVEL, EMP,
+// EMPNAME), 0 when nobody signed on (the child then ends).
+int CHILD_SIGNON(ProgramContext& ctx, EmpFile& emp, std::string_view user_id, std::string_view level,
+                 std::string_view token);
+
+// The question for user id (starting from `user_id`) and password, for a
+// program that has no sign-on screen of its own: three tries, Esc gives up.
+// The level is the one stored with the user; an employee of level 0 is not
+// a user. Returns 1 with ctx.user set, 0 otherwise.
+int PASSWORD_SIGNON(ProgramContext& ctx, EmpFile& emp, std::string_view user_id);
 
 }  // namespace common
