@@ -1,0 +1,479 @@
+#include "admin/archives.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "admin/startup.h"
+#include "common/calendar.h"
+#include "common/notices.h"
+#include "common/signon.h"
+#include "common/site.h"
+#include "common/startup.h"
+#include "common/xims.h"
+#include "services/core/strings.h"
+#include "services/recfile/backup.h"
+#include "services/recfile/checked_write.h"
+#include "services/sys/program.h"
+#include "services/tui/form.h"
+#include "services/tui/keys.h"
+#include "services/tui/row_source.h"
+#include "services/tui/table.h"
+#include "services/tui/window.h"
+
+namespace admin {
+namespace {
+
+using Row = svc::RecordRow<data::DbfRec>;
+namespace key = svc::key;
+
+constexpr svc::Attr kKeyAttr = svc::make_attr(svc::color::kYellow, svc::color::kBlue);
+constexpr svc::Attr kAlarmAttr = svc::make_attr(svc::color::kWhite, svc::color::kRed);
+// How long a write of the library or the setup record waits for another
+// station's hold.
+constexpr int kHoldWaitSeconds = 120;
+
+// ---- the active time-card file ----
+
+std::string active_dir(const Context& ctx) {
+  return ctx.setup.TC_PATH.blank() ? ctx.data_dir : common::with_slash(ctx.setup.TC_PATH.clipped());
+}
+std::string active_base(const Context& ctx) {
+  return ctx.setup.TC_PATH.blank() ? std::string(data::VtiRec::decl().base) : ctx.setup.TC_FILE.str();
+}
+
+bool same_dir(const std::string& a, const std::string& b) {
+  if (common::with_slash(a) == common::with_slash(b)) return true;
+  struct stat sa {}, sb {};
+  return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+         sa.st_ino == sb.st_ino;
+}
+
+// The entry that names the active time-card file.
+bool is_current(const Context& ctx, const data::DbfRec& e) {
+  return e.FILENAME == active_base(ctx) && same_dir(e.PATH.str(), active_dir(ctx));
+}
+
+std::string entry_file(const data::DbfRec& e) {
+  return common::with_slash(e.PATH.clipped()) + e.FILENAME.str() + ".DAT";
+}
+
+void reopen_active(Context& ctx) {
+  if (common::SHAREIT(ctx, ctx.VTI, ctx.names.VTIME, "VTIME", common::kShareOpen, ctx.share_timing) == 1) return;
+  int err = ctx.VTI.errcode() != 0 ? ctx.VTI.errcode() : svc::kErrFileNotFound;
+  common::CHKERR(ctx, err, ctx.VTI.errcode() != 0 ? ctx.VTI.error() : std::string(svc::rec_error_text(err)),
+                 "VTIME FILE NOT FOUND");
+}
+
+// Whether a file can be opened as a time-card file at all, before the
+// program's own handle lets go of the active one. A file another station
+// holds for itself, or whose keys need building, still qualifies: the open
+// waits or rebuilds.
+bool opens_as_timecards(const std::string& path) {
+  svc::RecFile<data::VtiRec> probe;
+  int rc = probe.open(path);
+  probe.close();
+  return rc == svc::kOk || rc == svc::kErrInUse || rc == svc::kErrBuildKeys;
+}
+
+// The closing of DBFILES on every way out of the library.
+struct OpenLibrary {
+  Context& ctx;
+  explicit OpenLibrary(Context& c) : ctx(c) { G_OPENFILES(ctx, 7, true); }
+  ~OpenLibrary() { close_files(ctx, 7); }
+  OpenLibrary(const OpenLibrary&) = delete;
+  OpenLibrary& operator=(const OpenLibrary&) = delete;
+};
+
+void notice(svc::Window& w, std::string_view text) {
+  w.center(2, text);
+  w.console().refresh();
+}
+
+// Writes the active file's directory and name into the setup record, held
+// against the other stations' writes.
+void write_active(Context& ctx, const data::DbfRec& e) {
+  if (ctx.VTS.hold(kHoldWaitSeconds) != svc::kOk) common::CHKERR(ctx, ctx.VTS, "VRLSET Error: " + ctx.VTS.error());
+  int rc = ctx.VTS.get_pos(ctx.setup_pos);
+  if (rc == svc::kOk) {
+    ctx.VTS.rec.TC_PATH = common::with_slash(e.PATH.clipped());
+    ctx.VTS.rec.TC_FILE = e.FILENAME;
+    rc = ctx.VTS.put_at(ctx.setup_pos);
+  }
+  int err = ctx.VTS.errcode();
+  std::string text = ctx.VTS.error();
+  if (ctx.VTS.release() != svc::kOk && rc == svc::kOk) {
+    err = ctx.VTS.errcode();
+    text = ctx.VTS.error();
+    rc = err;
+  }
+  if (rc != svc::kOk) common::CHKERR(ctx, err, text, "VRLSET Error: " + text);
+  ctx.setup.TC_PATH = ctx.VTS.rec.TC_PATH;
+  ctx.setup.TC_FILE = ctx.VTS.rec.TC_FILE;
+  ctx.setup_stored = ctx.VTS.rec;
+}
+
+// The file being left gets an entry of its own when it has none, so that
+// it can be chosen again: otherwise the only way back to it would be a new
+// copy, which never replaces a file.
+void keep_way_back(Context& ctx) {
+  data::DbfRec back;
+  back.KIND = "VTI";
+  back.FILENAME = active_base(ctx);
+  std::string dir = active_dir(ctx);
+  if (!common::valid_base_name(back.FILENAME.clipped()) || dir.size() > decltype(data::DbfRec::PATH)::width) return;
+  back.PATH = dir;
+  ctx.DBF.clear();
+  ctx.DBF.rec.FILENAME = back.FILENAME;
+  if (ctx.DBF.get(data::DbfRec::NAME_KEY) == svc::kOk) return;
+  ctx.DBF.rec = back;
+  if (ctx.DBF.add() != svc::kOk && ctx.DBF.errcode() != svc::kErrDuplicate)
+    common::CHKERR(ctx, ctx.DBF, "Error: " + ctx.DBF.error() + " Adding to DBFILES");
+}
+
+// Makes the entry's copy the active time-card file; shows "PROBLEM!" and
+// keeps the active one when the copy cannot be opened.
+void choose(Context& ctx, const data::DbfRec& e) {
+  const std::string path = entry_file(e);
+  bool opened = false;
+  {
+    svc::Window w(ctx.con, 11, 25, 3, 30, svc::Frame::Single, svc::kWindowAttr);
+    notice(w, "Opening Archive File...");
+    if (opens_as_timecards(path)) {
+      ctx.VTI.close();
+      opened = common::SHAREIT(ctx, ctx.VTI, path, "VTIME", common::kShareOpen, ctx.share_timing) == 1;
+    }
+    if (opened) {
+      keep_way_back(ctx);
+      write_active(ctx, e);
+      ctx.names.VTIME = path;
+    }
+  }
+  if (opened) return;
+  {
+    svc::Window w(ctx.con, 8, 20, 10, 40, svc::Frame::Double, kAlarmAttr, " PROBLEM! ");
+    w.center(2, "VRL! is unable to open the data");
+    w.center(3, "file.  The file is corrupt or has");
+    w.center(4, "been deleted.  Please correct the");
+    w.center(5, "problem and try again.");
+    w.center(8, "Press any key to Continue");
+    ctx.beep();
+    ctx.con.get_key();
+  }
+  reopen_active(ctx);
+}
+
+std::string action_message(int action) {
+  return action == common::kDelete ? "WARNING! - Press Enter to Delete Database or ESC to Cancel"
+                                   : "Database Files will be Created";
+}
+
+// A directory as typed: absolute (every program resolves it alike, whatever
+// its own current directory) and ending in "/".
+std::string full_dir(std::string_view typed) {
+  std::string d(svc::clip_view(typed));
+  while (!d.empty() && d.front() == ' ') d.erase(0, 1);
+  if (!d.empty() && d.front() != '/') d = common::with_slash(svc::current_directory()) + d;
+  return common::with_slash(d);
+}
+
+}  // namespace
+
+void FILE_TBL(Context& ctx, int kind) {
+  ctx.required_level = 1;
+  if (common::CHKLOG(ctx) == 1) return;
+  struct KeepAction {
+    Context& ctx;
+    int action;
+    ~KeepAction() { ctx.action = action; }
+  } keep{ctx, ctx.action};
+
+  svc::Form f(ctx.con, 1, 1, 25, 80, {.frame = svc::Frame::Double, .title = " TimeCard Archive Library Table "});
+  f.text(3, 2, " FileName   Directory Location");
+  // "Highlight File to Use & Press ENTER to Change, Press INS to Create, DEL to Delete"
+  f.text(19, 17, "Highlight File to Use & Press");
+  f.text(19, 47, "ENTER", kKeyAttr);
+  f.text(19, 53, "to Change,");
+  f.text(20, 23, "Press");
+  f.text(20, 29, "INS", kKeyAttr);
+  f.text(20, 33, "to Create,");
+  f.text(20, 44, "DEL", kKeyAttr);
+  f.text(20, 48, "to Delete");
+  f.message_field(21, 2, 78);
+  f.help_lines(22, 5);
+  f.help("FILE_TBL");
+  f.returns({key::kIns, key::kDel, key::kEnter, key::kAccept, key::kReject, key::kF(4), key::kF(9)});
+  OpenLibrary open(ctx);
+
+  svc::RecordSource<data::DbfRec> source(ctx.DBF, data::DbfRec::NAME_KEY);
+  svc::Table<Row> table(f, 4, 2, 14, 78, source, [](const Row& r) {
+    std::string name = r.rec.FILENAME.str();
+    name.resize(8, ' ');
+    return " " + name + "   " + r.rec.PATH.str();
+  });
+  auto add_entry = [&] {
+    ctx.DBF.clear();
+    ctx.action = common::kAdd;
+    FILE_UPD(ctx, kind);
+    if (ctx.action == common::kDone) table.refill_at(Row{ctx.DBF.rec, ctx.DBF.position()});
+    else table.first_page();
+  };
+
+  table.first_page();
+  std::string note;
+  for (;;) {
+    if (table.empty()) {
+      if (common::DO_RECS(ctx, 3) == 'N') return;
+      add_entry();
+      continue;
+    }
+    auto [l1, l2] = common::XIMS(ctx.MES, 36);
+    f.set_help_lines(l1, l2);
+    f.message(note.empty() ? "Current Active File:  " + (ctx.setup.TC_PATH.blank() ? std::string()
+                                                                                     : ctx.setup.TC_FILE.str())
+                           : note);
+    note.clear();
+    auto [k, current] = table.accept();
+    if (k == key::kEsc || k == key::kReject || k == key::kF(9)) return;
+    if (k == key::kF(4)) {
+      const int a = ctx.action;
+      common::CAL(ctx);
+      ctx.action = a;
+      continue;
+    }
+    if (k == key::kIns) {
+      add_entry();
+      continue;
+    }
+    if (current == nullptr) continue;
+    const Row row = *current;
+    if (k != key::kEnter && k != key::kAccept && k != key::kDel) continue;
+    if (ctx.DBF.get_pos(row.pos) != svc::kOk) {  // removed at another station
+      table.refill_at(row);
+      continue;
+    }
+    const data::DbfRec entry = ctx.DBF.rec;
+    if (k == key::kDel) {
+      if (is_current(ctx, entry)) {
+        ctx.beep();
+        f.message("YOU CANNOT DELETE THE CURRENT FILE");
+        ctx.con.get_key();
+        continue;
+      }
+      ctx.action = common::kDelete;
+      FILE_UPD(ctx, kind);
+      if (ctx.action == common::kDone) table.refill_at(row);
+      continue;
+    }
+    if (is_current(ctx, entry)) continue;
+    choose(ctx, entry);
+    table.refill_at(row);
+  }
+}
+
+void FILE_UPD(Context& ctx, int kind) {
+  const int action = ctx.action;
+  const svc::RecPos pos = action == common::kAdd ? 0 : ctx.DBF.position();
+  data::DbfRec rec = action == common::kAdd ? data::DbfRec{} : ctx.DBF.rec;
+  data::DbfRec saved = rec;
+  svc::Text<1> empty = "N";
+
+  svc::Form f(ctx.con, 6, 3, 15, 76, {.frame = svc::Frame::Double, .title = " TimeCard Archive Library Update "});
+  f.text(3, 5, "Archive Filename  :");
+  f.text(5, 5, "Directory Path");
+  f.text(7, 5, "Empty Current File:");
+  auto fFirst = f.hidden();
+  auto fName = f.entry(3, 25, rec.FILENAME, svc::EntryOptions{.upper = true});
+  auto fPath = f.entry(5, 25, rec.PATH, svc::EntryOptions{.width = 25});
+  auto fEmpty = f.choice(7, 25, empty, {"Yes", "No"});
+  auto fSave = f.pause(9, 23, " Press ENTER to Save & Continue ");
+  f.text(10, 31, "^ESC", kKeyAttr);
+  f.text(10, 36, "to Cancel");
+  f.message_field(12, 2, 74);
+  f.help_lines(13, 3);
+  f.help("FILE_UPD");
+  f.returns({key::kAccept, key::kReject, key::kF(4)});
+  auto [l1, l2] = common::XIMS(ctx.MES, 37);
+  f.set_help_lines(l1, l2);
+  f.display();
+
+  std::string note;
+  auto refuse = [&](std::string text, svc::Form::FieldId where) {
+    note = std::move(text);
+    ctx.beep();
+    f.select(where);
+  };
+  for (;;) {
+    f.message(note.empty() ? action_message(action) : note);
+    note.clear();
+    auto [field, k] = f.accept();
+    if (k == key::kReject) return;
+    if (k == key::kAccept) {
+      f.update();
+      f.select_all();
+      continue;
+    }
+    if (k == key::kF(4)) {
+      const int a = ctx.action;
+      common::CAL(ctx);
+      ctx.action = a;
+      continue;
+    }
+    if (field == fFirst) {
+      if (k == key::kEsc) return;
+      ctx.beep();
+      if (action == common::kDelete) f.select(fSave);
+      continue;
+    }
+    if (field == fName) {
+      if (action == common::kDelete) continue;
+      // A base name only: what is typed can never reach outside the
+      // directory typed beside it.
+      if (!common::valid_base_name(rec.FILENAME.clipped())) {
+        refuse("A FILE NAME IS 1 TO 8 LETTERS, DIGITS OR _", fName);
+        continue;
+      }
+      ctx.DBF.clear();
+      ctx.DBF.rec.FILENAME = rec.FILENAME;
+      if (ctx.DBF.get(data::DbfRec::NAME_KEY) == svc::kOk) {
+        note = "THIS SET IS ALREADY ON FILE!";
+        ctx.beep_always();
+        f.select(fName);
+        continue;
+      }
+      // The directory of the active file, unless one is typed already.
+      if (rec.PATH.blank()) {
+        std::string dir = active_dir(ctx);
+        if (dir.size() <= rec.PATH.width) rec.PATH = dir;
+        f.display(fPath);
+      }
+      continue;
+    }
+    if (field == fPath) {
+      if (action == common::kDelete) continue;
+      if (rec.PATH.blank()) {
+        refuse("ENTER THE DIRECTORY FOR THE COPY", fPath);
+        continue;
+      }
+      std::string dir = full_dir(rec.PATH.view());
+      if (dir.size() > rec.PATH.width) {
+        refuse("THE DIRECTORY PATH IS TOO LONG (40 CHARACTERS AT MOST)", fPath);
+        continue;
+      }
+      rec.PATH = dir;
+      f.display(fPath);
+      continue;
+    }
+    if (field == fEmpty) continue;
+    if (field != fSave) continue;
+    if (k != key::kEnter && k != key::kAccept && k != key::kNone) {
+      ctx.beep();
+      f.select(fSave);
+      continue;
+    }
+
+    rec.KIND = "VTI";
+    ctx.DBF.rec = rec;
+    if (action == common::kDelete) {
+      auto outcome = svc::save_checked(ctx.DBF, svc::WriteAction::Delete, pos, saved, kHoldWaitSeconds);
+      if (outcome == svc::SaveOutcome::Changed) {
+        rec = ctx.DBF.rec;
+        saved = rec;
+        f.display();
+        refuse("CHANGED BY ANOTHER STATION", fSave);
+        continue;
+      }
+      if (outcome == svc::SaveOutcome::Failed)
+        common::CHKERR(ctx, ctx.DBF, "Error: " + ctx.DBF.error() + " Deleting from DBFILES");
+      ctx.action = common::kDone;
+      return;
+    }
+
+    if (ctx.DBF.add() != svc::kOk) {
+      if (ctx.DBF.errcode() == svc::kErrDuplicate) {
+        refuse(ctx.DBF.error(), fName);
+        continue;
+      }
+      common::CHKERR(ctx, ctx.DBF, "Error: " + ctx.DBF.error() + " Adding to DBFILES");
+    }
+    const svc::RecPos added = ctx.DBF.position();
+    const int made = MAKE_FILES(ctx, rec.PATH.view(), rec.FILENAME.view(), empty.view(), kind);
+    std::string why = ctx.message;
+    ctx.message.clear();
+    if (made != 0) {
+      // No entry for a copy that is not there.
+      ctx.DBF.clear();
+      if (ctx.DBF.del_at(added) != svc::kOk && ctx.DBF.errcode() != svc::kErrNoRecord)
+        common::CHKERR(ctx, ctx.DBF, "Error: " + ctx.DBF.error() + " Deleting from DBFILES");
+    }
+    f.message("Sharing Files...");
+    ctx.con.refresh();
+    reopen_active(ctx);
+    if (made == 0) {
+      ctx.DBF.rec = rec;
+      ctx.DBF.get_pos(added);
+      ctx.action = common::kDone;
+      return;
+    }
+    refuse(why, fPath);
+  }
+}
+
+int MAKE_FILES(Context& ctx, std::string_view path, std::string_view file_name, std::string_view empty, int kind) {
+  (void)kind;  // time-card copies are the only kind
+  const std::string active = ctx.names.VTIME;
+  svc::Window w(ctx.con, 11, 25, 3, 30, svc::Frame::Single, svc::kWindowAttr);
+  notice(w, "Creating Files...");
+
+  std::string dir(svc::clip_view(path));
+  while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+  const std::string name(svc::clip_view(file_name));
+  if (dir.empty() || dir == "/") {
+    ctx.message = "ENTER THE DIRECTORY FOR THE COPY";
+    return 1;
+  }
+  if (!common::valid_base_name(name)) {
+    ctx.message = "A FILE NAME IS 1 TO 8 LETTERS, DIGITS OR _";
+    return 1;
+  }
+
+  // The directory is made when it is missing (one level), and taken away
+  // again when the copy cannot be made in it.
+  bool made_dir = false;
+  struct stat st {};
+  if (::stat(dir.c_str(), &st) == 0) {
+    if (!S_ISDIR(st.st_mode)) {
+      ctx.message = dir + " IS NOT A DIRECTORY";
+      return 1;
+    }
+  } else {
+    ctx.dos.MAKEDIR(dir);
+    if (ctx.dos.errcode() != 0) {
+      ctx.message = "CANNOT CREATE DIRECTORY " + dir + " - " + ctx.dos.error();
+      return 1;
+    }
+    made_dir = true;
+  }
+  auto undo_dir = [&] {
+    if (made_dir) ctx.dos.REMOVEDIR(dir);
+  };
+  if (::access(dir.c_str(), W_OK | X_OK) != 0) {
+    ctx.message = "CANNOT WRITE IN DIRECTORY " + dir;
+    undo_dir();
+    return 1;
+  }
+
+  ctx.VTI.close();
+  const bool emptying = !empty.empty() && (empty[0] == 'Y' || empty[0] == 'y');
+  auto copied = svc::copy_file_consistent(active, dir + "/" + name + ".DAT",
+                                          emptying ? data::VtiRec::decl().base : std::string_view{});
+  if (copied.code != 0) {
+    ctx.message = "THE COPY COULD NOT BE MADE - " + copied.text;
+    undo_dir();
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace admin

@@ -1,0 +1,391 @@
+#include "admin/messages.h"
+
+#include <array>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "admin/startup.h"
+#include "common/name_list.h"
+#include "common/notices.h"
+#include "common/signon.h"
+#include "common/startup.h"
+#include "common/xims.h"
+#include "services/core/picture.h"
+#include "services/core/strings.h"
+#include "services/recfile/checked_write.h"
+#include "services/tui/form.h"
+#include "services/tui/keys.h"
+#include "services/tui/row_source.h"
+#include "services/tui/table.h"
+
+namespace admin {
+namespace {
+
+using Row = svc::RecordRow<data::VrlRec>;
+namespace key = svc::key;
+
+constexpr svc::Attr kKeyAttr = svc::make_attr(svc::color::kYellow, svc::color::kBlue);
+constexpr int kMemoLines = 7;
+constexpr int kMemoWidth = 48;
+using MemoLines = std::array<svc::Text<kMemoWidth>, kMemoLines>;
+
+std::string pad(std::string_view s, std::size_t width) {
+  std::string r(s.substr(0, std::min(s.size(), width)));
+  r.resize(width, ' ');
+  return r;
+}
+
+std::string last_first(const data::NameGroup& n) { return n.LAST.str() + ", " + n.FIRST.str(); }
+
+// A private message is listed only for its sender and its addressee.
+bool listed(const data::VrlRec& m, const svc::Text<9>& user) {
+  if (!(m.TYPE == "P")) return true;
+  return !user.blank() && (m.FROM_EMP == user || m.TO_EMP == user);
+}
+
+// VCOMM along its date key, leaving out the messages not listed for the
+// user; reading goes on past them.
+class ListedMessages final : public svc::RowSource<Row> {
+ public:
+  ListedMessages(svc::RecFile<data::VrlRec>& file, svc::Text<9> user) : file_(file), user_(user) {}
+
+  std::vector<Row> first(std::size_t n) override {
+    file_.clear(svc::Fill::Low);
+    file_.set(data::VrlRec::DATE_KEY);
+    return read(true, n, 0);
+  }
+  std::vector<Row> last(std::size_t n) override {
+    file_.clear(svc::Fill::High);
+    file_.set(data::VrlRec::DATE_KEY);
+    return reversed(read(false, n, 0));
+  }
+  std::vector<Row> after(const Row& r, std::size_t n) override {
+    at(r);
+    return read(true, n, r.pos);
+  }
+  std::vector<Row> before(const Row& r, std::size_t n) override {
+    at(r);
+    return reversed(read(false, n, r.pos));
+  }
+  std::vector<Row> from(const Row& r, std::size_t n) override {
+    at(r);
+    return read(true, n, 0);
+  }
+
+ private:
+  void at(const Row& r) {
+    file_.rec = r.rec;
+    file_.set(data::VrlRec::DATE_KEY, r.pos);
+  }
+  std::vector<Row> read(bool forward, std::size_t n, svc::RecPos skip) {
+    std::vector<Row> rows;
+    while (rows.size() < n) {
+      int rc = forward ? file_.next() : file_.previous();
+      if (rc == svc::kErrNoMore || rc == svc::kErrNoRecord) break;
+      if (rc != svc::kOk) throw std::runtime_error("VCOMM Error: " + file_.error());
+      if (skip != 0 && file_.position() == skip) continue;
+      if (!listed(file_.rec, user_)) continue;
+      rows.push_back(Row{file_.rec, file_.position()});
+    }
+    return rows;
+  }
+  static std::vector<Row> reversed(std::vector<Row> v) { return {v.rbegin(), v.rend()}; }
+
+  svc::RecFile<data::VrlRec>& file_;
+  svc::Text<9> user_;
+};
+
+// Columns of a row: date, time, sender, type, status.
+std::string row_text(const Row& r) {
+  const data::VrlRec& m = r.rec;
+  return " " + svc::format_date(m.DATE) + "  " + svc::format_time12(m.TIME) + "  " + pad(m.FROM.str(), 38) + "  " +
+         pad(m.TYPE.str(), 1) + "    " + (m.STATUS == "V" ? "Viewed" : "New");
+}
+std::string headings() {
+  return " " + pad("Date", 8) + "  " + pad("Time", 7) + "  " + pad("Sent From", 38) + "  Type Status";
+}
+
+// The closing of VCOMM on every way out of the table.
+struct OpenMessages {
+  Context& ctx;
+  explicit OpenMessages(Context& c) : ctx(c) { G_OPENFILES(ctx, 3, true); }
+  ~OpenMessages() { close_files(ctx, 3); }
+  OpenMessages(const OpenMessages&) = delete;
+  OpenMessages& operator=(const OpenMessages&) = delete;
+};
+
+MemoLines split(const data::VrlRec& m) {
+  MemoLines lines;
+  std::string_view all = m.MESSAGE.view();
+  for (std::size_t i = 0; i < lines.size(); ++i) lines[i] = all.substr(i * kMemoWidth, kMemoWidth);
+  return lines;
+}
+
+void join(const MemoLines& lines, data::VrlRec& m) {
+  std::string all;
+  for (const auto& l : lines) all += l.view();
+  m.MESSAGE = all;
+}
+
+std::string action_message(int action, const data::VrlRec& m) {
+  std::string word = type_word(m.TYPE[0]);
+  if (action == common::kDelete) return "Press Enter to Delete Message or ESC to Cancel";
+  if (action == common::kAdd) return "This " + word + " Message Record will be Added";
+  return "This " + word + " Message Record will be Changed";
+}
+
+}  // namespace
+
+const char* type_word(char type) {
+  switch (type) {
+    case 'R': return "Regular";
+    case 'P': return "Private";
+    case 'S': return "System";
+    default: return "Exit";
+  }
+}
+
+const char* default_subject(char type) {
+  switch (type) {
+    case 'R': return "Regular Message";
+    case 'P': return "Private Message";
+    case 'S': return "System Message";
+    default: return "Exit Message";
+  }
+}
+
+void MESG_TBL(Context& ctx) {
+  ctx.required_level = 1;
+  if (common::CHKLOG(ctx) == 1) return;
+
+  svc::Form f(ctx.con, 1, 1, 25, 80, {.frame = svc::Frame::Double, .title = " Time Card E-Mail Message Table "});
+  OpenMessages open(ctx);
+  f.text(3, 2, headings());
+  f.text(19, 3, "Use");
+  f.text(19, 7, "\x18\x19", kKeyAttr);
+  f.text(19, 10, "to Scan");
+  f.text(19, 19, "ESC", kKeyAttr);
+  f.text(19, 23, "Return");
+  f.text(19, 31, "Press");
+  f.text(19, 37, "ENTER", kKeyAttr);
+  f.text(19, 43, "to View");
+  f.text(19, 52, "INS", kKeyAttr);
+  f.text(19, 56, "Add");
+  f.text(19, 61, "DEL", kKeyAttr);
+  f.text(19, 65, "Delete");
+  f.message_field(21, 2, 78);
+  f.help_lines(22, 5);
+  f.help("MESG_TB2");
+  f.returns({key::kIns, key::kDel, key::kEnter, key::kAccept, key::kReject, key::kF(9)});
+
+  ListedMessages source(ctx.VRL, ctx.user.EMP);
+  svc::Table<Row> table(f, 4, 2, 14, 78, source, row_text);
+  auto written = [&] { return Row{ctx.VRL.rec, ctx.VRL.position()}; };
+  auto add_message = [&] {
+    ctx.VRL.clear();
+    ctx.action = common::kAdd;
+    MESG_UPD(ctx);
+    if (ctx.action == common::kDone) table.refill_at(written());
+    else table.first_page();
+  };
+
+  table.first_page();
+  for (;;) {
+    if (table.empty()) {
+      if (common::DO_RECS(ctx, 4) == 'N') return;
+      add_message();
+      continue;
+    }
+    auto [l1, l2] = common::XIMS(ctx.MES, 25);
+    f.set_help_lines(l1, l2);
+    f.message("Highlight Message To View & Press ENTER");
+    auto [k, current] = table.accept();
+    if (k == key::kEsc || k == key::kReject || k == key::kF(9)) return;
+    if (k == key::kIns) {
+      add_message();
+      continue;
+    }
+    if (current == nullptr) continue;
+    const Row row = *current;
+    if (k != key::kEnter && k != key::kAccept && k != key::kDel) continue;
+    if (ctx.VRL.get_pos(row.pos) != svc::kOk) {  // deleted at another station
+      table.refill_at(row);
+      continue;
+    }
+    ctx.action = k == key::kDel ? common::kDelete : common::kChange;
+    MESG_UPD(ctx);
+    if (ctx.action != common::kDone) continue;
+    table.refill_at(k == key::kDel ? row : written());
+  }
+}
+
+void MESG_UPD(Context& ctx) {
+  if (ctx.EMP.records() == 0) {
+    svc::Window w(ctx.con, 21, 2, 1, 78, svc::Frame::None, svc::make_attr(svc::color::kWhite, svc::color::kRed));
+    w.center(1, "YOU MUST ADD EMPLOYEES FIRST!, PRESS ANY KEY");
+    ctx.beep();
+    ctx.con.get_key();
+    return;
+  }
+  const int action = ctx.action;
+  const svc::RecPos pos = action == common::kAdd ? 0 : ctx.VRL.position();
+  data::VrlRec rec = ctx.VRL.rec;
+  data::VrlRec saved = rec;
+  // Saving a message its addressee opened marks it viewed; leaving without
+  // saving keeps it new.
+  auto mark_viewed = [&] {
+    if (action == common::kChange && !ctx.user.EMP.blank() && rec.TO_EMP == ctx.user.EMP) rec.STATUS = "V";
+  };
+  if (action == common::kAdd) {
+    rec = data::VrlRec{};
+    rec.TYPE = "P";
+    rec.DATE = ctx.clock.today();
+    rec.TIME = ctx.clock.now();
+    rec.FROM_EMP = ctx.user.EMP;
+    rec.FROM = last_first(ctx.user.EMPNAME);
+    saved = rec;
+  }
+  mark_viewed();
+  MemoLines lines = split(rec);
+
+  svc::Form f(ctx.con, 2, 3, 22, 76, {.frame = svc::Frame::Double, .title = " E-Mail Message Update "});
+  f.text(2, 3, "From:");
+  f.text(3, 3, "To:");
+  f.text(4, 3, "Type:");
+  f.text(5, 3, "Subject:");
+  auto fFirst = f.hidden();
+  f.display(2, 13, rec.FROM, svc::pic::text(38));
+  f.display(2, 55, rec.DATE, svc::pic::date());
+  f.display(2, 65, rec.TIME, svc::pic::time12());
+  auto fTo = f.entry(3, 13, rec.TO);
+  auto fType = f.choice(4, 13, rec.TYPE, {"P", "R", "S", "E"});
+  auto fWord = f.display(4, 30, 10);
+  auto fSubject = f.entry(5, 13, rec.SUBJECT);
+  // The "Message" box: seven lines of 48 characters.
+  f.text(7, 13, "\xDA\xC4 Message " + std::string(kMemoWidth - 10, '\xC4') + "\xBF");
+  std::array<svc::Form::FieldId, kMemoLines> fLine{};
+  for (int i = 0; i < kMemoLines; ++i) {
+    f.text(8 + i, 13, "\xB3");
+    fLine[static_cast<std::size_t>(i)] = f.entry(8 + i, 14, lines[static_cast<std::size_t>(i)]);
+    f.text(8 + i, 14 + kMemoWidth, "\xB3");
+  }
+  f.text(15, 13, "\xC0" + std::string(kMemoWidth, '\xC4') + "\xD9");
+  f.text(16, 22, "^ESC", kKeyAttr);
+  f.text(16, 27, "Abort");
+  f.text(16, 40, "F9", kKeyAttr);
+  f.text(16, 43, "to Save");
+  auto fSave = f.pause(17, 28, " Press ENTER to Save ");
+  f.message_field(19, 2, 74);
+  f.help_lines(20, 3);
+  f.help("MESG_UP2");
+  f.returns({key::kAccept, key::kReject, key::kF(5), key::kF(9), key::kHelp});
+  auto [l1, l2] = common::XIMS(ctx.MES, 26);
+  f.set_help_lines(l1, l2);
+
+  auto is_memo = [&](svc::Form::FieldId id) { return id >= fLine.front() && id <= fLine.back(); };
+  auto show_type = [&] {
+    f.display(fType);
+    f.set_text(fWord, type_word(rec.TYPE[0]));
+  };
+  // "To:" blank sends the message to everybody, which no private message is.
+  auto to_rule = [&] {
+    if (rec.TO.blank()) {
+      rec.TO = "*** ALL ***";
+      rec.TO_EMP.clear();
+      if (rec.TYPE == "P") rec.TYPE = "R";
+      f.display(fTo);
+    }
+    show_type();
+  };
+  show_type();
+  f.display();
+
+  std::string note;  // a message that stands for one wait instead of the action's
+  for (;;) {
+    f.message(note.empty() ? action_message(action, rec) : note);
+    note.clear();
+    auto [field, k] = f.accept();
+    if (k == key::kReject) return;
+    if (k == key::kHelp) {
+      ctx.con.show_help(is_memo(field) ? "MEMO_KEY" : "MESG_UP2");
+      continue;
+    }
+    if (k == key::kAccept || k == key::kF(9)) {
+      f.update();
+      f.select_all();
+      continue;
+    }
+    if (k == key::kF(5)) {
+      if (field != fTo) continue;
+      const int keep = ctx.action;
+      ctx.action = common::kSelect;
+      common::NAME_LST1(ctx, ctx.EMP);
+      const bool chosen = ctx.action == common::kDone;
+      ctx.action = keep;
+      if (!chosen) {
+        f.select(fTo);
+        continue;
+      }
+      rec.TO = last_first(ctx.EMP.rec.EMPNAME);
+      rec.TO_EMP = ctx.EMP.rec.EMP;
+      f.display(fTo);
+      to_rule();
+      f.select(fType);
+      continue;
+    }
+    if (field == fFirst) {
+      if (k == key::kEsc) return;
+      ctx.beep();
+      if (action == common::kDelete) f.select(fSave);
+      continue;
+    }
+    if (field == fTo) {
+      to_rule();
+      continue;
+    }
+    if (field == fType) {
+      if (rec.TO_EMP.blank() && rec.TYPE == "P") rec.TYPE = "R";
+      show_type();
+      continue;
+    }
+    if (field == fSubject) {
+      if (rec.SUBJECT.blank()) {
+        rec.SUBJECT = default_subject(rec.TYPE[0]);
+        f.display(fSubject);
+      }
+      continue;
+    }
+    if (field != fSave) continue;
+    if (k != key::kEnter && k != key::kAccept && k != key::kNone) {
+      ctx.beep();
+      f.select(fSave);
+      continue;
+    }
+
+    join(lines, rec);
+    ctx.VRL.rec = rec;
+    const auto how = action == common::kAdd      ? svc::WriteAction::Add
+                     : action == common::kDelete ? svc::WriteAction::Delete
+                                                 : svc::WriteAction::Change;
+    auto outcome = svc::save_checked(ctx.VRL, how, pos, saved);
+    if (outcome == svc::SaveOutcome::Changed) {
+      // Show the message as it is now; the next save compares with it.
+      rec = ctx.VRL.rec;
+      saved = rec;
+      mark_viewed();
+      lines = split(rec);
+      show_type();
+      f.display();
+      note = "CHANGED BY ANOTHER STATION";
+      ctx.beep();
+      f.select(fTo);
+      continue;
+    }
+    if (outcome == svc::SaveOutcome::Failed) common::CHKERR(ctx, ctx.VRL, "VCOMM Error: " + ctx.VRL.error());
+    ctx.action = common::kDone;
+    return;
+  }
+}
+
+}  // namespace admin

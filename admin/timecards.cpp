@@ -1,0 +1,455 @@
+#include "admin/timecards.h"
+
+#include <string>
+
+#include "common/calendar.h"
+#include "common/lookup.h"
+#include "common/name_list.h"
+#include "common/notices.h"
+#include "common/signon.h"
+#include "common/startup.h"
+#include "common/xims.h"
+#include "services/core/datetime.h"
+#include "services/core/strings.h"
+#include "services/recfile/checked_write.h"
+#include "services/tui/form.h"
+#include "services/tui/keys.h"
+#include "services/tui/row_source.h"
+#include "services/tui/table.h"
+
+namespace admin {
+namespace {
+
+namespace key = svc::key;
+using data::VtiRec;
+using Row = svc::RecordRow<VtiRec>;
+
+constexpr svc::Attr kKeyAttr = svc::make_attr(svc::color::kYellow, svc::color::kBlue);
+constexpr int kPageRows = 12;
+
+std::string first_last(const data::NameGroup& n) { return n.FIRST.str() + " " + n.LAST.str(); }
+
+std::string trimmed(std::string s) {
+  while (!s.empty() && s.front() == ' ') s.erase(s.begin());
+  return svc::clip(s);
+}
+
+std::string padded(std::string s, std::size_t width) {
+  s.resize(width, ' ');
+  return s;
+}
+
+// One row: date, short day name, time, activity word, account code.
+std::string row_text(const Row& r) {
+  const VtiRec& v = r.rec;
+  return " " + svc::format_date(v.DATE) + "   " + padded(trimmed(common::DAYNAME(v.DATE, 0)), 3) + "   " +
+         svc::format_time12(v.ATIME) + "   " + padded(v.PUNCH == "I" ? "Punch In" : "Punch Out", 9) + "   " +
+         v.ACCOUNT.str();
+}
+
+// Asks for a code when the one typed is not on file (or on F5): the pick
+// list of `kind` positioned at it. True when a code was chosen; the file's
+// buffer then holds it.
+bool pick_code(Context& ctx, int kind) {
+  const int keep = ctx.action;
+  ctx.action = common::kSelect;
+  common::LOOKUP(ctx, common::CodeFiles{&ctx.COD, &ctx.CM1, &ctx.CM2}, kind);
+  const bool picked = ctx.action == common::kDone;
+  ctx.action = keep;
+  return picked;
+}
+
+// The calendar asked for a date: the date picked, or 0 when none was.
+svc::Date pick_date(Context& ctx) {
+  const int keep = ctx.action;
+  ctx.action = common::kSelect;
+  common::CAL(ctx);
+  const bool picked = ctx.action == common::kDone;
+  ctx.action = keep;
+  return picked ? ctx.cal_date : 0;
+}
+
+// For an add: the proposed punch from the employee's latest one. Leaves
+// the new record in ctx.VTI.rec and gives the last status.
+svc::Text<1> propose_punch(Context& ctx) {
+  const data::NameGroup name = ctx.VTI.rec.EMPNAME;
+  const svc::Text<9> emp = ctx.VTI.rec.EMP;
+  std::optional<VtiRec> last;
+  if (int rc = latest_punch(ctx.VTI, name, emp, last); rc != svc::kOk)
+    common::CHKERR(ctx, rc, ctx.VTI.error(), "VTIME/TC_UPD Error: ");
+  svc::Text<1> last_status;
+  svc::Text<5> last_work;
+  svc::Text<9> last_account;
+  if (last) {
+    last_status = last->PUNCH;
+    last_work = last->ABS_CODE;
+    last_account = last->ACCOUNT;
+  }
+  // The employee master record: the one the caller picked, or read again.
+  if (!(ctx.EMP.rec.EMP == emp)) {
+    ctx.EMP.clear();
+    ctx.EMP.rec.EMP = emp;
+    if (ctx.EMP.get(data::EmpRec::EMP_KEY) != svc::kOk) {
+      ctx.EMP.clear();
+      ctx.EMP.rec.EMP = emp;
+      ctx.EMP.rec.EMPNAME = name;
+    }
+  }
+  ctx.VTI.clear();
+  VtiRec& r = ctx.VTI.rec;
+  r.DATE = ctx.clock.today();
+  r.ATIME = ctx.clock.now();
+  r.EMP = ctx.EMP.rec.EMP;
+  r.EMPNAME = ctx.EMP.rec.EMPNAME;
+  r.DEPT = ctx.EMP.rec.DEPT;
+  if (last_status == "I") {
+    r.PUNCH = "O";
+    r.ACCOUNT = last_account;
+    r.ABS_CODE = last_work;
+  } else {
+    r.PUNCH = "I";
+  }
+  return last_status;
+}
+
+const char* action_message(int action) {
+  switch (action) {
+    case common::kChange: return "Time Card Record will be Changed";
+    case common::kDelete: return "WARNING! - Press Enter to Delete Time Card Entry - ESC Cancel";
+    default: return "";
+  }
+}
+
+void legend_key(svc::Form& f, int row, int col, std::string_view k, std::string_view text) {
+  f.text(row, col, k, kKeyAttr);
+  f.text(row, col + static_cast<int>(k.size()) + 1, text);
+}
+
+void box(svc::Form& f, int top, int left, int width) {
+  f.text(top, left, "\xDA" + svc::repeat('\xC4', width) + "\xBF");
+  f.text(top + 1, left, "\xB3");
+  f.text(top + 1, left + width + 1, "\xB3");
+  f.text(top + 2, left, "\xC0" + svc::repeat('\xC4', width) + "\xD9");
+}
+
+}  // namespace
+
+int last_own_punch(svc::RecFile<VtiRec>& vti, const data::NameGroup& name, const svc::Text<9>& emp,
+                   std::optional<VtiRec>& found) {
+  found.reset();
+  vti.clear(svc::Fill::High);
+  vti.rec.EMPNAME = name;
+  vti.rec.EMP = emp;
+  vti.set(VtiRec::EMP_KEY);
+  int rc = vti.previous();
+  if (rc == svc::kErrNoMore || rc == svc::kErrNoRecord) return svc::kOk;
+  if (rc != svc::kOk) return rc;
+  if (vti.rec.EMPNAME == name && vti.rec.EMP == emp) found = vti.rec;
+  return svc::kOk;
+}
+
+int latest_punch(svc::RecFile<VtiRec>& vti, const data::NameGroup& name, const svc::Text<9>& emp,
+                 std::optional<VtiRec>& found) {
+  found.reset();
+  vti.clear(svc::Fill::High);
+  vti.rec.EMPNAME = name;
+  vti.rec.EMP = emp;
+  vti.set(VtiRec::EMP_KEY);
+  for (;;) {
+    int rc = vti.previous();
+    if (rc == svc::kErrNoMore || rc == svc::kErrNoRecord) return svc::kOk;
+    if (rc != svc::kOk) return rc;
+    if (vti.rec.EMP == emp) {
+      found = vti.rec;
+      return svc::kOk;
+    }
+    // Every record of this name group and id has the same id: one look at
+    // each group gives what reading all of them would, so go on from just
+    // before the group's first record.
+    const data::NameGroup group = vti.rec.EMPNAME;
+    const svc::Text<9> id = vti.rec.EMP;
+    vti.clear(svc::Fill::Low);
+    vti.rec.EMPNAME = group;
+    vti.rec.EMP = id;
+    vti.set(VtiRec::EMP_KEY);
+  }
+}
+
+void TC_UPD(Context& ctx) {
+  ctx.required_level = 1;
+  if (common::CHKLOG(ctx) == 1) return;
+  const int action = ctx.action;
+  svc::Text<1> last_status;  // known only for an add
+  if (action == common::kAdd) last_status = propose_punch(ctx);
+  VtiRec rec = ctx.VTI.rec;
+  VtiRec saved = rec;
+  const svc::RecPos pos = action == common::kAdd ? 0 : ctx.VTI.position();
+  svc::Text<1> status = rec.PUNCH == "O" ? "O" : "I";
+
+  svc::Form f(ctx.con, 3, 3, 19, 76, {.title = " Punch Clock "});
+  f.text(3, 14, "Activity Date   :");
+  f.text(4, 14, "Activity Time   :");
+  f.text(6, 14, "Account Code");
+  f.text(7, 14, "ABSence Code");
+  f.text(9, 14, "Select Activity :");
+  auto fFirst = f.hidden();
+  auto fDate = f.entry(3, 32, rec.DATE, svc::pic::date());
+  auto fTime = f.entry(4, 32, rec.ATIME, svc::pic::time12());
+  auto fAcct = f.entry(6, 32, rec.ACCOUNT, {.upper = true});
+  auto fWork = f.entry(7, 32, rec.ABS_CODE, {.upper = true});
+  auto fStatus = f.choice(9, 32, status, {"In", "Out"});
+  auto fPrompt = f.display(10, 2, 74);
+  box(f, 11, 19, 36);
+  auto fPunch = f.pause(12, 20, "     Press ENTER to Punch Clock     ");
+  svc::Form::FieldId fDel = 0;
+  if (action == common::kDelete) fDel = f.pause(14, 27, " Press ENTER to Delete ");
+  f.message_field(15, 2, 74);
+  f.help_lines(16, 3, 72);
+  f.text(19, 27, " F5 ", kKeyAttr);
+  f.text(19, 31, "Lookup ");
+  f.text(19, 39, " ^ESC ", kKeyAttr);
+  f.text(19, 45, "Cancel ");
+  f.returns({key::kAccept, key::kReject, key::kF(4), key::kF(5)});
+  f.help("TC_UPD");
+
+  auto [l1, l2] = common::XIMS(ctx.MES, 13);
+  f.set_help_lines(l1, l2);
+  if (action == common::kAdd) f.message("Add Time Card Entry for " + first_last(rec.EMPNAME));
+  else f.message(action_message(action));
+  f.display();
+
+  // The write at the last field; false when the operator must edit again.
+  auto write = [&]() -> bool {
+    ctx.VTI.rec = rec;
+    if (action == common::kAdd) {
+      if (ctx.VTI.add() != svc::kOk) common::CHKERR(ctx, ctx.VTI, "VTIME/TC_UPD Error: ");
+      ctx.action = common::kDone;
+      return true;
+    }
+    auto how = action == common::kDelete ? svc::WriteAction::Delete : svc::WriteAction::Change;
+    switch (svc::save_checked(ctx.VTI, how, pos, saved)) {
+      case svc::SaveOutcome::Written:
+      case svc::SaveOutcome::ReAdded:  // deleted meanwhile: the edited punch is filed again
+      case svc::SaveOutcome::Gone:
+        ctx.action = common::kDone;
+        return true;
+      case svc::SaveOutcome::Changed:
+        f.message("CHANGED BY ANOTHER STATION - RETRY");
+        ctx.beep();
+        saved = ctx.VTI.rec;
+        rec = saved;
+        status = rec.PUNCH == "O" ? "O" : "I";
+        f.display();
+        f.select(fDate);
+        return false;
+      case svc::SaveOutcome::Failed: break;
+    }
+    common::CHKERR(ctx, ctx.VTI, "VTIME/TC_UPD Error: ");
+    return false;
+  };
+
+  // A code field: a code typed that is not on file (or F5) opens its list.
+  auto code_field = [&](auto& code, auto& file, svc::KeyId k, int kind, int the_key, svc::Form::FieldId field,
+                        svc::Form::FieldId next, auto take) {
+    const bool asked = the_key == key::kF(5);
+    if (asked) f.update(field);
+    if (!asked && code.blank()) return;
+    file.clear();
+    take(file.rec) = code;
+    if (!asked) {
+      int rc = file.get(k);
+      if (rc == svc::kOk) return;
+      if (rc != svc::kErrNoRecord) common::CHKERR(ctx, file, std::string(file.base()) + "/TC_UPD Error: ");
+    }
+    if (pick_code(ctx, kind)) {
+      code = take(file.rec);
+      f.display(field);
+      if (asked) f.select(next);
+    } else {
+      f.select(field);
+    }
+  };
+
+  for (;;) {
+    auto [field, k] = f.accept();
+    if (k == key::kReject) return;
+    if (k == key::kAccept) {
+      f.update();
+      f.select_all();
+      continue;
+    }
+    if (field == fFirst) {
+      if (k == key::kEsc) return;
+      if (!f.passing()) ctx.beep();
+      if (action == common::kDelete) f.select(fDel);
+    } else if (field == fDate) {
+      if (k == key::kF(4)) {
+        if (svc::Date d = pick_date(ctx); d != 0) {
+          rec.DATE = d;
+          f.display(fDate);
+          f.select(fTime);
+        } else {
+          f.select(fDate);
+        }
+      }
+    } else if (field == fTime) {
+      if (k == key::kF(4) || k == key::kF(5)) f.update(fTime);
+      rec.ATIME = svc::cut_to_minute(rec.ATIME);
+      f.display(fTime);
+      if (k == key::kF(4) || k == key::kF(5)) f.select(fTime);
+    } else if (field == fAcct) {
+      if (k == key::kF(4)) continue;
+      code_field(rec.ACCOUNT, ctx.CM2, data::Cm2Rec::ACCT_KEY, common::kAccountCode, k, fAcct, fWork,
+                 [](data::Cm2Rec& r) -> svc::Text<9>& { return r.ACCOUNT; });
+    } else if (field == fWork) {
+      if (k == key::kF(4)) continue;
+      code_field(rec.ABS_CODE, ctx.COD, data::CodRec::ABS_KEY, common::kAbsCode, k, fWork, fStatus,
+                 [](data::CodRec& r) -> svc::Text<5>& { return r.ABS; });
+    } else if (field == fStatus) {
+      if (k == key::kF(4) || k == key::kF(5)) continue;
+      if (last_status == "I" && status == "I") {
+        f.set_text(fPrompt, svc::center("Please Punch Out", 74));
+        ctx.beep();
+        f.select(fStatus);
+      } else if (last_status == "O" && status == "O") {
+        f.set_text(fPrompt, svc::center("Please Punch In", 74));
+        ctx.beep();
+        f.select(fStatus);
+      } else {
+        f.set_text(fPrompt, "");
+        rec.PUNCH = status;
+      }
+    } else if (field == fPunch) {
+      if (k == key::kUp || k == key::kShiftTab) continue;  // back to the fields above
+      if (k != key::kEnter && k != key::kNone) {
+        ctx.beep();
+        f.select(fPunch);
+        continue;
+      }
+      if (action == common::kDelete) {
+        f.select(fDel);
+        continue;
+      }
+      if (write()) return;
+    } else if (fDel != 0 && field == fDel) {
+      if (k == key::kUp || k == key::kShiftTab) continue;
+      if (k != key::kEnter && k != key::kNone) {
+        ctx.beep();
+        f.select(fDel);
+        continue;
+      }
+      if (write()) return;
+    }
+  }
+}
+
+void TC_TBL(Context& ctx) {
+  if (ctx.EMP.records() == 0) {
+    common::NO_RECS(ctx);
+    return;
+  }
+  ctx.required_level = 1;
+  if (common::CHKLOG(ctx) == 1) return;
+
+  svc::Form f(ctx.con, 1, 2, 24, 78, {.title = " Time Cards "});
+  auto fTitle = f.display(2, 2, 76);
+  f.text(3, 4, "Name:");
+  auto fName = f.display(3, 10, 40);
+  f.text(3, 56, "EMP#:");
+  auto fEmp = f.display(3, 62, 9);
+  f.text(4, 2, svc::repeat('\xC4', 76));
+  f.text(5, 15, "Date");
+  f.text(5, 26, "Day");
+  f.text(5, 32, "Time");
+  f.text(5, 42, "Activity");
+  f.text(5, 54, "Account");
+  f.text(6, 2, svc::repeat('\xC4', 76));
+  f.text(7 + kPageRows, 2, svc::repeat('\xC4', 76));
+  f.message_field(20, 2, 76);
+  f.help_lines(21, 4, 72);
+  // The legend: Use arrows to Scan, ESC for New Name, F9 Return, INS to Add, DEL to Delete.
+  f.text(23, 3, "Use");
+  f.text(23, 7, "\x18\x19", kKeyAttr);
+  f.text(23, 10, "to Scan");
+  legend_key(f, 23, 20, "ESC", "for New Name");
+  legend_key(f, 23, 39, "F9", "Return");
+  legend_key(f, 23, 51, "INS", "to Add");
+  legend_key(f, 23, 64, "DEL", "to Delete");
+  f.returns({key::kEsc, key::kEnter, key::kAccept, key::kReject, key::kIns, key::kDel, key::kF(9)});
+  f.help("TC_TBL");
+
+  data::NameGroup name;
+  svc::Text<9> emp;
+  svc::RecordSource<VtiRec> source(
+      ctx.VTI, VtiRec::EMP_KEY,
+      [&](VtiRec& r) {
+        r.EMPNAME = name;
+        r.EMP = emp;
+      },
+      [&](const VtiRec& r) { return r.EMPNAME == name && r.EMP == emp; });
+  svc::Table<Row> table(f, 7, 14, kPageRows, 52, source, row_text);
+
+  auto bounds_into_buffer = [&] {
+    ctx.VTI.clear();
+    ctx.VTI.rec.EMPNAME = name;
+    ctx.VTI.rec.EMP = emp;
+  };
+  auto choose_employee = [&] {
+    ctx.action = common::kSelect;
+    common::NAME_LST1(ctx, ctx.EMP);
+    if (ctx.action != common::kDone) return false;
+    name = ctx.EMP.rec.EMPNAME;
+    emp = ctx.EMP.rec.EMP;
+    bounds_into_buffer();
+    f.set_text(fTitle, svc::center("Time Card Activity Currently on File for " + first_last(name), 76));
+    f.set_text(fName, common::list_name(name));
+    f.set_text(fEmp, emp.str());
+    auto [l1, l2] = common::XIMS(ctx.MES, 12);
+    f.set_help_lines(l1, l2);
+    return true;
+  };
+  auto call_form = [&](int action) {
+    ctx.action = action;
+    TC_UPD(ctx);
+    return ctx.action == common::kDone;
+  };
+
+  if (!choose_employee()) return;
+  for (;;) {
+    // An employee without punches: offer to add a first one.
+    if (table.first_page() == 0) {
+      if (common::DO_RECS(ctx, 3) != 'N') {
+        bounds_into_buffer();
+        call_form(common::kAdd);
+        if (table.first_page() > 0) continue;
+      }
+      if (!choose_employee()) return;
+      continue;
+    }
+    for (bool same_employee = true; same_employee;) {
+      f.message("");
+      auto [k, current] = table.accept();
+      if (k == key::kF(9) || k == key::kReject) return;
+      if (k == key::kEsc) {
+        if (!choose_employee()) return;
+        same_employee = false;
+      } else if (k == key::kIns) {
+        bounds_into_buffer();
+        if (call_form(common::kAdd)) table.refill_at(Row{ctx.VTI.rec, ctx.VTI.position()});
+      } else if ((k == key::kEnter || k == key::kAccept || k == key::kDel) && current) {
+        const Row row = *current;
+        if (ctx.VTI.get_pos(row.pos) != svc::kOk) {  // deleted at another station
+          table.refill_at(row);
+          continue;
+        }
+        if (k == key::kDel) {
+          if (call_form(common::kDelete)) table.refill_at(row);
+        } else if (call_form(common::kChange)) {
+          table.refill_at(Row{ctx.VTI.rec, ctx.VTI.position()});
+        }
+      }
+    }
+  }
+}
+
+}  // namespace admin

@@ -1,0 +1,217 @@
+#include "admin/todo.h"
+
+#include <string>
+
+#include "admin/startup.h"
+#include "common/calendar.h"
+#include "common/notices.h"
+#include "common/signon.h"
+#include "common/startup.h"
+#include "common/xims.h"
+#include "services/core/picture.h"
+#include "services/core/strings.h"
+#include "services/recfile/checked_write.h"
+#include "services/tui/form.h"
+#include "services/tui/keys.h"
+#include "services/tui/row_source.h"
+#include "services/tui/table.h"
+
+namespace admin {
+namespace {
+
+using Row = svc::RecordRow<data::VtoRec>;
+namespace key = svc::key;
+
+constexpr svc::Attr kKeyAttr = svc::make_attr(svc::color::kYellow, svc::color::kBlue);
+
+std::string row_text(const Row& r) {
+  return " " + svc::format_date(r.rec.DATE) + "  " + common::DAYNAME(r.rec.DATE, 2) + "  " + r.rec.NOTE.str();
+}
+
+// The closing of VTODO on every way out of the list.
+struct OpenNotes {
+  Context& ctx;
+  explicit OpenNotes(Context& c) : ctx(c) { G_OPENFILES(ctx, 4, true); }
+  ~OpenNotes() { close_files(ctx, 4); }
+  OpenNotes(const OpenNotes&) = delete;
+  OpenNotes& operator=(const OpenNotes&) = delete;
+};
+
+std::string action_message(int action, int reminder) {
+  switch (action) {
+    case common::kAdd: return "To Do Reminder Record will be Added";
+    case common::kDelete:
+      return reminder == 1 ? "Press Enter to Delete or F9 to Save & Continue"
+                           : "WARNING! - Press Enter to Delete or ESC to Cancel";
+    default: return "To Do Reminder Record will be Changed";
+  }
+}
+
+}  // namespace
+
+void TODO_TBL(Context& ctx) {
+  ctx.required_level = 2;
+  if (common::CHKLOG(ctx) == 1) return;
+  OpenNotes open(ctx);
+  const svc::Text<9> owner = ctx.user.EMP;
+  const data::NameGroup& n = ctx.user.EMPNAME;
+
+  svc::Form f(ctx.con, 1, 1, 25, 80, {.frame = svc::Frame::Double, .title = " To Do List "});
+  f.text(2, 3, "To Do List for: " + n.LAST.str() + ", " + n.FIRST.str() + " " + n.MID.str());
+  f.text(4, 2, " Date      " + svc::center("Day", 9) + "  To Do Reminder");
+  f.text(19, 3, "Use");
+  f.text(19, 7, "\x18\x19", kKeyAttr);
+  f.text(19, 10, "to Scan");
+  f.text(19, 19, "ESC", kKeyAttr);
+  f.text(19, 23, "Return");
+  f.text(19, 31, "Press");
+  f.text(19, 37, "ENTER", kKeyAttr);
+  f.text(19, 43, "to Edit");
+  f.text(19, 52, "INS", kKeyAttr);
+  f.text(19, 56, "Add");
+  f.text(19, 61, "DEL", kKeyAttr);
+  f.text(19, 65, "Delete");
+  f.message_field(21, 2, 78);
+  f.help_lines(22, 5);
+  f.help("TODO_TBL");
+  f.returns({key::kIns, key::kDel, key::kEnter, key::kAccept, key::kReject, key::kF(9)});
+
+  svc::RecordSource<data::VtoRec> source(
+      ctx.VTO, data::VtoRec::EMP_KEY, [&](data::VtoRec& r) { r.EMP = owner; },
+      [&](const data::VtoRec& r) { return r.EMP == owner; });
+  svc::Table<Row> table(f, 5, 2, 13, 78, source, row_text);
+  auto add_note = [&] {
+    ctx.VTO.clear();
+    ctx.action = common::kAdd;
+    ctx.VTO.rec.EMP = owner;
+    TODO_UPD(ctx, 0);
+    if (ctx.action == common::kDone) table.refill_at(Row{ctx.VTO.rec, ctx.VTO.position()});
+    else table.first_page();
+  };
+
+  table.first_page();
+  for (;;) {
+    if (table.empty()) {
+      if (common::DO_RECS(ctx, 5) == 'N') return;
+      add_note();
+      continue;
+    }
+    auto [l1, l2] = common::XIMS(ctx.MES, 27);
+    f.set_help_lines(l1, l2);
+    f.message("To Do Reminders for " + n.FIRST.str() + " " + n.LAST.str());
+    auto [k, current] = table.accept();
+    if (k == key::kEsc || k == key::kReject || k == key::kF(9)) return;
+    if (k == key::kIns) {
+      add_note();
+      continue;
+    }
+    if (current == nullptr) continue;
+    const Row row = *current;
+    if (k != key::kEnter && k != key::kAccept && k != key::kDel) continue;
+    if (ctx.VTO.get_pos(row.pos) != svc::kOk) {  // deleted at another station
+      table.refill_at(row);
+      continue;
+    }
+    ctx.action = k == key::kDel ? common::kDelete : common::kChange;
+    TODO_UPD(ctx, 0);
+    if (ctx.action != common::kDone) continue;
+    table.refill_at(k == key::kDel ? row : Row{ctx.VTO.rec, ctx.VTO.position()});
+  }
+}
+
+void TODO_UPD(Context& ctx, int reminder) {
+  ctx.required_level = 2;
+  if (common::CHKLOG(ctx) == 1) return;
+  const int action = ctx.action;
+  const svc::RecPos pos = action == common::kAdd ? 0 : ctx.VTO.position();
+  data::VtoRec rec = ctx.VTO.rec;
+  data::VtoRec saved = rec;
+  auto own = [&] {
+    rec.EMP = ctx.user.EMP;
+    if (rec.DATE == 0) rec.DATE = ctx.clock.today() + 1;
+  };
+  own();
+
+  svc::Form f(ctx.con, 8, 3, 12, 76, {.frame = svc::Frame::Double, .title = " To-Do Update "});
+  f.text(3, 4, "Reminder Date:");
+  f.text(5, 4, "To Do");
+  auto fFirst = f.hidden();
+  auto fDate = f.entry(3, 19, rec.DATE, svc::pic::date());
+  auto fNote = f.entry(5, 11, rec.NOTE);
+  auto fSave = f.pause(7, 21, "  Press ENTER to Save & Continue ");
+  f.message_field(9, 2, 74);
+  f.help_lines(10, 3);
+  f.help("TODO_UPD");
+  f.returns({key::kAccept, key::kReject, key::kF(4), key::kF(9)});
+  if (reminder == 0) {
+    auto [l1, l2] = common::XIMS(ctx.MES, 28);
+    f.set_help_lines(l1, l2);
+  }
+  f.display();
+
+  std::string note;
+  for (;;) {
+    f.message(note.empty() ? action_message(action, reminder) : note);
+    note.clear();
+    auto [field, k] = f.accept();
+    if (k == key::kReject || k == key::kF(9)) return;
+    if (k == key::kAccept) {
+      f.update();
+      f.select_all();
+      continue;
+    }
+    if (k == key::kF(4)) {
+      // The calendar picks the date; leaving it keeps the field as it was.
+      const int keep = ctx.action;
+      ctx.action = common::kSelect;
+      common::CAL(ctx);
+      if (ctx.action == common::kDone && field == fDate) {
+        rec.DATE = ctx.cal_date;
+        f.display(fDate);
+      }
+      ctx.action = keep;
+      continue;
+    }
+    if (field == fFirst) {
+      if (k == key::kEsc) return;
+      ctx.beep();
+      if (action == common::kDelete) f.select(fSave);
+      continue;
+    }
+    if (field == fDate) {
+      if (rec.DATE == 0) {
+        rec.DATE = ctx.clock.today() + 1;
+        f.display(fDate);
+      }
+      continue;
+    }
+    if (field == fNote) continue;
+    if (field != fSave) continue;
+    if (k != key::kEnter && k != key::kAccept && k != key::kNone) {
+      ctx.beep();
+      f.select(fSave);
+      continue;
+    }
+
+    ctx.VTO.rec = rec;
+    const auto how = action == common::kAdd      ? svc::WriteAction::Add
+                     : action == common::kDelete ? svc::WriteAction::Delete
+                                                 : svc::WriteAction::Change;
+    auto outcome = svc::save_checked(ctx.VTO, how, pos, saved);
+    if (outcome == svc::SaveOutcome::Changed) {
+      rec = ctx.VTO.rec;
+      saved = rec;
+      own();
+      f.display();
+      note = "CHANGED BY ANOTHER STATION";
+      ctx.beep();
+      f.select(fDate);
+      continue;
+    }
+    if (outcome == svc::SaveOutcome::Failed) common::CHKERR(ctx, ctx.VTO, "VTODO Error: " + ctx.VTO.error());
+    ctx.action = common::kDone;
+    return;
+  }
+}
+
+}  // namespace admin

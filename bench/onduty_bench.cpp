@@ -1,0 +1,189 @@
+// The on-duty table against the raw engine, in the same run on the same
+// site of 1,000 employees and 1,000,000 punches (vrlinit --size):
+//   - ONDUTY from the Enter that starts the search to the table shown and
+//     left, scratch file made, filled and removed, on a headless console;
+//   - one SQL statement that finds each employee's latest punch and keeps
+//     those that are an In.
+// Prints the time of each and their ratio (ONDUTY / raw).
+//
+// Usage: bench_onduty_bench [site directory] [runs]
+// A missing site is made with the vrlinit of the build tree; every second
+// employee then gets an In punch today, so that half the staff is on duty.
+
+#include <sqlite3.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "admin/context.h"
+#include "admin/onduty.h"
+#include "admin/timecards.h"
+#include "common/dos.h"
+#include "data/records.h"
+#include "services/core/clock.h"
+#include "services/recfile/recfile.h"
+#include "services/sys/program.h"
+#include "services/tui/console.h"
+#include "services/tui/headless.h"
+#include "services/tui/keys.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+double seconds_since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
+
+[[noreturn]] void fail(const std::string& what) {
+  std::fprintf(stderr, "%s\n", what.c_str());
+  std::exit(1);
+}
+
+std::string vrlinit_path() { return (fs::read_symlink("/proc/self/exe").parent_path() / "../tools/vrlinit").string(); }
+
+std::string data_dir_of(const std::string& site) {
+  svc::RecFile<data::VtsRec> vts;
+  if (vts.open(site + "VRLSET.DAT") != svc::kOk) fail("no site at " + site + ": " + vts.error());
+  vts.set_order();
+  if (vts.next() != svc::kOk) fail("no setup record in " + site);
+  return vts.rec.DATA_PATH.str();
+}
+
+void make_site(const std::string& site) {
+  std::printf("making a site of 1,000 employees and 1,000,000 punches in %s ...\n", site.c_str());
+  auto t = Clock::now();
+  svc::RunOptions quiet;
+  quiet.capture_output = true;
+  auto r = svc::run_program(vrlinit_path(),
+                            {"--size", "1000:1000000", "--admin-user", "BENCHADM", "--admin-password", "bench1", site},
+                            quiet);
+  if (!r.ok()) fail("vrlinit failed: " + r.error + r.output);
+  // Half the staff punched in this morning.
+  const std::string data = data_dir_of(site);
+  svc::RecFile<data::EmpRec> emp;
+  svc::RecFile<data::VtiRec> vti;
+  if (emp.open(data + "EMPWIN.DAT") != svc::kOk || vti.open(data + "VTIME.DAT") != svc::kOk) fail("cannot open files");
+  svc::SystemClock clock;
+  vti.lock(10);
+  emp.set_order();
+  for (int i = 0; emp.next() == svc::kOk; ++i) {
+    if (i % 2 != 0 || emp.rec.USERID.blank()) continue;
+    vti.clear();
+    vti.rec.EMP = emp.rec.EMP;
+    vti.rec.EMPNAME = emp.rec.EMPNAME;
+    vti.rec.DEPT = emp.rec.DEPT;
+    vti.rec.DATE = clock.today();
+    vti.rec.ATIME = svc::time_of(7, 30);
+    vti.rec.PUNCH = "I";
+    if (vti.add() != svc::kOk) fail(vti.error());
+  }
+  vti.unlock();
+  std::printf("  made in %.1f s\n", seconds_since(t));
+}
+
+// The raw statement: every employee with a user id whose latest punch along
+// VTIME's first key is an In.
+long raw_on_duty(const std::string& data) {
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2((data + "EMPWIN.DAT").c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) fail("open");
+  std::string attach = "ATTACH '" + data + "VTIME.DAT' AS t";  // a path of our own making
+  sqlite3_exec(db, attach.c_str(), nullptr, nullptr, nullptr);
+  const char* sql =
+      "SELECT e.EMP, e.LAST, e.MID, e.FIRST, l.DEPT, l.DATE, l.ATIME FROM EMPWIN e JOIN t.VTIME l ON l.POS = "
+      "(SELECT v.POS FROM t.VTIME v WHERE v.LAST = e.LAST AND v.MID = e.MID AND v.FIRST = e.FIRST AND v.EMP = e.EMP "
+      "AND NOT (v.LAST = '' AND v.MID = '' AND v.FIRST = '' AND v.EMP = '' AND v.DATE = 0 AND v.ATIME = 0) "
+      "ORDER BY v.DATE DESC, v.ATIME DESC, v.POS DESC LIMIT 1) "
+      "WHERE e.USERID <> '' AND l.PUNCH = 'I'";
+  sqlite3_stmt* st = nullptr;
+  if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK) fail(sqlite3_errmsg(db));
+  long rows = 0;
+  long long sink = 0;
+  while (sqlite3_step(st) == SQLITE_ROW) {
+    ++rows;
+    sink += sqlite3_column_int64(st, 5) + sqlite3_column_int64(st, 6) + sqlite3_column_bytes(st, 1);
+  }
+  sqlite3_finalize(st);
+  sqlite3_close(db);
+  return sink == 42 ? -1 : rows;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string site = argc > 1 ? argv[1] : (fs::temp_directory_path() / "vrlbench_onduty").string();
+  if (site.back() != '/') site += '/';
+  const int runs = argc > 2 ? std::atoi(argv[2]) : 5;
+  if (!fs::exists(site + "VRLSET.DAT")) make_site(site);
+  const std::string data = data_dir_of(site);
+
+  svc::FixedClock clock(svc::SystemClock().today(), svc::time_of(12, 0));
+  auto backend = std::make_unique<svc::HeadlessBackend>(clock);
+  svc::HeadlessBackend& keys = *backend;
+  svc::Console con(std::move(backend), clock);
+  common::DosServices dos("", std::vector<std::string>{});
+  admin::Context ctx(con, clock, dos);
+  ctx.program_dir = site;
+  ctx.data_dir = data;
+  ctx.set_beeps_off(true);
+  ctx.user.USERID = "BENCHADM";
+  ctx.user.LEVEL = 1;
+  if (ctx.EMP.open(data + "EMPWIN.DAT") != svc::kOk || ctx.VTI.open(data + "VTIME.DAT") != svc::kOk ||
+      ctx.MES.open(data + "MESYS.DAT") != svc::kOk)
+    fail("cannot open the site's files");
+  const long employees = static_cast<long>(ctx.EMP.records());
+  const long punches = static_cast<long>(ctx.VTI.records());
+
+  double onduty = 0;
+  for (int i = 0; i < runs; ++i) {
+    keys.clear_script();
+    keys.push_key(svc::key::kEnter);    // starts the search
+    keys.push_idle(employees + 10, 0);  // no key waiting during the scan
+    keys.push_key(svc::key::kF(9));     // leaves the table
+    auto t = Clock::now();
+    try {
+      admin::ONDUTY(ctx);
+    } catch (const svc::ScriptEnded&) {
+      fail("ONDUTY waited for a key the script did not have");
+    }
+    onduty += seconds_since(t);
+  }
+  onduty /= runs;
+
+  // The search alone through the record layer: what ONDUTY does besides
+  // its windows and its scratch file.
+  double search = 0;
+  long found = 0;
+  for (int i = 0; i < runs; ++i) {
+    auto t = Clock::now();
+    found = 0;
+    ctx.EMP.set_order();
+    while (ctx.EMP.next() == svc::kOk) {
+      if (ctx.EMP.rec.USERID.blank()) continue;
+      std::optional<data::VtiRec> last;
+      if (admin::last_own_punch(ctx.VTI, ctx.EMP.rec.EMPNAME, ctx.EMP.rec.EMP, last) != svc::kOk) fail("search");
+      if (last && last->PUNCH == "I") ++found;
+    }
+    search += seconds_since(t);
+  }
+  search /= runs;
+
+  long rows = 0;
+  double raw = 0;
+  for (int i = 0; i < runs; ++i) {
+    auto t = Clock::now();
+    rows = raw_on_duty(data);
+    raw += seconds_since(t);
+  }
+  raw /= runs;
+
+  std::printf("site: %ld employees, %ld punches, %ld on duty\n", employees, punches, rows);
+  std::printf("ONDUTY %.4f s, raw statement %.4f s, ratio %.1f (mean of %d runs)\n", onduty, raw, onduty / raw, runs);
+  std::printf("  of which the search through the record layer %.4f s (%ld found), ratio %.1f\n", search, found,
+              search / raw);
+  return 0;
+}
