@@ -12,6 +12,7 @@
 #include "common/startup.h"
 #include "data/records.h"
 #include "services/recfile/recfile.h"
+#include "services/sys/program.h"
 
 namespace station {
 
@@ -45,6 +46,8 @@ class Context : public common::ProgramContext {
   bool beeps_switch_off = false;     // "/B=NO"
   ScreenKind screen_kind = ScreenKind::SignOn;
   bool badge_signon = false;
+  // The time-card table punches first once after a badge sign-on.
+  bool badge_punch_pending = false;
   std::string cmd_user;      // "/U=" user id
   std::string cmd_password;  // "/U=" password
   std::string cmd_access;    // "/A=" level
@@ -53,6 +56,12 @@ class Context : public common::ProgramContext {
   svc::Text<6> DEPT;
   svc::Text<9> ACCOUNT;
   std::array<svc::Text<48>, 7> signon_text;
+
+  // The blanker's places and colours; tests seed it.
+  svc::Random random;
+  // The pause between two keyboard polls of the idle loop, so that an idle
+  // station does not keep a processor busy (a silent beep: no wait headless).
+  int idle_poll_pause_ms = 2;
 };
 
 }  // namespace station

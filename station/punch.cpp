@@ -1,0 +1,357 @@
+#include "station/punch.h"
+
+#include <optional>
+#include <stdexcept>
+#include <vector>
+
+#include "common/startup.h"
+#include "services/core/picture.h"
+#include "services/core/strings.h"
+#include "services/tui/form.h"
+#include "services/tui/keys.h"
+#include "services/tui/table.h"
+#include "station/messages.h"
+#include "station/notices.h"
+#include "station/screens.h"
+
+namespace station {
+namespace {
+
+using data::VtiRec;
+
+[[noreturn]] void read_failed(const std::string& base, const std::string& error) {
+  throw std::runtime_error(base + " Error: " + error);
+}
+
+bool confirm_key(int k) { return k == svc::key::kEnter || k == svc::key::kAccept || k == 0; }
+
+// How long a station waits to mark a private message viewed before it
+// skips the mark: another station is writing the message file.
+constexpr int kMarkHoldSeconds = 2;
+
+// Marks the private message at `pos` viewed under a hold; a failed hold or
+// re-read skips it.
+void mark_viewed(Context& ctx, svc::RecPos pos) {
+  auto& vrl = ctx.VRL;
+  if (vrl.hold(kMarkHoldSeconds) != svc::kOk) {
+    vrl.release();
+    return;
+  }
+  if (vrl.get_pos(pos) == svc::kOk) {
+    vrl.rec.STATUS = "V";
+    vrl.put_at(pos);
+  }
+  vrl.release();
+}
+
+// Positions of the messages in record order that `keep` accepts.
+template <class Keep>
+std::vector<svc::RecPos> messages_where(Context& ctx, Keep keep) {
+  std::vector<svc::RecPos> found;
+  auto& vrl = ctx.VRL;
+  vrl.set_order();
+  for (;;) {
+    int rc = vrl.next();
+    if (rc == svc::kErrNoMore) break;
+    if (rc != svc::kOk) read_failed("VCOMM", vrl.error());
+    if (keep(vrl.rec)) found.push_back(vrl.position());
+  }
+  return found;
+}
+
+bool personal_unviewed(const Context& ctx, const data::VrlRec& m) {
+  return m.TO_EMP == ctx.user.EMP && !(m.STATUS == "V") && (m.TYPE == "R" || m.TYPE == "P");
+}
+
+}  // namespace
+
+// ---- the latest punch ----
+
+LastPunch latest_punch(File<VtiRec>& vti, const svc::Text<9>& emp, const data::NameGroup& name) {
+  LastPunch out;
+  auto probe = [&](const data::NameGroup& group) {
+    vti.clear(svc::Fill::High);
+    vti.rec.EMPNAME = group;
+    vti.rec.EMP = emp;
+    vti.set(VtiRec::EMP_KEY);
+    return vti.previous();
+  };
+  data::NameGroup probed = name;
+  int rc = probe(probed);
+  while (rc == svc::kOk) {
+    if (vti.rec.EMP == emp) {
+      out.found = true;
+      out.PUNCH = vti.rec.PUNCH;
+      out.ACCOUNT = vti.rec.ACCOUNT;
+      return out;
+    }
+    if (vti.rec.EMPNAME == probed) {
+      // Nothing of his under this name group: on to the groups before it.
+      vti.clear(svc::Fill::Low);
+      vti.rec.EMPNAME = probed;
+      vti.set(VtiRec::EMP_KEY);
+      rc = vti.previous();
+      if (rc != svc::kOk) break;
+    }
+    probed = vti.rec.EMPNAME;
+    rc = probe(probed);
+  }
+  if (rc != svc::kErrNoMore && rc != svc::kErrNoRecord) read_failed("VTIME", vti.error());
+  return out;
+}
+
+PunchPlan build_punch(const LastPunch& last, const PunchInputs& in, VtiRec& r) {
+  PunchPlan p;
+  if (last.found) {
+    p.last_status = last.PUNCH;
+    p.last_account = last.ACCOUNT;
+  }
+  r = VtiRec{};
+  r.ABS_CODE = in.def_wcode;
+  r.DEPT = in.DEPT;
+  if (p.last_account.blank()) r.ACCOUNT = in.default_account;
+  r.EMP = in.EMP;
+  r.EMPNAME = in.EMPNAME;
+  if (p.last_status == "I") {
+    p.new_status = "O";
+    p.word = "Out";
+    r.ACCOUNT = p.last_account;
+  } else {
+    p.new_status = "I";
+    p.word = "In";
+    r.ABS_CODE = in.def_wcode;
+  }
+  r.PUNCH = p.new_status;
+  return p;
+}
+
+PunchPlan prepare_punch(Context& ctx) {
+  PunchInputs in;
+  in.EMP = ctx.user.EMP;
+  in.EMPNAME = ctx.user.EMPNAME;
+  in.DEPT = ctx.DEPT;
+  in.def_wcode = ctx.def_wcode;
+  in.default_account = ctx.global_code;
+  LastPunch last = latest_punch(ctx.VTI, in.EMP, in.EMPNAME);
+  return build_punch(last, in, ctx.VTI.rec);
+}
+
+// ---- the time ----
+
+svc::Time CHK_TOL(svc::Time t, std::int32_t tol_hour, std::int32_t tol_half) {
+  constexpr long long kHalf = 180000;
+  const long long m100 = static_cast<long long>(t) / 60;  // minutes since midnight, two decimals
+  const long long h = m100 / 6000;
+  const long long mm100 = m100 % 6000;
+  auto within = [&](long long target, long long tol) { return target - tol <= t && t <= target + tol; };
+  if (mm100 > 1500 && mm100 < 4600) {
+    if (tol_half <= 0) return 0;
+    long long target = h * svc::kHour + kHalf + 1;
+    return within(target, tol_half) ? static_cast<svc::Time>(target) : 0;
+  }
+  if (tol_hour <= 0) return 0;
+  const long long threshold = (360001LL - tol_hour) / 100 / 60;
+  long long target = mm100 >= threshold * 100 ? (h + 1) * svc::kHour + 1 : h * svc::kHour + 1;
+  return within(target, tol_hour) ? static_cast<svc::Time>(target) : 0;
+}
+
+svc::Time CHK_TOL(const Context& ctx, svc::Time t) { return CHK_TOL(t, ctx.setup.TOL_HOUR, ctx.setup.TOL_HALF); }
+
+void stamp_punch(const Context& ctx, VtiRec& r) {
+  svc::Date d = ctx.clock.today();
+  svc::Time t = ctx.clock.now();
+  if (ctx.clock.today() != d) {  // midnight passed between the two readings
+    d = ctx.clock.today();
+    t = ctx.clock.now();
+  }
+  r.DATE = d;
+  r.ATIME = svc::cut_to_minute(t);
+  if (ctx.setup.TOL_HOUR > 0 || ctx.setup.TOL_HALF > 0) {
+    svc::Time rounded = CHK_TOL(ctx, r.ATIME);
+    if (rounded > 0) r.ATIME = rounded;
+  }
+}
+
+// ---- the account-code picker ----
+
+void ACCTUS_TBL(Context& ctx) {
+  using Row = svc::RecordRow<data::Cm2Rec>;
+  const svc::Text<9> typed = ctx.CM2.rec.ACCOUNT;  // the table reads through the buffer
+  ctx.screen_kind = ScreenKind::Work;
+  HelpStrip strip(ctx, 9);
+  svc::Form f(ctx.con, 4, kWorkLeft + 2, 16, 57, {.title = " Account Codes "});
+  f.text(2, 6, "Account    Description");
+  f.text(14, 2, svc::center("\x18\x19 to Scan - ENTER to Select - ESC Return", 55));
+  f.hidden();
+  f.message_field(15, 2, 55);
+  f.returns({svc::key::kEsc, svc::key::kReject, svc::key::kEnter, svc::key::kAccept});
+  f.help("ACCTUS_TBL");
+  f.message("Select Your Time Card Account & press the ENTER key");
+  svc::RecordSource<data::Cm2Rec> src(ctx.CM2, data::Cm2Rec::ACCT_KEY);
+  svc::Table<Row> t(f, 3, 6, 10, 47, src, [](const Row& r) {
+    return svc::format_text(svc::pic::text(9), r.rec.ACCOUNT.view()) + "  " + r.rec.ACCT_DESC.str();
+  });
+  if (t.first_page() == 0) {
+    if (DO_RECS(ctx) == 'N') return;
+  } else {
+    Row from;
+    from.rec.ACCOUNT = typed;
+    t.refill_at(from);
+  }
+  for (;;) {
+    ctx.screen_kind = ScreenKind::Work;
+    auto [k, row] = t.accept();
+    if (k == svc::key::kEsc || k == svc::key::kReject) return;
+    if ((k == svc::key::kEnter || k == svc::key::kAccept) && row) {
+      if (ctx.CM2.get_pos(row->pos) != svc::kOk) {
+        t.refill_at(*row);
+        continue;
+      }
+      ctx.action = common::kDone;
+      return;
+    }
+    ctx.beep();
+  }
+}
+
+// ---- the punch form ----
+
+void TC_UPD(Context& ctx, int background) {
+  ctx.screen_kind = ScreenKind::Work;
+  std::optional<Background> bg;
+  std::optional<HelpStrip> strip;
+  if (background == 1) bg.emplace(ctx);
+  else strip.emplace(ctx, 3);
+
+  PunchPlan plan = prepare_punch(ctx);
+  VtiRec punch = ctx.VTI.rec;
+  const bool user_mode = ctx.acct_codes == "U";
+  {
+    svc::Form f(ctx.con, 5, kWorkLeft + 2, 11, 57, {.title = " Punch Clock "});
+    f.text(2, 3, "Employee       : " + full_name(punch.EMPNAME));
+    f.text(3, 3, "Department     : " + punch.DEPT.str());
+    auto fFirst = f.hidden();
+    svc::Form::FieldId fAcct = 0;
+    if (user_mode) {
+      f.text(5, 3, "Account Code   :");
+      fAcct = f.entry(5, 20, punch.ACCOUNT, {.upper = true});
+    }
+    auto fPrompt = f.display(7, 2, 55);
+    const std::string caption = "  Punch " + plan.word + "  ";
+    auto fConfirm = f.pause(8, 2 + (55 - static_cast<int>(caption.size())) / 2, caption);
+    f.message_field(10, 2, 55);
+    f.returns({svc::key::kAccept, svc::key::kReject});
+    f.help("TC_UPD");
+    auto prompt = [&](std::string_view text) { f.set_text(fPrompt, svc::center(text, 55)); };
+    auto ready = [&] {
+      prompt(plan.last_status == "I" ? "Please Punch Out" : "Please Punch In");
+      f.message("Press ENTER to Punch " + plan.word);
+    };
+    f.display();
+    ctx.beep();
+    for (;;) {
+      ctx.screen_kind = ScreenKind::Work;
+      auto [field, k] = f.accept();
+      if (k == svc::key::kReject) break;
+      if (k == svc::key::kAccept) {
+        f.update();
+        f.select_all();
+        continue;
+      }
+      if (field == fFirst) {
+        if (k == svc::key::kEsc) break;
+        if (user_mode) {
+          prompt("Enter Account Code");
+          f.message("Enter Your Account Code or Press ENTER for List");
+          f.select(fAcct);
+          continue;
+        }
+        punch.ACCOUNT = ctx.acct_codes == "E" ? ctx.ACCOUNT : ctx.global_code;
+        ready();
+        f.select(fConfirm);
+        continue;
+      }
+      if (field == fAcct) {
+        ctx.CM2.clear();
+        ctx.CM2.rec.ACCOUNT = punch.ACCOUNT;
+        if (!punch.ACCOUNT.blank() && ctx.CM2.get(data::Cm2Rec::ACCT_KEY) == svc::kOk) {
+          ready();
+          f.select(fConfirm);
+          continue;
+        }
+        const int saved = ctx.action;
+        ctx.action = common::kSelect;
+        ctx.CM2.clear();
+        ctx.CM2.rec.ACCOUNT = punch.ACCOUNT;
+        ACCTUS_TBL(ctx);
+        const bool chosen = ctx.action == common::kDone;
+        ctx.action = saved;
+        if (!chosen) {
+          f.message("Enter Your Account Code or Press ENTER for List");
+          f.select(fAcct);
+          continue;
+        }
+        punch.ACCOUNT = ctx.CM2.rec.ACCOUNT;
+        f.display(fAcct);
+        ready();
+        f.select(fConfirm);
+        continue;
+      }
+      if (field == fConfirm) {
+        if (!confirm_key(k)) {
+          ctx.beep();
+          f.select(fConfirm);
+          continue;
+        }
+        stamp_punch(ctx, punch);
+        ctx.VTI.rec = punch;
+        if (ctx.VTI.add() != svc::kOk) common::CHKERR(ctx, ctx.VTI, "Error: " + ctx.VTI.error());
+        ctx.action = common::kDone;
+        break;
+      }
+    }
+  }
+  deliver_messages(ctx, plan.new_status);
+}
+
+// ---- the badge punch ----
+
+void BC_UPD(Context& ctx) {
+  ctx.screen_kind = ScreenKind::SignOn;
+  PunchPlan plan = prepare_punch(ctx);
+  VtiRec punch = ctx.VTI.rec;
+  stamp_punch(ctx, punch);
+  ctx.VTI.rec = punch;
+  if (ctx.VTI.add() != svc::kOk) common::CHKERR(ctx, ctx.VTI, "Error: " + ctx.VTI.error());
+  ctx.action = common::kDone;
+
+  std::string time = svc::format_time12(punch.ATIME);
+  while (!time.empty() && time.front() == ' ') time.erase(0, 1);
+  svc::Window w(ctx.con, 19, 6, 3, 70, svc::Frame::Double, kNoticeAttr);
+  w.center(2, first_last(punch.EMPNAME) + " has Punched " + plan.word + " at " + time);
+  ctx.con.refresh();
+  for (int i = 0; i < 2 * ctx.setup.BC_DELAY; ++i) ctx.con.beep(0, 500);
+}
+
+// ---- the messages after a keyboard punch ----
+
+void deliver_messages(Context& ctx, const svc::Text<1>& new_status) {
+  svc::Window w(ctx.con, 3, kWorkLeft + 10, 3, 42, svc::Frame::Single, kStationAttr);
+  w.center(2, "Checking the E-Mail Message Center...");
+  ctx.con.refresh();
+  auto& vrl = ctx.VRL;
+  for (svc::RecPos pos : messages_where(ctx, [&](const data::VrlRec& m) { return personal_unviewed(ctx, m); })) {
+    // Read again: another station may have changed it since the list was made.
+    if (vrl.get_pos(pos) != svc::kOk || !personal_unviewed(ctx, vrl.rec)) continue;
+    const bool is_private = vrl.rec.TYPE == "P";
+    SYSMESS(ctx);
+    if (is_private) mark_viewed(ctx, pos);
+  }
+  if (!(new_status == "O") || !ctx.broadcast) return;
+  for (svc::RecPos pos : messages_where(ctx, [](const data::VrlRec& m) { return m.TYPE == "E"; })) {
+    if (vrl.get_pos(pos) != svc::kOk || !(vrl.rec.TYPE == "E")) continue;
+    SYSMESS(ctx);
+  }
+}
+
+}  // namespace station

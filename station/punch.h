@@ -1,0 +1,90 @@
+#pragma once
+// The punch: the signed-on employee records one In or Out event in VTIME.
+// The direction is the opposite of the employee's latest punch; the time
+// is the current minute, possibly rounded to the hour or half hour; the
+// account code follows the site's policy.
+//
+//   TC_UPD      the punch form (keyboard sign-on, the time-card table), and
+//               the messages waiting for the employee afterwards
+//   BC_UPD      the instant punch after a badge sign-on
+//   CHK_TOL     the rounding to the hour or half hour
+//   ACCTUS_TBL  the account-code picker of TC_UPD
+
+#include <cstdint>
+#include <string>
+
+#include "data/records.h"
+#include "station/context.h"
+
+namespace station {
+
+// The latest punch of an employee: the first record met reading VTIME
+// backwards on VTI:EMP_KEY from the employee's name group and number (with
+// high values after them) whose VTI:EMP is the employee's.
+struct LastPunch {
+  bool found = false;
+  svc::Text<1> PUNCH;
+  svc::Text<9> ACCOUNT;
+};
+
+// Finds it. The employee's own records under his name come first, so the
+// usual search reads one record; an employee with none there is looked for
+// under the other name groups, one keyed probe per name group, which gives
+// the same record a backward read of the whole file would. Uses the VTIME
+// buffer. An engine failure throws std::runtime_error.
+LastPunch latest_punch(File<data::VtiRec>& vti, const svc::Text<9>& emp, const data::NameGroup& name);
+
+// What the next punch is.
+struct PunchPlan {
+  svc::Text<1> last_status;
+  svc::Text<1> new_status;  // "I" or "O"
+  std::string word;         // "In" or "Out"
+  svc::Text<9> last_account;
+};
+
+// The signed-on employee and the settings a new punch record is built from.
+struct PunchInputs {
+  svc::Text<9> EMP;
+  data::NameGroup EMPNAME;
+  svc::Text<6> DEPT;
+  svc::Text<5> def_wcode;        // VTS:DEF_WCODE
+  svc::Text<9> default_account;  // the station's copy of VTS:GLOBAL_CODE
+};
+
+// The new record from the latest punch: every field but the date and time.
+PunchPlan build_punch(const LastPunch& last, const PunchInputs& in, data::VtiRec& out);
+
+// The signed-on employee's next punch in ctx.VTI.rec, from his latest one.
+PunchPlan prepare_punch(Context& ctx);
+
+// The punch time rounded to the full hour or the half hour when it lies
+// within the tolerance (durations in hundredths of a second; 0 turns that
+// rounding off); 0 when no rounding applies.
+svc::Time CHK_TOL(svc::Time t, std::int32_t tol_hour, std::int32_t tol_half);
+svc::Time CHK_TOL(const Context& ctx, svc::Time t);
+
+// Today's date and the current minute, rounded by CHK_TOL when a tolerance is set.
+void stamp_punch(const Context& ctx, data::VtiRec& r);
+
+// The punch form. `background` 1 draws it over its own background screen
+// (the station's main loop); otherwise it shows the lines of MESYS window 3
+// (the time-card table). ctx.action must be 1; it is 0 afterwards when a
+// punch was recorded. The employee's waiting messages follow, also when he
+// left without punching.
+void TC_UPD(Context& ctx, int background = 0);
+
+// The instant punch after a badge sign-on: adds the record, shows the
+// confirmation line and returns after VTS:BC_DELAY seconds.
+void BC_UPD(Context& ctx);
+
+// The account-code picker, starting at the code in ctx.CM2.rec.ACCOUNT.
+// Called with ctx.action 4; on a choice the CODES2 buffer holds the chosen
+// record and ctx.action is 0.
+void ACCTUS_TBL(Context& ctx);
+
+// The messages after a keyboard punch: the employee's unviewed regular and
+// private ones (private ones are then marked viewed), and, after an Out,
+// the exit messages when the station found one at start-up.
+void deliver_messages(Context& ctx, const svc::Text<1>& new_status);
+
+}  // namespace station

@@ -1,0 +1,193 @@
+// The employee station on a real terminal: a demo site, the built vrlcard
+// in tmux, the clock fixed by faketime.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "data/records.h"
+#include "services/core/datetime.h"
+#include "services/recfile/recfile.h"
+#include "tests/harness/site.h"
+#include "tests/harness/tmux.h"
+
+namespace {
+
+using namespace testing_support;
+
+// A Tuesday morning.
+constexpr const char* kMorning = "2026-12-22 07:53:00";
+const svc::Date kToday = svc::date_of(12, 22, 2026);
+
+class VrlcardTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    site = demo_site(kMorning);
+    ASSERT_TRUE(site);
+  }
+  // vrlcard under a shell that shows its exit code when it ends: tmux may
+  // report a pane dead before it knows the code. The program's path is the
+  // shell's $0, never part of the script.
+  std::unique_ptr<Tmux> start() {
+    TmuxOptions opt;
+    opt.cwd = site->program_dir;
+    opt.fake_time = kMorning;
+    return std::make_unique<Tmux>(
+        std::vector<std::string>{"/bin/sh", "-c", "\"$0\"; echo \"vrlcard exit $?\"; sleep 60", build_file("vrlcard")},
+        opt);
+  }
+  void change_setup(const std::function<void(data::VtsRec&)>& change) {
+    svc::RecFile<data::VtsRec> vts;
+    ASSERT_EQ(vts.open(site->program_file("VRLSET.DAT")), svc::kOk);
+    vts.set_order();
+    ASSERT_EQ(vts.next(), svc::kOk);
+    change(vts.rec);
+    ASSERT_EQ(vts.put(), svc::kOk);
+  }
+  // The punches of one user id today, in the order they were added.
+  std::vector<data::VtiRec> today_of(const char* emp_number) {
+    svc::RecFile<data::VtiRec> vti;
+    std::vector<data::VtiRec> out;
+    EXPECT_EQ(vti.open(site->data_file("VTIME")), svc::kOk);
+    vti.set_order();
+    while (vti.next() == svc::kOk)
+      if (vti.rec.EMP == emp_number && vti.rec.DATE == kToday) out.push_back(vti.rec);
+    return out;
+  }
+  void sign_on(Tmux& t, const char* user, const char* password) {
+    ASSERT_TRUE(t.wait_for("Enter UserId"));
+    t.type(user);
+    t.key("Enter");
+    ASSERT_TRUE(t.wait_for("Enter Password"));
+    t.type(password);
+    t.key("Enter");
+  }
+  void leave(Tmux& t) {
+    ASSERT_TRUE(t.wait_for("Enter UserId"));
+    t.key("M-e");
+    EXPECT_TRUE(t.wait_for("vrlcard exit 0"));
+  }
+  std::unique_ptr<Site> site;
+};
+
+// Demo employee numbers: 1001 + the index in the demo company.
+constexpr const char* kMaria = "1007";
+constexpr const char* kTom = "1008";
+constexpr const char* kRosa = "1009";
+constexpr const char* kLinh = "1020";
+
+TEST_F(VrlcardTest, ABadgePunchesInAndThenOut) {
+  auto t = start();
+  ASSERT_TRUE(t->wait_for("Enter UserId"));
+  t->type("..MARIA");
+  t->key("Enter");
+  ASSERT_TRUE(t->wait_for("Maria Anderson has Punched In at 7:53AM"));
+  // Stay mode: back to the sign-on screen after the badge delay.
+  ASSERT_TRUE(t->wait_for("Enter UserId"));
+  t->type("..MARIA");
+  t->key("Enter");
+  ASSERT_TRUE(t->wait_for("Maria Anderson has Punched Out at"));
+  leave(*t);
+  auto p = today_of(kMaria);
+  ASSERT_EQ(p.size(), 2u);
+  EXPECT_EQ(p[0].PUNCH, "I");
+  EXPECT_EQ(p[1].PUNCH, "O");
+  EXPECT_EQ(p[0].ATIME, svc::time_of(7, 53));
+  EXPECT_EQ(p[1].ACCOUNT, p[0].ACCOUNT);
+}
+
+TEST_F(VrlcardTest, AKeyboardPunchPicksItsAccount) {
+  auto t = start();
+  sign_on(*t, "TOM", "tom1");
+  ASSERT_TRUE(t->wait_for("Hello Tom, Press ENTER to continue"));
+  t->key("Enter");
+  ASSERT_TRUE(t->wait_for("Enter Your Account Code or Press ENTER for List"));
+  t->type("3000");
+  t->key("Enter");
+  ASSERT_TRUE(t->wait_for("Select Your Time Card Account & press the ENTER key"));
+  t->key("Enter");
+  ASSERT_TRUE(t->wait_for("Press ENTER to Punch In"));
+  EXPECT_NE(t->screen().find("Account Code   : 3000-SHP"), std::string::npos) << t->screen();
+  t->key("Enter");
+  leave(*t);
+  auto p = today_of(kTom);
+  ASSERT_EQ(p.size(), 1u);
+  EXPECT_EQ(p[0].PUNCH, "I");
+  EXPECT_EQ(p[0].ACCOUNT, "3000-SHP");
+  EXPECT_EQ(p[0].ABS_CODE, "W");
+}
+
+TEST_F(VrlcardTest, APunchWithinTheHourToleranceIsStoredOnTheHour) {
+  change_setup([](data::VtsRec& v) { v.TOL_HOUR = 7 * svc::kMinute; });
+  auto t = start();
+  ASSERT_TRUE(t->wait_for("Enter UserId"));
+  t->type(".ROSA");
+  t->key("Enter");
+  ASSERT_TRUE(t->wait_for("Rosa Castillo has Punched In at 8:00AM"));
+  leave(*t);
+  auto p = today_of(kRosa);
+  ASSERT_EQ(p.size(), 1u);
+  EXPECT_EQ(p[0].ATIME, svc::time_of(8, 0));
+}
+
+TEST_F(VrlcardTest, AnOutPunchShowsTheExitMessage) {
+  // Linh forgot to punch out on the last working day: her punch is an Out.
+  auto t = start();
+  sign_on(*t, "LINH", "linh1");
+  ASSERT_TRUE(t->wait_for("Hello Linh"));
+  t->key("Enter");
+  ASSERT_TRUE(t->wait_for("Enter Your Account Code or Press ENTER for List"));
+  t->key("Enter");
+  ASSERT_TRUE(t->wait_for("Press ENTER to Punch Out"));
+  t->key("Enter");
+  ASSERT_TRUE(t->wait_for("Thank you for today's work!"));
+  EXPECT_NE(t->screen().find("Good Morning Linh"), std::string::npos) << t->screen();
+  t->key("Enter");
+  leave(*t);
+  auto p = today_of(kLinh);
+  ASSERT_EQ(p.size(), 1u);
+  EXPECT_EQ(p[0].PUNCH, "O");
+}
+
+TEST_F(VrlcardTest, TheMenuPunchesReadsMailAndSignsOff) {
+  // The walk through of the README: Erik signs on, punches in from his time
+  // card, reads a message and signs off; the station waits for the next one.
+  auto t = start();
+  sign_on(*t, "ERIK", "erik1");
+  ASSERT_TRUE(t->wait_for("Hello Erik, Press ENTER to continue"));
+  t->key("Enter");
+  ASSERT_TRUE(t->wait_for("You have a To-Do Note to Read!"));
+  t->type("n");
+  ASSERT_TRUE(t->wait_for("Employee Menu"));
+  t->key("Enter");
+  ASSERT_TRUE(t->wait_for("Time Card for: Lindqvist, Erik"));
+  t->key("Enter");
+  ASSERT_TRUE(t->wait_for("Enter Your Account Code or Press ENTER for List"));
+  t->type("2000-PRD");
+  t->key("Enter");
+  ASSERT_TRUE(t->wait_for("Press ENTER to Punch In"));
+  t->key("Enter");
+  // His unread private message follows the punch.
+  ASSERT_TRUE(t->wait_for("RE: Overtime Saturday?"));
+  t->key("Enter");
+  ASSERT_TRUE(t->wait_for("12/22/26   Tuesday    7:53AM  Punch In"));
+  t->key("Escape");
+  ASSERT_TRUE(t->wait_for("Employee Menu"));
+  t->keys({"Down", "Down", "Down", "Enter"});
+  ASSERT_TRUE(t->wait_for("Vorlane! Message Center"));
+  t->key("Enter");
+  ASSERT_TRUE(t->wait_for("This message is for viewing only."));
+  t->key("Escape");
+  ASSERT_TRUE(t->wait_for("Highlight Message & Press ENTER to View"));
+  t->key("Escape");
+  ASSERT_TRUE(t->wait_for("Employee Menu"));
+  t->key("Escape");
+  t->key("Enter");
+  leave(*t);
+  EXPECT_EQ(today_of("1003").size(), 1u);
+}
+
+}  // namespace

@@ -1,0 +1,140 @@
+// The punch form and the badge punch: the account-code policy, the
+// picker, the confirmation field and the record written.
+
+#include <gtest/gtest.h>
+
+#include "services/tui/keys.h"
+#include "station/punch.h"
+#include "tests/station/station_fixture.h"
+
+namespace {
+
+using namespace station_test;
+using testing_support::Keys;
+namespace key = svc::key;
+
+class PunchForm : public StationTest {
+ protected:
+  void SetUp() override {
+    add_person(kMaria);
+    add_account("2000-PRD", "Production");
+    add_account("3000-SHP", "Shipping");
+    add_account("GENERAL", "General Labor");
+  }
+  bool punch(std::initializer_list<Keys> script, int background = 1) {
+    open_station();
+    sign_on(kMaria);
+    ctx.action = common::kAdd;
+    d.keys(script);
+    return d.run([&] { station::TC_UPD(ctx, background); });
+  }
+  std::vector<data::VtiRec> punches() { return all<data::VtiRec>("VTIME"); }
+};
+
+TEST_F(PunchForm, FirstPunchInUserModeOffersTheDefaultAccount) {
+  EXPECT_FALSE(punch({}));
+  EXPECT_TRUE(d.shows("Account Code   : GENERAL")) << d.dump();
+  EXPECT_TRUE(d.shows("Enter Your Account Code or Press ENTER for List"));
+  EXPECT_EQ(d.beeps(), 1);  // as the form opens
+  EXPECT_TRUE(punch({key::kEnter, key::kEnter}));
+  auto p = punches();
+  ASSERT_EQ(p.size(), 1u);
+  EXPECT_EQ(p[0].PUNCH, "I");
+  EXPECT_EQ(p[0].ACCOUNT, "GENERAL");
+  EXPECT_EQ(p[0].ABS_CODE, "W");
+  EXPECT_EQ(p[0].DATE, today());
+  EXPECT_EQ(p[0].ATIME, svc::time_of(9, 0));
+  EXPECT_EQ(ctx.action, common::kDone);
+}
+
+TEST_F(PunchForm, TheConfirmationTakesOnlyEnter) {
+  EXPECT_FALSE(punch({key::kEnter, 'x', key::kF(2)}));
+  EXPECT_TRUE(d.shows("Please Punch In")) << d.dump();
+  EXPECT_TRUE(d.shows("Press ENTER to Punch In"));
+  EXPECT_EQ(d.beeps(), 3);
+  EXPECT_TRUE(punches().empty());
+  // Esc leaves without punching; the action stays.
+  EXPECT_TRUE(punch({key::kEnter, key::kEsc}));
+  EXPECT_TRUE(punches().empty());
+  EXPECT_EQ(ctx.action, common::kAdd);
+}
+
+TEST_F(PunchForm, AnUnknownCodeOpensThePicker) {
+  add_punch(kMaria, today() - 1, svc::time_of(16, 0), "O", "2000-PRD");
+  // After an Out the account field is blank: Enter lists the codes.
+  EXPECT_FALSE(punch({key::kEnter}));
+  EXPECT_TRUE(d.shows("Select Your Time Card Account & press the ENTER key")) << d.dump();
+  EXPECT_TRUE(d.shows("3000-SHP   Shipping"));
+  // A typed code starts the list there; Enter picks it, Enter punches.
+  EXPECT_TRUE(punch({"3", key::kEnter, key::kEnter, key::kEnter}));
+  auto p = punches();
+  ASSERT_EQ(p.size(), 2u);
+  EXPECT_EQ(p[1].ACCOUNT, "3000-SHP");
+  EXPECT_EQ(p[1].PUNCH, "I");
+  // Leaving the picker goes back to the field.
+  EXPECT_FALSE(punch({"ZZZ", key::kEnter, key::kEsc}));
+  EXPECT_TRUE(d.shows("Enter Your Account Code or Press ENTER for List")) << d.dump();
+  EXPECT_EQ(punches().size(), 2u);
+}
+
+TEST_F(PunchForm, AnOutCarriesTheAccountOfTheIn) {
+  add_punch(kMaria, today(), svc::time_of(7, 0), "I", "2000-PRD");
+  EXPECT_TRUE(punch({key::kAccept}));
+  auto p = punches();
+  ASSERT_EQ(p.size(), 2u);
+  EXPECT_EQ(p[1].PUNCH, "O");
+  EXPECT_EQ(p[1].ACCOUNT, "2000-PRD");
+}
+
+TEST_F(PunchForm, GlobalAndEmployeeAccountsNeedNoEntry) {
+  setup([](data::VtsRec& v) { v.ACCT_CODES = "G"; });
+  EXPECT_TRUE(punch({key::kEnter}));
+  setup([](data::VtsRec& v) { v.ACCT_CODES = "E"; });
+  EXPECT_TRUE(punch({key::kEnter}));
+  auto p = punches();
+  ASSERT_EQ(p.size(), 2u);
+  EXPECT_EQ(p[0].ACCOUNT, "GENERAL");
+  EXPECT_EQ(p[1].ACCOUNT, "2000-PRD");
+  EXPECT_FALSE(d.shows("Account Code"));
+}
+
+TEST_F(PunchForm, AnEmptyAccountFileAsksForAFirstRecord) {
+  svc::RecFile<data::Cm2Rec> cm2;
+  ASSERT_EQ(cm2.open(data_file("CODES2")), svc::kOk);
+  ASSERT_EQ(cm2.empty(), svc::kOk);
+  EXPECT_FALSE(punch({key::kEnter}));
+  EXPECT_TRUE(d.shows("No Data Records Could by Found!")) << d.dump();
+  EXPECT_FALSE(punch({key::kEnter, 'N'}));
+  EXPECT_TRUE(d.shows("Enter Your Account Code or Press ENTER for List"));
+  EXPECT_TRUE(punches().empty());
+}
+
+TEST_F(PunchForm, FromTheTableTheWindowShowsItsInformationLines) {
+  svc::RecFile<data::MesRec> mes;
+  ASSERT_EQ(mes.open(data_file("MESYS")), svc::kOk);
+  mes.rec.WINDOW = 3;
+  mes.rec.LINES.LINE1 = "Punch window line one";
+  ASSERT_EQ(mes.add(), svc::kOk);
+  EXPECT_FALSE(punch({}, 0));
+  EXPECT_TRUE(d.shows("Punch window line one")) << d.dump();
+  EXPECT_FALSE(punch({}, 1));
+  EXPECT_FALSE(d.shows("Punch window line one"));
+}
+
+TEST_F(PunchForm, TheBadgePunchConfirmsAndWaits) {
+  setup([](data::VtsRec& v) { v.TOL_HOUR = 7 * svc::kMinute; });
+  d.clock().set(today(), svc::time_of(7, 53, 20));
+  open_station();
+  sign_on(kMaria);
+  ctx.action = common::kAdd;
+  EXPECT_TRUE(d.run([&] { station::BC_UPD(ctx); }));
+  EXPECT_EQ(d.backend().pauses(), 4);
+  EXPECT_TRUE(d.shows("Maria Anderson has Punched In at 8:00AM")) << d.dump();
+  auto p = punches();
+  ASSERT_EQ(p.size(), 1u);
+  EXPECT_EQ(p[0].ATIME, svc::time_of(8, 0));
+  EXPECT_EQ(p[0].ACCOUNT, "GENERAL");
+  EXPECT_EQ(ctx.action, common::kDone);
+}
+
+}  // namespace
