@@ -28,7 +28,7 @@ namespace {
 using Row = svc::RecordRow<data::DbfRec>;
 namespace key = svc::key;
 
-constexpr svc::Attr kKeyAttr = svc::make_attr(svc::color::kYellow, svc::color::kBlue);
+using svc::kKeyAttr;
 constexpr svc::Attr kAlarmAttr = svc::make_attr(svc::color::kWhite, svc::color::kRed);
 // How long a write of the library or the setup record waits for another
 // station's hold.

@@ -25,7 +25,7 @@ namespace {
 using Row = svc::RecordRow<data::VrlRec>;
 namespace key = svc::key;
 
-constexpr svc::Attr kKeyAttr = svc::make_attr(svc::color::kYellow, svc::color::kBlue);
+using svc::kKeyAttr;
 constexpr int kMemoLines = 7;
 constexpr int kMemoWidth = 48;
 using MemoLines = std::array<svc::Text<kMemoWidth>, kMemoLines>;

@@ -25,7 +25,7 @@ namespace key = svc::key;
 using data::TemRec;
 using Row = svc::RecordRow<TemRec>;
 
-constexpr svc::Attr kKeyAttr = svc::make_attr(svc::color::kYellow, svc::color::kBlue);
+using svc::kKeyAttr;
 constexpr svc::Attr kNoticeAttr = svc::make_attr(svc::color::kWhite, svc::color::kRed);
 constexpr int kPageRows = 12;
 

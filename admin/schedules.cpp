@@ -28,7 +28,7 @@ namespace key = svc::key;
 using data::TrxRec;
 using Row = svc::RecordRow<TrxRec>;
 
-constexpr svc::Attr kKeyAttr = svc::make_attr(svc::color::kYellow, svc::color::kBlue);
+using svc::kKeyAttr;
 constexpr int kPageRows = 12;
 constexpr const char* kChanged = "CHANGED BY ANOTHER STATION - RETRY";
 
@@ -108,11 +108,6 @@ svc::SaveOutcome write_parts(Context& ctx, const std::vector<TrxRec>& parts, boo
     if (ctx.TRX.get_pos(first) != svc::kOk) common::CHKERR(ctx, ctx.TRX, tags.first_half);
   }
   return outcome;
-}
-
-void legend_key(svc::Form& f, int row, int col, std::string_view k, std::string_view text) {
-  f.text(row, col, k, kKeyAttr);
-  f.text(row, col + static_cast<int>(k.size()) + 1, text);
 }
 
 // A legend on the bottom frame: each key and its word, side by side.
@@ -499,10 +494,10 @@ void SDAY_TBL(Context& ctx) {
   auto fTotal = f.display(19, 47, 12);
   f.message_field(20, 2, 76);
   f.help_lines(21, 4, 72);
-  legend_key(f, 23, 8, "ESC", "for New Date");
-  legend_key(f, 23, 28, "F4", "Calendar");
-  legend_key(f, 23, 43, "DEL", "Delete");
-  legend_key(f, 23, 56, "INS", "Add");
+  f.legend(23, 8, "ESC", "for New Date");
+  f.legend(23, 28, "F4", "Calendar");
+  f.legend(23, 43, "DEL", "Delete");
+  f.legend(23, 56, "INS", "Add");
   f.returns({key::kAccept, key::kReject, key::kF(4), key::kF(5), key::kF(9)});
   f.help("SDAY_TBL");
   auto [l1, l2] = common::XIMS(ctx.MES, 15);
@@ -913,11 +908,11 @@ void SCH_TBL(Context& ctx) {
   f.text(22, 12, "Use");
   f.text(22, 16, "\x18\x19", kKeyAttr);
   f.text(22, 19, "to Scan");
-  legend_key(f, 22, 30, "ESC", "for New Name");
-  legend_key(f, 22, 50, "F9", "Return");
-  legend_key(f, 23, 12, "ENTER", "to Edit");
-  legend_key(f, 23, 30, "INS", "Add");
-  legend_key(f, 23, 50, "DEL", "Delete");
+  f.legend(22, 30, "ESC", "for New Name");
+  f.legend(22, 50, "F9", "Return");
+  f.legend(23, 12, "ENTER", "to Edit");
+  f.legend(23, 30, "INS", "Add");
+  f.legend(23, 50, "DEL", "Delete");
   f.returns({key::kEsc, key::kEnter, key::kAccept, key::kReject, key::kIns, key::kDel, key::kF(9)});
   f.help("SCH_TBL");
 

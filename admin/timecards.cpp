@@ -24,7 +24,7 @@ namespace key = svc::key;
 using data::VtiRec;
 using Row = svc::RecordRow<VtiRec>;
 
-constexpr svc::Attr kKeyAttr = svc::make_attr(svc::color::kYellow, svc::color::kBlue);
+using svc::kKeyAttr;
 constexpr int kPageRows = 12;
 
 std::string first_last(const data::NameGroup& n) { return n.FIRST.str() + " " + n.LAST.str(); }
@@ -118,11 +118,6 @@ const char* action_message(int action) {
     case common::kDelete: return "WARNING! - Press Enter to Delete Time Card Entry - ESC Cancel";
     default: return "";
   }
-}
-
-void legend_key(svc::Form& f, int row, int col, std::string_view k, std::string_view text) {
-  f.text(row, col, k, kKeyAttr);
-  f.text(row, col + static_cast<int>(k.size()) + 1, text);
 }
 
 void box(svc::Form& f, int top, int left, int width) {
@@ -371,10 +366,10 @@ void TC_TBL(Context& ctx) {
   f.text(23, 3, "Use");
   f.text(23, 7, "\x18\x19", kKeyAttr);
   f.text(23, 10, "to Scan");
-  legend_key(f, 23, 20, "ESC", "for New Name");
-  legend_key(f, 23, 39, "F9", "Return");
-  legend_key(f, 23, 51, "INS", "to Add");
-  legend_key(f, 23, 64, "DEL", "to Delete");
+  f.legend(23, 20, "ESC", "for New Name");
+  f.legend(23, 39, "F9", "Return");
+  f.legend(23, 51, "INS", "to Add");
+  f.legend(23, 64, "DEL", "to Delete");
   f.returns({key::kEsc, key::kEnter, key::kAccept, key::kReject, key::kIns, key::kDel, key::kF(9)});
   f.help("TC_TBL");
 

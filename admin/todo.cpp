@@ -22,7 +22,7 @@ namespace {
 using Row = svc::RecordRow<data::VtoRec>;
 namespace key = svc::key;
 
-constexpr svc::Attr kKeyAttr = svc::make_attr(svc::color::kYellow, svc::color::kBlue);
+using svc::kKeyAttr;
 
 std::string row_text(const Row& r) {
   return " " + svc::format_date(r.rec.DATE) + "  " + common::DAYNAME(r.rec.DATE, 2) + "  " + r.rec.NOTE.str();

@@ -18,7 +18,7 @@ namespace {
 
 using Row = svc::RecordRow<data::EmpRec>;
 
-constexpr svc::Attr kKeyAttr = svc::make_attr(svc::color::kYellow, svc::color::kBlue);
+using svc::kKeyAttr;
 
 std::string last_first(const data::NameGroup& n) { return n.LAST.str() + ", " + n.FIRST.str(); }
 

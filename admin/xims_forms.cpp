@@ -19,7 +19,7 @@ namespace {
 using Row = svc::RecordRow<data::MesRec>;
 namespace key = svc::key;
 
-constexpr svc::Attr kKeyAttr = svc::make_attr(svc::color::kYellow, svc::color::kBlue);
+using svc::kKeyAttr;
 constexpr int kPageRows = 9;
 // How often the first window's add is tried again with a new number when
 // another station took the number first.

@@ -1,5 +1,7 @@
 #include "station/screens.h"
 
+#include "common/xims.h"
+
 #include "services/core/strings.h"
 
 namespace station {
@@ -8,10 +10,10 @@ constexpr svc::Attr kStripAttr = svc::make_attr(svc::color::kBlack, svc::color::
 }
 
 std::pair<std::string, std::string> mesys_lines(Context& ctx, int window) {
+  // A window that is not on file shows nothing rather than the one read before.
   ctx.MES.clear();
-  ctx.MES.rec.WINDOW = static_cast<data::Byte>(window);
-  if (!ctx.MES.is_open() || ctx.MES.get(data::MesRec::WINDOW_KEY) != svc::kOk) return {};
-  return {ctx.MES.rec.LINES.LINE1.str(), ctx.MES.rec.LINES.LINE2.str()};
+  if (!ctx.MES.is_open()) return {};
+  return common::XIMS(ctx.MES, window);
 }
 
 Background::Background(Context& ctx)

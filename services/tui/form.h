@@ -70,6 +70,9 @@
 
 namespace svc {
 
+// The colour of key names in the legends of tables and forms ("ESC", "F9").
+inline constexpr Attr kKeyAttr = make_attr(color::kYellow, color::kBlue);
+
 struct FormStyle {
   Frame frame = Frame::Single;
   const char* title = nullptr;  // code page 437, centred in the top frame (copied when the window opens)
@@ -106,6 +109,11 @@ class Form {
   // Fixed text (captions), window-relative.
   void text(int row, int col, std::string_view cp437) { win_.put(row, col, cp437, style_.normal); }
   void text(int row, int col, std::string_view cp437, Attr a) { win_.put(row, col, cp437, a); }
+  // A legend entry: the key's name in the key colour, one blank, its word.
+  void legend(int row, int col, std::string_view key_name, std::string_view word) {
+    win_.put(row, col, key_name, kKeyAttr);
+    win_.put(row, col + static_cast<int>(key_name.size()) + 1, word, style_.normal);
+  }
 
   FieldId hidden();
   template <Bindable V>
