@@ -193,13 +193,10 @@ void FILE_TBL(Context& ctx, int kind) {
   f.text(3, 2, " FileName   Directory Location");
   // "Highlight File to Use & Press ENTER to Change, Press INS to Create, DEL to Delete"
   f.text(19, 17, "Highlight File to Use & Press");
-  f.text(19, 47, "ENTER", kKeyAttr);
-  f.text(19, 53, "to Change,");
+  f.legend(19, 47, "ENTER", "to Change,");
   f.text(20, 23, "Press");
-  f.text(20, 29, "INS", kKeyAttr);
-  f.text(20, 33, "to Create,");
-  f.text(20, 44, "DEL", kKeyAttr);
-  f.text(20, 48, "to Delete");
+  f.legend(20, 29, "INS", "to Create,");
+  f.legend(20, 44, "DEL", "to Delete");
   f.message_field(21, 2, 78);
   f.help_lines(22, 5);
   f.help("FILE_TBL");
@@ -288,8 +285,7 @@ void FILE_UPD(Context& ctx, int kind) {
   auto fPath = f.entry(5, 25, rec.PATH, svc::EntryOptions{.width = 25});
   auto fEmpty = f.choice(7, 25, empty, {"Yes", "No"});
   auto fSave = f.pause(9, 23, " Press ENTER to Save & Continue ");
-  f.text(10, 31, "^ESC", kKeyAttr);
-  f.text(10, 36, "to Cancel");
+  f.legend(10, 31, "^ESC", "to Cancel");
   f.message_field(12, 2, 74);
   f.help_lines(13, 3);
   f.help("FILE_UPD");
@@ -367,7 +363,7 @@ void FILE_UPD(Context& ctx, int kind) {
     }
     if (field == fEmpty) continue;
     if (field != fSave) continue;
-    if (k != key::kEnter && k != key::kAccept && k != key::kNone) {
+    if (!key::confirms(k)) {
       ctx.beep();
       f.select(fSave);
       continue;

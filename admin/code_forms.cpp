@@ -100,7 +100,7 @@ void code_form(Context& ctx, const CodeList<T>& list, const CodeFormTexts& tx) {
       continue;
     }
     if (field == fDesc) continue;
-    const bool confirmed = k == key::kEnter || k == key::kAccept || k == key::kNone;
+    const bool confirmed = key::confirms(k);
     if (field == fSave || field == fDelete) {
       if (!confirmed) {
         ctx.beep();

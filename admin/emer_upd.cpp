@@ -86,7 +86,7 @@ void EMER_UPD(Context& ctx) {
       continue;
     }
     if (field != fSave && field != fDelete) continue;
-    if (k != key::kEnter && k != key::kAccept && k != key::kNone) {
+    if (!key::confirms(k)) {
       ctx.beep();
       f.select(field);
       continue;

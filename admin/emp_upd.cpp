@@ -170,7 +170,7 @@ void EMP_UPD(Context& ctx) {
       continue;
     }
     if (field != fSave && field != fDelete) continue;
-    if (k != key::kEnter && k != key::kAccept && k != key::kNone) {
+    if (!key::confirms(k)) {
       ctx.beep();
       f.select(field);
       continue;
@@ -403,7 +403,7 @@ void EMP_UPD2(Context& ctx) {
       continue;
     }
     if (field != fSave) continue;
-    if (k != key::kEnter && k != key::kAccept && k != key::kNone) {
+    if (!key::confirms(k)) {
       ctx.beep();
       f.select(fSave);
       continue;

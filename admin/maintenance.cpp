@@ -263,7 +263,7 @@ void MAIN_OPTS(Context& ctx, Maintenance& m) {
       continue;
     }
     if (field == fButton) {
-      if (k != key::kEnter && k != key::kAccept && k != key::kNone) {
+      if (!key::confirms(k)) {
         ctx.beep_always();
         f.select(fButton);
       }

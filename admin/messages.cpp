@@ -165,15 +165,11 @@ void MESG_TBL(Context& ctx) {
   f.text(19, 3, "Use");
   f.text(19, 7, "\x18\x19", kKeyAttr);
   f.text(19, 10, "to Scan");
-  f.text(19, 19, "ESC", kKeyAttr);
-  f.text(19, 23, "Return");
+  f.legend(19, 19, "ESC", "Return");
   f.text(19, 31, "Press");
-  f.text(19, 37, "ENTER", kKeyAttr);
-  f.text(19, 43, "to View");
-  f.text(19, 52, "INS", kKeyAttr);
-  f.text(19, 56, "Add");
-  f.text(19, 61, "DEL", kKeyAttr);
-  f.text(19, 65, "Delete");
+  f.legend(19, 37, "ENTER", "to View");
+  f.legend(19, 52, "INS", "Add");
+  f.legend(19, 61, "DEL", "Delete");
   f.message_field(21, 2, 78);
   f.help_lines(22, 5);
   f.help("MESG_TB2");
@@ -271,10 +267,8 @@ void MESG_UPD(Context& ctx) {
     f.text(8 + i, 14 + kMemoWidth, "\xB3");
   }
   f.text(15, 13, "\xC0" + std::string(kMemoWidth, '\xC4') + "\xD9");
-  f.text(16, 22, "^ESC", kKeyAttr);
-  f.text(16, 27, "Abort");
-  f.text(16, 40, "F9", kKeyAttr);
-  f.text(16, 43, "to Save");
+  f.legend(16, 22, "^ESC", "Abort");
+  f.legend(16, 40, "F9", "to Save");
   auto fSave = f.pause(17, 28, " Press ENTER to Save ");
   f.message_field(19, 2, 74);
   f.help_lines(20, 3);
@@ -357,7 +351,7 @@ void MESG_UPD(Context& ctx) {
       continue;
     }
     if (field != fSave) continue;
-    if (k != key::kEnter && k != key::kAccept && k != key::kNone) {
+    if (!key::confirms(k)) {
       ctx.beep();
       f.select(fSave);
       continue;

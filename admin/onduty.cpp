@@ -131,8 +131,7 @@ void show_table(Context& ctx, svc::RecFile<TemRec>& tem, long count) {
   f.text(22, 26, "Use");
   f.text(22, 30, "\x18\x19", kKeyAttr);
   f.text(22, 33, "to Scan");
-  f.text(22, 43, "F9", kKeyAttr);
-  f.text(22, 46, "to Return");
+  f.legend(22, 43, "F9", "to Return");
   f.returns({key::kEsc, key::kEnter, key::kAccept, key::kReject, key::kF(4), key::kF(9)});
   f.help("ONDUTY");
   auto [l1, l2] = common::XIMS(ctx.MES, 14);

@@ -442,7 +442,7 @@ ScheduleTotals SDAY_UPD(Context& ctx, int all) {
       if (k == key::kF(5)) f.select(fComment);
     } else if (field == fSave) {
       if (k == key::kUp || k == key::kShiftTab) continue;
-      if (k != key::kEnter && k != key::kNone) {
+      if (!key::confirms(k)) {
         ctx.beep();
         f.select(fSave);
         continue;
@@ -454,7 +454,7 @@ ScheduleTotals SDAY_UPD(Context& ctx, int all) {
       if (save()) return totals;
     } else if (fDel != 0 && field == fDel) {
       if (k == key::kUp || k == key::kShiftTab) continue;
-      if (k != key::kEnter && k != key::kNone) {
+      if (!key::confirms(k)) {
         ctx.beep();
         f.select(fDel);
         continue;
@@ -862,7 +862,7 @@ ScheduleTotals SPEED_UPD(Context& ctx) {
       if (k == key::kF(5)) f.select(fComment);
     } else if (field == fSave) {
       if (k == key::kUp || k == key::kShiftTab) continue;
-      if (k != key::kEnter && k != key::kNone) {
+      if (!key::confirms(k)) {
         ctx.beep();
         f.select(fSave);
         continue;
@@ -874,7 +874,7 @@ ScheduleTotals SPEED_UPD(Context& ctx) {
       if (save()) return extra;
     } else if (fDel != 0 && field == fDel) {
       if (k == key::kUp || k == key::kShiftTab) continue;
-      if (k != key::kEnter && k != key::kNone) {
+      if (!key::confirms(k)) {
         ctx.beep();
         f.select(fDel);
         continue;

@@ -316,7 +316,7 @@ void TC_UPD(Context& ctx) {
       }
     } else if (field == fPunch) {
       if (k == key::kUp || k == key::kShiftTab) continue;  // back to the fields above
-      if (k != key::kEnter && k != key::kNone) {
+      if (!key::confirms(k)) {
         ctx.beep();
         f.select(fPunch);
         continue;
@@ -328,7 +328,7 @@ void TC_UPD(Context& ctx) {
       if (write()) return;
     } else if (fDel != 0 && field == fDel) {
       if (k == key::kUp || k == key::kShiftTab) continue;
-      if (k != key::kEnter && k != key::kNone) {
+      if (!key::confirms(k)) {
         ctx.beep();
         f.select(fDel);
         continue;

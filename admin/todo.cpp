@@ -62,15 +62,11 @@ void TODO_TBL(Context& ctx) {
   f.text(19, 3, "Use");
   f.text(19, 7, "\x18\x19", kKeyAttr);
   f.text(19, 10, "to Scan");
-  f.text(19, 19, "ESC", kKeyAttr);
-  f.text(19, 23, "Return");
+  f.legend(19, 19, "ESC", "Return");
   f.text(19, 31, "Press");
-  f.text(19, 37, "ENTER", kKeyAttr);
-  f.text(19, 43, "to Edit");
-  f.text(19, 52, "INS", kKeyAttr);
-  f.text(19, 56, "Add");
-  f.text(19, 61, "DEL", kKeyAttr);
-  f.text(19, 65, "Delete");
+  f.legend(19, 37, "ENTER", "to Edit");
+  f.legend(19, 52, "INS", "Add");
+  f.legend(19, 61, "DEL", "Delete");
   f.message_field(21, 2, 78);
   f.help_lines(22, 5);
   f.help("TODO_TBL");
@@ -187,7 +183,7 @@ void TODO_UPD(Context& ctx, int reminder) {
     }
     if (field == fNote) continue;
     if (field != fSave) continue;
-    if (k != key::kEnter && k != key::kAccept && k != key::kNone) {
+    if (!key::confirms(k)) {
       ctx.beep();
       f.select(fSave);
       continue;

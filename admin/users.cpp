@@ -57,13 +57,10 @@ void SHOUSER(Context& ctx) {
   f.text(21, 3, "Use");
   f.text(21, 7, std::string("\x18\x19"), kKeyAttr);
   f.text(21, 10, "to Scan");
-  f.text(21, 19, "ESC", kKeyAttr);
-  f.text(21, 23, "Return");
+  f.legend(21, 19, "ESC", "Return");
   f.text(21, 31, "Press");
-  f.text(21, 37, "ENTER", kKeyAttr);
-  f.text(21, 43, "to Edit");
-  f.text(21, 52, "DEL", kKeyAttr);
-  f.text(21, 56, "Delete");
+  f.legend(21, 37, "ENTER", "to Edit");
+  f.legend(21, 52, "DEL", "Delete");
   f.help("SHOUSER");
   f.returns({svc::key::kIns, svc::key::kDel, svc::key::kEnter, svc::key::kAccept, svc::key::kReject});
 
@@ -175,7 +172,7 @@ void UPDUSER(Context& ctx) {
     }
     if (field == fLevel || field == fPass) continue;
     if (field != fSave) continue;
-    if (k != svc::key::kEnter && k != svc::key::kAccept && k != 0) {
+    if (!svc::key::confirms(k)) {
       ctx.beep();
       f.select(fSave);
       continue;

@@ -80,11 +80,9 @@ void SMW_TBL(Context& ctx) {
   f.text(19, 3, "Use");
   f.text(19, 7, "\x18\x19", kKeyAttr);
   f.text(19, 10, "to Scan");
-  f.text(19, 19, "ESC", kKeyAttr);
-  f.text(19, 23, "Return");
+  f.legend(19, 19, "ESC", "Return");
   f.text(19, 31, "Highlight & Press");
-  f.text(19, 49, "ENTER", kKeyAttr);
-  f.text(19, 55, "to Edit");
+  f.legend(19, 49, "ENTER", "to Edit");
   f.message_field(21, 2, 78);
   f.help("SMW_TBL");
   f.returns({key::kEnter, key::kAccept, key::kReject, key::kF(9)});
@@ -135,8 +133,7 @@ void SMW_UPD(Context& ctx) {
   f.text(7, 4, "The window message area is located below.  Enter a description,");
   f.text(8, 4, "press ENTER to edit the lines that contain the message, and press");
   f.text(9, 4, "F9 to save.");
-  f.text(11, 4, "^ESC", kKeyAttr);
-  f.text(11, 9, "to Cancel");
+  f.legend(11, 4, "^ESC", "to Cancel");
   auto fFirst = f.hidden();
   f.display(3, 25, rec.WINDOW, svc::pic::number(3));
   auto fDesc = f.entry(5, 25, rec.DESC);
@@ -172,7 +169,7 @@ void SMW_UPD(Context& ctx) {
       // Back up to the first line, or (for a delete) on to the confirmation.
       if (k == key::kUp || k == key::kShiftTab || fDelete) continue;
     } else if (fDelete && field == *fDelete) {
-      if (k != key::kEnter && k != key::kAccept && k != key::kNone) {
+      if (!key::confirms(k)) {
         ctx.beep();
         f.select(*fDelete);
         continue;

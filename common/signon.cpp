@@ -80,7 +80,7 @@ void UPDPSWD(ProgramContext& ctx, EmpFile& emp) {
     }
     if (field == fPass) continue;
     if (field != fSave) continue;
-    if (k != svc::key::kEnter && k != svc::key::kAccept && k != 0) {
+    if (!svc::key::confirms(k)) {
       ctx.beep();
       f.select(fSave);
       continue;

@@ -53,6 +53,9 @@ constexpr int kF(int n) { return kFnBase + n; }
 inline constexpr int kHelp = kF(1);
 
 constexpr bool is_printable(int k) { return k >= 32 && k <= 255; }
+// The keys that pass a form's confirmation field ("Press ENTER to Save"):
+// Enter, the accept key, or the form's own completion pass (no key).
+constexpr bool confirms(int k) { return k == kEnter || k == kAccept || k == kNone; }
 constexpr bool is_alt(int k) { return k > kAltBase && k < kAltBase + 256; }
 constexpr bool is_function(int k) { return k > kFnBase && k <= kFnBase + 63; }
 

@@ -13,6 +13,7 @@
 #include "services/recfile/recfile.h"
 #include "tests/harness/site.h"
 #include "tests/harness/tmux.h"
+#include "tests/harness/vrl_session.h"
 
 namespace {
 
@@ -37,31 +38,6 @@ std::string active_file(const Site& site) {
   return common::file_names(setup_of(site), site.program_dir, site.data_dir).VTIME;
 }
 
-// Signs ADMIN on and answers the mail and to-do notices until the main
-// menu waits.
-bool sign_on(Tmux& t) {
-  if (!t.wait_for("Please Enter your User Id:")) return false;
-  t.type(std::string(kAdminUser));
-  t.key("Enter");
-  t.type(std::string(kAdminPassword));
-  t.key("Enter");
-  if (!t.wait_for("F2 to change password or ENTER to continue")) return false;
-  t.key("Enter");
-  auto end = std::chrono::steady_clock::now() + kDefaultWait;
-  while (std::chrono::steady_clock::now() < end) {
-    std::string s = t.screen();
-    if (s.find("Message(s) Waiting") != std::string::npos) {
-      t.key("Enter");
-    } else if (s.find("To-Do Note to Read!") != std::string::npos) {
-      t.type("n");
-    } else if (s.find("6. Exit") != std::string::npos) {
-      return true;
-    }
-    std::this_thread::sleep_for(200ms);
-  }
-  ADD_FAILURE() << "no main menu:\n" << t.screen();
-  return false;
-}
 
 TEST(VrlArchive, ArchiveWithEmptyingThenChooseItAndSwitchBack) {
   auto site = demo_site();
@@ -75,7 +51,7 @@ TEST(VrlArchive, ArchiveWithEmptyingThenChooseItAndSwitchBack) {
   TmuxOptions opt;
   opt.cwd = site->program_dir;
   Tmux t({build_file("vrl")}, opt);
-  ASSERT_TRUE(sign_on(t));
+  ASSERT_TRUE(sign_on_to_main_menu(t));
   // SYSOP, then its fifth entry, Archives.
   t.keys({"Down", "Down", "Down", "Enter"});
   ASSERT_TRUE(t.wait_for("Archives"));

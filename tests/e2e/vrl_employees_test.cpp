@@ -16,6 +16,7 @@
 #include "services/recfile/recfile.h"
 #include "tests/harness/site.h"
 #include "tests/harness/tmux.h"
+#include "tests/harness/vrl_session.h"
 
 namespace {
 
@@ -25,52 +26,20 @@ using namespace testing_support;
 // yesterday.
 const std::string kFakeTime = "2026-12-22 07:53:00";
 
-template <class T>
-std::vector<T> all(const std::string& path) {
-  svc::RecFile<T> f;
-  EXPECT_EQ(f.open(path), svc::kOk) << path;
-  std::vector<T> v;
-  f.set_order();
-  while (f.next() == svc::kOk) v.push_back(f.rec);
-  return v;
-}
 
-bool sign_on(Tmux& t) {
-  if (!t.wait_for("Please Enter your User Id:")) return false;
-  t.type(std::string(kAdminUser));
-  t.key("Enter");
-  t.type(std::string(kAdminPassword));
-  t.key("Enter");
-  if (!t.wait_for("F2 to change password or ENTER to continue")) return false;
-  t.key("Enter");
-  auto end = std::chrono::steady_clock::now() + kDefaultWait;
-  while (std::chrono::steady_clock::now() < end) {
-    std::string s = t.screen();
-    if (s.find("Message(s) Waiting") != std::string::npos) {
-      t.key("Enter");
-    } else if (s.find("To-Do Note to Read!") != std::string::npos) {
-      t.type("n");
-    } else if (s.find("6. Exit") != std::string::npos) {
-      return true;
-    }
-    std::this_thread::sleep_for(200ms);
-  }
-  ADD_FAILURE() << "no main menu:\n" << t.screen();
-  return false;
-}
 
 TEST(VrlEmployees, AddGiveAPasswordMoveToAnotherDepartmentAndPurgeLastMonth) {
   auto site = demo_site(kFakeTime);
   ASSERT_TRUE(site);
   const std::string vtime = site->data_file("VTIME");
   const svc::Date first_of_december = svc::date_of(12, 1, 2026);
-  auto punches_before = all<data::VtiRec>(vtime);
+  auto punches_before = read_all<data::VtiRec>(vtime);
   const auto november = std::count_if(punches_before.begin(), punches_before.end(),
                                        [&](const data::VtiRec& p) { return p.DATE < first_of_december; });
   ASSERT_GT(november, 0);
 
   Tmux t({build_file("vrl")}, TmuxOptions{.cwd = site->program_dir, .env = {}, .fake_time = kFakeTime});
-  ASSERT_TRUE(sign_on(t));
+  ASSERT_TRUE(sign_on_to_main_menu(t));
 
   // 2. Employees -> Employee File: Ins, form #1, then form #2 with the accept key.
   t.keys({"Down", "Enter"});
@@ -151,7 +120,7 @@ TEST(VrlEmployees, AddGiveAPasswordMoveToAnotherDepartmentAndPurgeLastMonth) {
   t.key("Enter");
   EXPECT_EQ(t.wait_exit(), 0);
 
-  auto staff = all<data::EmpRec>(site->data_file("EMPWIN"));
+  auto staff = read_all<data::EmpRec>(site->data_file("EMPWIN"));
   auto nora = std::find_if(staff.begin(), staff.end(), [](const data::EmpRec& e) { return e.EMP == "987654321"; });
   ASSERT_NE(nora, staff.end());
   EXPECT_EQ(nora->SSN, "987-65-4321");
@@ -162,7 +131,7 @@ TEST(VrlEmployees, AddGiveAPasswordMoveToAnotherDepartmentAndPurgeLastMonth) {
   EXPECT_EQ(nora->LEVEL, 3);
   EXPECT_TRUE(data::check_password(nora->PASSWORD, "NORA1"));
 
-  auto punches = all<data::VtiRec>(vtime);
+  auto punches = read_all<data::VtiRec>(vtime);
   EXPECT_EQ(static_cast<long>(punches.size()), static_cast<long>(punches_before.size()) - november);
   EXPECT_TRUE(std::none_of(punches.begin(), punches.end(),
                            [&](const data::VtiRec& p) { return p.DATE < first_of_december; }));

@@ -15,6 +15,7 @@
 #include "tests/harness/site.h"
 #include "tests/harness/tempdir.h"
 #include "tests/harness/tmux.h"
+#include "tests/harness/vrl_session.h"
 
 namespace {
 
@@ -76,25 +77,6 @@ void type_sign_on(Tmux& t, std::string_view user, std::string_view password) {
   t.key("Enter");
 }
 
-// From the greeting to the main menu, answering the mail and to-do notices.
-bool to_main_menu(Tmux& t) {
-  if (!t.wait_for("F2 to change password or ENTER to continue")) return false;
-  t.key("Enter");
-  auto end = std::chrono::steady_clock::now() + kDefaultWait;
-  while (std::chrono::steady_clock::now() < end) {
-    std::string s = t.screen();
-    if (s.find("Message(s) Waiting") != std::string::npos) {
-      t.key("Enter");
-    } else if (s.find("To-Do Note to Read!") != std::string::npos) {
-      t.type("n");
-    } else if (s.find("6. Exit") != std::string::npos && s.find("Time & Attendance") != std::string::npos) {
-      return true;
-    }
-    std::this_thread::sleep_for(200ms);
-  }
-  ADD_FAILURE() << "no main menu:\n" << t.screen();
-  return false;
-}
 
 void exit_from_main_menu(Vrl& v) {
   v.t.key("Escape");  // marks Exit
@@ -139,7 +121,7 @@ TEST(VrlStartUp, AWrongPasswordThenTheRightOneReachesTheMainMenu) {
   ASSERT_TRUE(t.wait_gone("Press a Key to continue."));
   t.type(kAdminPassword);
   t.key("Enter");
-  ASSERT_TRUE(to_main_menu(t));
+  ASSERT_TRUE(greeting_to_main_menu(t));
   EXPECT_NE(t.screen().find("Bluewater Tool & Supply"), std::string::npos);
   exit_from_main_menu(v);
 }
@@ -162,7 +144,7 @@ TEST(VrlOptions, TheRunTimeOptionsAreSavedAndReadBack) {
   auto open_options = [&](Tmux& t) {
     ASSERT_TRUE(t.wait_for("Please Enter your User Id:"));
     type_sign_on(t, kAdminUser, kAdminPassword);
-    ASSERT_TRUE(to_main_menu(t));
+    ASSERT_TRUE(greeting_to_main_menu(t));
     t.keys({"Down", "Down", "Down", "Enter"});  // 4. SYSOP
     ASSERT_TRUE(t.wait_for("Archives"));
     t.keys({"Right", "Enter"});  // Options

@@ -17,6 +17,7 @@
 #include "services/recfile/recfile.h"
 #include "tests/harness/site.h"
 #include "tests/harness/tmux.h"
+#include "tests/harness/vrl_session.h"
 
 namespace {
 
@@ -27,15 +28,6 @@ const std::string kFakeTime = "2026-12-22 07:53:00";
 const svc::Date kToday = svc::date_of(12, 22, 2026);
 constexpr const char* kMaria = "1007";  // Maria Anderson, user id MARIA
 
-template <class T>
-std::vector<T> all(const std::string& path) {
-  svc::RecFile<T> f;
-  EXPECT_EQ(f.open(path), svc::kOk) << path;
-  std::vector<T> v;
-  f.set_order();
-  while (f.next() == svc::kOk) v.push_back(f.rec);
-  return v;
-}
 
 class Timekeeper : public ::testing::Test {
  protected:
@@ -63,34 +55,15 @@ class Timekeeper : public ::testing::Test {
   std::unique_ptr<Tmux> timekeeper() {
     auto t = std::make_unique<Tmux>(std::vector<std::string>{build_file("vrl")},
                                     TmuxOptions{.cwd = site->program_dir, .env = {}, .fake_time = kFakeTime});
-    if (!t->wait_for("Please Enter your User Id:")) return nullptr;
-    t->type(std::string(kAdminUser));
-    t->key("Enter");
-    t->type(std::string(kAdminPassword));
-    t->key("Enter");
-    if (!t->wait_for("F2 to change password or ENTER to continue")) return nullptr;
-    t->key("Enter");
-    auto end = std::chrono::steady_clock::now() + kDefaultWait;
-    while (std::chrono::steady_clock::now() < end) {
-      std::string s = t->screen();
-      if (s.find("Message(s) Waiting") != std::string::npos) {
-        t->key("Enter");
-      } else if (s.find("To-Do Note to Read!") != std::string::npos) {
-        t->type("n");
-      } else if (s.find("6. Exit") != std::string::npos) {
-        t->key("Enter");  // 1. Timekeeper
-        if (!t->wait_for("Weekly Schedule")) return nullptr;
-        return t;
-      }
-      std::this_thread::sleep_for(200ms);
-    }
-    ADD_FAILURE() << "no main menu:\n" << t->screen();
-    return nullptr;
+    if (!sign_on_to_main_menu(*t)) return nullptr;
+    t->key("Enter");  // 1. Timekeeper
+    if (!t->wait_for("Weekly Schedule")) return nullptr;
+    return t;
   }
 
   std::vector<data::VtiRec> punches_today(const char* emp) {
     std::vector<data::VtiRec> out;
-    for (const auto& v : all<data::VtiRec>(site->data_file("VTIME")))
+    for (const auto& v : read_all<data::VtiRec>(site->data_file("VTIME")))
       if (v.EMP == emp && v.DATE == kToday) out.push_back(v);
     return out;
   }
@@ -174,7 +147,7 @@ TEST_F(Timekeeper, SchedulesAWeekBySpeedEntry) {
   ASSERT_TRUE(t->wait_for("Weekly Schedule"));
 
   std::vector<svc::Date> dates;
-  for (const auto& s : all<data::TrxRec>(site->data_file("TIMETRX")))
+  for (const auto& s : read_all<data::TrxRec>(site->data_file("TIMETRX")))
     if (s.EMP == kMaria && s.START == svc::time_of(7, 0) && s.END == svc::time_of(15, 30)) {
       dates.push_back(s.DATE);
       EXPECT_EQ(s.HOURS, svc::time_of(8, 0));
