@@ -62,8 +62,8 @@ std::string plain_number(const rpt::Value::Scaled& n) {
   return format_number(pic::number(0, n.scale), n.v, n.scale);
 }
 
-std::string render_value(const rpt::FieldSpec& f, const rpt::Value& v, std::size_t w) {
-  using K = rpt::FieldSpec::Kind;
+std::string render_value(const rpt::FieldFormat& f, const rpt::Value& v, std::size_t w) {
+  using K = rpt::FieldFormat::Kind;
   const auto& var = v.get();
   if (f.kind == K::CodeValue) {
     if (const auto* s = std::get_if<std::string>(&var)) return fit(*s, w);
@@ -98,34 +98,34 @@ std::string render_value(const rpt::FieldSpec& f, const rpt::Value& v, std::size
 
 }  // namespace
 
-Section::Section(std::initializer_list<std::string_view> lines, std::initializer_list<rpt::FieldSpec> legend,
+Section::Section(std::initializer_list<std::string_view> lines, std::initializer_list<rpt::FieldFormat> legend,
                  SectionKind kind)
     : kind_(kind) {
   std::vector<std::string> l;
   for (auto s : lines) l.emplace_back(s);
-  build(l, std::vector<rpt::FieldSpec>(legend));
+  build(l, std::vector<rpt::FieldFormat>(legend));
 }
 
-Section::Section(const std::vector<std::string>& lines, const std::vector<rpt::FieldSpec>& legend, SectionKind kind)
+Section::Section(const std::vector<std::string>& lines, const std::vector<rpt::FieldFormat>& legend, SectionKind kind)
     : kind_(kind) {
   build(lines, legend);
 }
 
-void Section::build(const std::vector<std::string>& utf8_lines, const std::vector<rpt::FieldSpec>& legend) {
+void Section::build(const std::vector<std::string>& utf8_lines, const std::vector<rpt::FieldFormat>& legend) {
   for (const auto& l : utf8_lines) lines_.push_back(utf8_to_cp437(l));
   for (std::size_t i = 0; i < legend.size(); ++i) {
     const auto& f = legend[i];
     if (f.mark == ' ' || f.mark == '\0') throw std::invalid_argument("a field mark cannot be a blank");
     for (std::size_t j = 0; j < i; ++j)
       if (legend[j].mark == f.mark) throw std::invalid_argument("field mark " + mark_name(f.mark) + " declared twice");
-    if (f.kind == rpt::FieldSpec::Kind::Code && (f.code < 1 || f.code > PrinterCodes::kCount))
+    if (f.kind == rpt::FieldFormat::Kind::Code && (f.code < 1 || f.code > PrinterCodes::kCount))
       throw std::invalid_argument("field " + mark_name(f.mark) + ": printer code outside 1..35");
   }
   // Find the one run of each mark.
   std::vector<int> value_index(legend.size(), -1);
   int next_value = 0;
   for (std::size_t i = 0; i < legend.size(); ++i)
-    if (legend[i].kind != rpt::FieldSpec::Kind::Code) value_index[i] = next_value++;
+    if (legend[i].kind != rpt::FieldFormat::Kind::Code) value_index[i] = next_value++;
   value_count_ = static_cast<std::size_t>(next_value);
 
   for (std::size_t i = 0; i < legend.size(); ++i) {
@@ -150,7 +150,7 @@ void Section::build(const std::vector<std::string>& utf8_lines, const std::vecto
     if (runs > 1)
       throw std::invalid_argument("field mark " + mark_name(f.mark) + " occurs " + std::to_string(runs) +
                                   " times in the image; pick a mark that is not in its text");
-    bool is_code = f.kind == rpt::FieldSpec::Kind::Code || f.kind == rpt::FieldSpec::Kind::CodeValue;
+    bool is_code = f.kind == rpt::FieldFormat::Kind::Code || f.kind == rpt::FieldFormat::Kind::CodeValue;
     if (is_code && slot.width != 2)
       throw std::invalid_argument("printer code field " + mark_name(f.mark) + " must be two columns wide");
     slots_.push_back(slot);
@@ -169,8 +169,8 @@ void Section::render(std::string& out, std::span<const rpt::Value> values, const
     std::string line = lines_[ln];
     for (; k < slots_.size() && slots_[k].line == ln; ++k) {
       const Slot& s = slots_[k];
-      std::string v = s.value_index < 0 ? std::string(codes.get(s.spec.code))
-                                        : render_value(s.spec, values[static_cast<std::size_t>(s.value_index)], s.width);
+      std::string v = s.value_index < 0 ? std::string(codes.get(s.format.code))
+                                        : render_value(s.format, values[static_cast<std::size_t>(s.value_index)], s.width);
       line.replace(s.col, s.width, v);
     }
     out += line;

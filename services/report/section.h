@@ -72,7 +72,7 @@ class PrinterCodes {
 
 namespace rpt {
 
-struct FieldSpec {
+struct FieldFormat {
   enum class Kind : std::uint8_t { Text, Value, Code, CodeValue };
   char mark = 0;
   Kind kind = Kind::Text;
@@ -80,10 +80,10 @@ struct FieldSpec {
   int code = 0;
 };
 
-inline FieldSpec text(char mark) { return {mark, FieldSpec::Kind::Text, pic::text(0), 0}; }
-inline FieldSpec field(char mark, Picture p) { return {mark, FieldSpec::Kind::Value, std::move(p), 0}; }
-inline FieldSpec code(char mark, int n) { return {mark, FieldSpec::Kind::Code, pic::text(2), n}; }
-inline FieldSpec code(char mark) { return {mark, FieldSpec::Kind::CodeValue, pic::text(2), 0}; }
+inline FieldFormat text(char mark) { return {mark, FieldFormat::Kind::Text, pic::text(0), 0}; }
+inline FieldFormat field(char mark, Picture p) { return {mark, FieldFormat::Kind::Value, std::move(p), 0}; }
+inline FieldFormat code(char mark, int n) { return {mark, FieldFormat::Kind::Code, pic::text(2), n}; }
+inline FieldFormat code(char mark) { return {mark, FieldFormat::Kind::CodeValue, pic::text(2), 0}; }
 
 // A value bound to a field: a text, a whole number, a scaled number
 // (decimal(v, s) means v / 10^s) or a floating number rounded to the
@@ -124,9 +124,9 @@ class Section {
   // Throws std::invalid_argument when the image and the legend disagree
   // (a mark missing, in two runs, declared twice, or a code field not two
   // columns wide), naming the mark.
-  Section(std::initializer_list<std::string_view> lines, std::initializer_list<rpt::FieldSpec> legend = {},
+  Section(std::initializer_list<std::string_view> lines, std::initializer_list<rpt::FieldFormat> legend = {},
           SectionKind kind = SectionKind::Body);
-  Section(const std::vector<std::string>& lines, const std::vector<rpt::FieldSpec>& legend,
+  Section(const std::vector<std::string>& lines, const std::vector<rpt::FieldFormat>& legend,
           SectionKind kind = SectionKind::Body);
 
   int lines() const { return static_cast<int>(lines_.size()); }
@@ -145,10 +145,10 @@ class Section {
     std::size_t line;
     std::size_t col;
     std::size_t width;
-    rpt::FieldSpec spec;
+    rpt::FieldFormat format;
     int value_index;  // -1 for a fixed printer code
   };
-  void build(const std::vector<std::string>& utf8_lines, const std::vector<rpt::FieldSpec>& legend);
+  void build(const std::vector<std::string>& utf8_lines, const std::vector<rpt::FieldFormat>& legend);
 
   std::vector<std::string> lines_;  // code page 437, fields still marked
   std::vector<Slot> slots_;         // in line and column order
