@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "admin/rewrite.h"
+#include "common/names.h"
 #include "common/progress.h"
 #include "common/startup.h"
 
@@ -59,7 +60,7 @@ void number_records(Context& ctx, File<T>& f, const std::string& path, std::stri
 int DEL_FILES(Context& ctx, const NameGroup& name, std::string_view number) {
   const data::EmpRec& e = ctx.EMP.rec;
   ProgressWindow w(ctx.con, " Deleting Related Employee Data ",
-                   "Deleting Employee : " + e.EMPNAME.LAST.str() + ", " + e.EMPNAME.FIRST.str() + " " + e.EMP.str());
+                   "Deleting Employee : " + common::last_first(e.EMPNAME) + " " + e.EMP.str());
   int rc = ctx.EMP.del();
   if (ctx.EMP.held()) {
     // The caller's hold around its check: the delete is committed here,
@@ -108,7 +109,7 @@ void CHG_NAME(Context& ctx, const NameGroup& old_name, std::string_view old_numb
               std::string_view new_number, std::string_view new_dept) {
   const data::EmpRec& e = ctx.EMP.rec;
   ProgressWindow w(ctx.con, " Key Employee Data Has Changed! ",
-                   "Searching Employee: " + e.EMPNAME.LAST.str() + ", " + e.EMPNAME.FIRST.str() + "  #" + e.EMP.str(),
+                   "Searching Employee: " + common::last_first(e.EMPNAME) + "  #" + e.EMP.str(),
                    "Updating Data File:");
 
   auto keyed = [&](auto& f, const std::string& path, std::string_view base) {

@@ -6,6 +6,7 @@
 #include "admin/employees.h"
 #include "common/calendar.h"
 #include "common/name_list.h"
+#include "common/names.h"
 #include "common/startup.h"
 #include "common/xims.h"
 #include "services/recfile/checked_write.h"
@@ -59,7 +60,7 @@ void EMER_UPD(Context& ctx) {
   f.help("EMER_UPD");
   auto [l1, l2] = common::XIMS(ctx.MES, 21);
   f.set_help_lines(l1, l2);
-  f.set_text(fName, common::list_name(r.EMPNAME));
+  f.set_text(fName, common::full_name(r.EMPNAME));
   f.message(action == common::kAdd      ? "Emergency Record will be Added"
             : action == common::kDelete ? "WARNING! Press Enter to Delete or ESC to Cancel"
                                         : "Emergency Record will be Changed");
@@ -102,7 +103,7 @@ void EMER_UPD(Context& ctx) {
       f.message("CHANGED BY ANOTHER STATION");
       ctx.beep();
       r = saved = emp.rec;
-      f.set_text(fName, common::list_name(r.EMPNAME));
+      f.set_text(fName, common::full_name(r.EMPNAME));
       f.display();
       f.select(fContact);
       continue;

@@ -6,6 +6,7 @@
 
 #include "common/calendar.h"
 #include "common/name_list.h"
+#include "common/names.h"
 #include "common/notices.h"
 #include "common/signon.h"
 #include "common/xims.h"
@@ -60,7 +61,7 @@ void EMP_TBL(Context& ctx, int kind) {
   const std::string filter = ctx.emp_filter.str();
   common::EmployeeSource src(ctx.EMP, [filter](const data::EmpRec& e) { return common::filtered_out(filter, e); });
   svc::Table<EmpRow> t(f, 4, 2, kRows, 78, src, [master](const EmpRow& r) {
-    std::string name = common::list_name(r.rec.EMPNAME);
+    std::string name = common::full_name(r.rec.EMPNAME);
     name.resize(42, ' ');
     std::string emp = r.rec.EMP.str();
     emp.resize(12, ' ');

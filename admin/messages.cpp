@@ -7,6 +7,7 @@
 
 #include "admin/startup.h"
 #include "common/name_list.h"
+#include "common/names.h"
 #include "common/notices.h"
 #include "common/signon.h"
 #include "common/startup.h"
@@ -35,8 +36,6 @@ std::string pad(std::string_view s, std::size_t width) {
   r.resize(width, ' ');
   return r;
 }
-
-std::string last_first(const data::NameGroup& n) { return n.LAST.str() + ", " + n.FIRST.str(); }
 
 // A private message is listed only for its sender and its addressee.
 bool listed(const data::VrlRec& m, const svc::Text<9>& user) {
@@ -239,7 +238,7 @@ void MESG_UPD(Context& ctx) {
     rec.DATE = ctx.clock.today();
     rec.TIME = ctx.clock.now();
     rec.FROM_EMP = ctx.user.EMP;
-    rec.FROM = last_first(ctx.user.EMPNAME);
+    rec.FROM = common::last_first(ctx.user.EMPNAME);
     saved = rec;
   }
   mark_viewed();
@@ -321,7 +320,7 @@ void MESG_UPD(Context& ctx) {
         f.select(fTo);
         continue;
       }
-      rec.TO = last_first(ctx.EMP.rec.EMPNAME);
+      rec.TO = common::last_first(ctx.EMP.rec.EMPNAME);
       rec.TO_EMP = ctx.EMP.rec.EMP;
       f.display(fTo);
       to_rule();

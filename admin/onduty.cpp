@@ -8,7 +8,9 @@
 #include "admin/timecards.h"
 #include "common/calendar.h"
 #include "common/name_list.h"
+#include "common/names.h"
 #include "common/progress.h"
+#include "common/punches.h"
 #include "common/startup.h"
 #include "common/xims.h"
 #include "services/core/strings.h"
@@ -79,7 +81,7 @@ void notice(Context& ctx, std::string_view text) {
 }
 
 std::string row_text(const Row& r) {
-  std::string name = common::list_name(r.rec.EMPNAME);
+  std::string name = common::full_name(r.rec.EMPNAME);
   name.resize(40, ' ');
   return " " + name + "   " + svc::format_date(r.rec.DATE) + "   " + svc::format_time12(r.rec.ATIME);
 }
@@ -103,7 +105,7 @@ bool collect(Context& ctx, svc::RecFile<TemRec>& tem, common::ProgressWindow& pr
     const data::EmpRec& e = ctx.EMP.rec;
     if (e.USERID.blank()) continue;
     std::optional<data::VtiRec> last;
-    if (last_own_punch(ctx.VTI, e.EMPNAME, e.EMP, last) != svc::kOk)
+    if (common::last_own_punch(ctx.VTI, e.EMPNAME, e.EMP, last) != svc::kOk)
       common::CHKERR(ctx, ctx.VTI, "VTIME/ONDUTY Error: ");
     if (!last || !(last->PUNCH == "I")) continue;
     tem.clear();

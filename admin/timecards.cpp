@@ -5,7 +5,9 @@
 #include "common/calendar.h"
 #include "common/lookup.h"
 #include "common/name_list.h"
+#include "common/names.h"
 #include "common/notices.h"
+#include "common/punches.h"
 #include "common/signon.h"
 #include "common/startup.h"
 #include "common/xims.h"
@@ -27,23 +29,11 @@ using Row = svc::RecordRow<VtiRec>;
 using svc::kKeyAttr;
 constexpr int kPageRows = 12;
 
-std::string first_last(const data::NameGroup& n) { return n.FIRST.str() + " " + n.LAST.str(); }
-
-std::string trimmed(std::string s) {
-  while (!s.empty() && s.front() == ' ') s.erase(s.begin());
-  return svc::clip(s);
-}
-
-std::string padded(std::string s, std::size_t width) {
-  s.resize(width, ' ');
-  return s;
-}
-
 // One row: date, short day name, time, activity word, account code.
 std::string row_text(const Row& r) {
   const VtiRec& v = r.rec;
-  return " " + svc::format_date(v.DATE) + "   " + padded(trimmed(common::DAYNAME(v.DATE, 0)), 3) + "   " +
-         svc::format_time12(v.ATIME) + "   " + padded(v.PUNCH == "I" ? "Punch In" : "Punch Out", 9) + "   " +
+  return " " + svc::format_date(v.DATE) + "   " + svc::pad(svc::trim(common::DAYNAME(v.DATE, 0)), 3) + "   " +
+         svc::format_time12(v.ATIME) + "   " + svc::pad(v.PUNCH == "I" ? "Punch In" : "Punch Out", 9) + "   " +
          v.ACCOUNT.str();
 }
 
@@ -75,7 +65,7 @@ svc::Text<1> propose_punch(Context& ctx) {
   const data::NameGroup name = ctx.VTI.rec.EMPNAME;
   const svc::Text<9> emp = ctx.VTI.rec.EMP;
   std::optional<VtiRec> last;
-  if (int rc = latest_punch(ctx.VTI, name, emp, last); rc != svc::kOk)
+  if (int rc = common::latest_punch(ctx.VTI, name, emp, last); rc != svc::kOk)
     common::CHKERR(ctx, rc, ctx.VTI.error(), "VTIME/TC_UPD Error: ");
   svc::Text<1> last_status;
   svc::Text<5> last_work;
@@ -129,47 +119,6 @@ void box(svc::Form& f, int top, int left, int width) {
 
 }  // namespace
 
-int last_own_punch(svc::RecFile<VtiRec>& vti, const data::NameGroup& name, const svc::Text<9>& emp,
-                   std::optional<VtiRec>& found) {
-  found.reset();
-  vti.clear(svc::Fill::High);
-  vti.rec.EMPNAME = name;
-  vti.rec.EMP = emp;
-  vti.set(VtiRec::EMP_KEY);
-  int rc = vti.previous();
-  if (rc == svc::kErrNoMore || rc == svc::kErrNoRecord) return svc::kOk;
-  if (rc != svc::kOk) return rc;
-  if (vti.rec.EMPNAME == name && vti.rec.EMP == emp) found = vti.rec;
-  return svc::kOk;
-}
-
-int latest_punch(svc::RecFile<VtiRec>& vti, const data::NameGroup& name, const svc::Text<9>& emp,
-                 std::optional<VtiRec>& found) {
-  found.reset();
-  vti.clear(svc::Fill::High);
-  vti.rec.EMPNAME = name;
-  vti.rec.EMP = emp;
-  vti.set(VtiRec::EMP_KEY);
-  for (;;) {
-    int rc = vti.previous();
-    if (rc == svc::kErrNoMore || rc == svc::kErrNoRecord) return svc::kOk;
-    if (rc != svc::kOk) return rc;
-    if (vti.rec.EMP == emp) {
-      found = vti.rec;
-      return svc::kOk;
-    }
-    // Every record of this name group and id has the same id: one look at
-    // each group gives what reading all of them would, so go on from just
-    // before the group's first record.
-    const data::NameGroup group = vti.rec.EMPNAME;
-    const svc::Text<9> id = vti.rec.EMP;
-    vti.clear(svc::Fill::Low);
-    vti.rec.EMPNAME = group;
-    vti.rec.EMP = id;
-    vti.set(VtiRec::EMP_KEY);
-  }
-}
-
 void TC_UPD(Context& ctx) {
   ctx.required_level = 1;
   if (common::CHKLOG(ctx) == 1) return;
@@ -209,7 +158,7 @@ void TC_UPD(Context& ctx) {
 
   auto [l1, l2] = common::XIMS(ctx.MES, 13);
   f.set_help_lines(l1, l2);
-  if (action == common::kAdd) f.message("Add Time Card Entry for " + first_last(rec.EMPNAME));
+  if (action == common::kAdd) f.message("Add Time Card Entry for " + common::first_last(rec.EMPNAME));
   else f.message(action_message(action));
   f.display();
 
@@ -396,8 +345,8 @@ void TC_TBL(Context& ctx) {
     name = ctx.EMP.rec.EMPNAME;
     emp = ctx.EMP.rec.EMP;
     bounds_into_buffer();
-    f.set_text(fTitle, svc::center("Time Card Activity Currently on File for " + first_last(name), 76));
-    f.set_text(fName, common::list_name(name));
+    f.set_text(fTitle, svc::center("Time Card Activity Currently on File for " + common::first_last(name), 76));
+    f.set_text(fName, common::full_name(name));
     f.set_text(fEmp, emp.str());
     auto [l1, l2] = common::XIMS(ctx.MES, 12);
     f.set_help_lines(l1, l2);

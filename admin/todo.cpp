@@ -4,6 +4,7 @@
 
 #include "admin/startup.h"
 #include "common/calendar.h"
+#include "common/names.h"
 #include "common/notices.h"
 #include "common/signon.h"
 #include "common/startup.h"
@@ -57,7 +58,7 @@ void TODO_TBL(Context& ctx) {
   const data::NameGroup& n = ctx.user.EMPNAME;
 
   svc::Form f(ctx.con, 1, 1, 25, 80, {.frame = svc::Frame::Double, .title = " To Do List "});
-  f.text(2, 3, "To Do List for: " + n.LAST.str() + ", " + n.FIRST.str() + " " + n.MID.str());
+  f.text(2, 3, "To Do List for: " + common::full_name(n));
   f.text(4, 2, " Date      " + svc::center("Day", 9) + "  To Do Reminder");
   f.text(19, 3, "Use");
   f.text(19, 7, "\x18\x19", kKeyAttr);
@@ -94,7 +95,7 @@ void TODO_TBL(Context& ctx) {
     }
     auto [l1, l2] = common::XIMS(ctx.MES, 27);
     f.set_help_lines(l1, l2);
-    f.message("To Do Reminders for " + n.FIRST.str() + " " + n.LAST.str());
+    f.message("To Do Reminders for " + common::first_last(n));
     auto [k, current] = table.accept();
     if (k == key::kEsc || k == key::kReject || k == key::kF(9)) return;
     if (k == key::kIns) {

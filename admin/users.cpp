@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "common/names.h"
 #include "common/signon.h"
 #include "common/startup.h"
 #include "common/xims.h"
@@ -20,8 +21,6 @@ using Row = svc::RecordRow<data::EmpRec>;
 
 using svc::kKeyAttr;
 
-std::string last_first(const data::NameGroup& n) { return n.LAST.str() + ", " + n.FIRST.str(); }
-
 bool is_signed_on_user(const Context& ctx, const data::EmpRec& e) {
   return !e.EMP.blank() && e.EMP == ctx.user.EMP;
 }
@@ -30,7 +29,7 @@ std::string row_text(const Row& r) {
   const data::EmpRec& e = r.rec;
   std::string level = e.LEVEL == 0 ? " " : std::to_string(e.LEVEL);
   return " " + svc::sub(e.EMP.str() + std::string(9, ' '), 1, 9) + "   " + level + "    " +
-         svc::sub(e.USERID.str() + std::string(10, ' '), 1, 10) + "   " + svc::sub(last_first(e.EMPNAME), 1, 40);
+         svc::sub(e.USERID.str() + std::string(10, ' '), 1, 10) + "   " + svc::sub(common::last_first(e.EMPNAME), 1, 40);
 }
 
 const char* action_message(int action) {
@@ -137,7 +136,7 @@ void UPDUSER(Context& ctx) {
   f.returns({svc::key::kAccept, svc::key::kReject, svc::key::kF(9)});
   f.help("UPDUSER");
   auto show_name = [&] {
-    f.set_text(fName, rec.EMPNAME.LAST.str() + ", " + rec.EMPNAME.FIRST.str() + " " + rec.EMPNAME.MID.str());
+    f.set_text(fName, common::full_name(rec.EMPNAME));
   };
   show_name();
   auto [l1, l2] = common::XIMS(ctx.MES, 23);

@@ -25,6 +25,7 @@
 #include "admin/onduty.h"
 #include "admin/timecards.h"
 #include "common/dos.h"
+#include "common/punches.h"
 #include "data/records.h"
 #include "services/core/clock.h"
 #include "services/recfile/recfile.h"
@@ -165,7 +166,7 @@ int main(int argc, char** argv) {
     while (ctx.EMP.next() == svc::kOk) {
       if (ctx.EMP.rec.USERID.blank()) continue;
       std::optional<data::VtiRec> last;
-      if (admin::last_own_punch(ctx.VTI, ctx.EMP.rec.EMPNAME, ctx.EMP.rec.EMP, last) != svc::kOk) fail("search");
+      if (common::last_own_punch(ctx.VTI, ctx.EMP.rec.EMPNAME, ctx.EMP.rec.EMP, last) != svc::kOk) fail("search");
       if (last && last->PUNCH == "I") ++found;
     }
     search += seconds_since(t);

@@ -6,28 +6,19 @@
 #include "services/core/strings.h"
 
 namespace common {
-namespace {
-
-std::string_view trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
-  return s;
-}
-
-}  // namespace
 
 Config Config::parse(std::string_view text) {
   Config c;
   while (!text.empty()) {
     std::size_t nl = text.find('\n');
-    std::string_view line = trim(text.substr(0, nl));
+    std::string_view line = svc::trim_space(text.substr(0, nl));
     text = nl == std::string_view::npos ? std::string_view{} : text.substr(nl + 1);
     if (line.empty() || line.front() == '#') continue;
     std::size_t eq = line.find('=');
     if (eq == std::string_view::npos) continue;
-    std::string name = svc::upper(trim(line.substr(0, eq)));
+    std::string name = svc::upper(svc::trim_space(line.substr(0, eq)));
     if (name.empty()) continue;
-    c.values_[name] = std::string(trim(line.substr(eq + 1)));
+    c.values_[name] = std::string(svc::trim_space(line.substr(eq + 1)));
   }
   return c;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "common/names.h"
 #include "common/signon.h"
 #include "services/core/strings.h"
 #include "services/tui/keys.h"
@@ -14,10 +15,6 @@ using data::EmpRec;
 
 std::vector<EmpRow> reversed(std::vector<EmpRow> v) { return std::vector<EmpRow>(v.rbegin(), v.rend()); }
 }  // namespace
-
-std::string list_name(const data::NameGroup& n) {
-  return n.LAST.str() + ", " + n.FIRST.str() + " " + n.MID.str();
-}
 
 bool filtered_out(std::string_view filter, const EmpRec& e) {
   const bool term = e.STATUS.view().front() == 'T';
@@ -117,7 +114,7 @@ void NAME_LST1(ProgramContext& ctx, svc::RecFile<EmpRec>& emp) {
 
   EmployeeSource src(emp);
   svc::Table<EmpRow> t(f, 4, 3, kRows, kWidth, src, [](const EmpRow& r) {
-    std::string name = list_name(r.rec.EMPNAME);
+    std::string name = full_name(r.rec.EMPNAME);
     name.resize(41, ' ');
     return " " + name + "  " + r.rec.EMP.str();
   });

@@ -20,9 +20,6 @@ namespace common {
 
 using EmpRow = svc::RecordRow<data::EmpRec>;
 
-// Clipped last name, ", ", clipped first name, one blank, clipped middle name.
-std::string list_name(const data::NameGroup& n);
-
 // The employee file along its name key. Records for which `skip` is true
 // are left out (the employee filter of the master table); reading goes on
 // past them. Reading goes through the file's buffer, like RecordSource.

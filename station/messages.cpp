@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "common/names.h"
 #include "common/startup.h"
 #include "services/core/picture.h"
 #include "services/core/strings.h"
@@ -86,7 +87,7 @@ void MESG_UPD(Context& ctx) {
     rec.DATE = ctx.clock.today();
     rec.TIME = ctx.clock.now();
     rec.TYPE = "P";
-    rec.FROM = ctx.user.EMPNAME.LAST.str() + ", " + ctx.user.EMPNAME.FIRST.str();
+    rec.FROM = common::last_first(ctx.user.EMPNAME);
   }
   // Opened by its addressee to change it: read, once the form is saved.
   if (action == common::kChange && rec.TO_EMP == ctx.user.EMP) rec.STATUS = "V";
@@ -182,7 +183,7 @@ void MESG_UPD(Context& ctx) {
         f.select(fTo);
         continue;
       }
-      rec.TO = full_name(ctx.EMP.rec.EMPNAME);
+      rec.TO = common::full_name(ctx.EMP.rec.EMPNAME);
       rec.TO_EMP = ctx.EMP.rec.EMP;
       f.display(fTo);
       f.select(fType);

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "common/names.h"
 #include "common/signon.h"
 #include "services/core/strings.h"
 #include "services/tui/form.h"
@@ -39,7 +40,7 @@ void NAME_LST1(Context& ctx) {
   f.help("NAME_LST1");
   svc::RecordSource<data::EmpRec> src(ctx.EMP, data::EmpRec::NAME_KEY);
   svc::Table<Row> t(f, 4, 3, 12, 57, src, [](const Row& r) {
-    return svc::format_text(svc::pic::text(40), full_name(r.rec.EMPNAME)) + "  " + r.rec.EMP.str();
+    return svc::format_text(svc::pic::text(40), common::full_name(r.rec.EMPNAME)) + "  " + r.rec.EMP.str();
   });
   if (t.first_page() == 0) {
     f.message("EMPLOYEE INFORMATION COULD NOT BE FOUND!");

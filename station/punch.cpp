@@ -4,6 +4,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include "common/names.h"
+#include "common/punches.h"
 #include "common/startup.h"
 #include "services/core/picture.h"
 #include "services/core/strings.h"
@@ -65,46 +67,11 @@ bool personal_unviewed(const Context& ctx, const data::VrlRec& m) {
 
 }  // namespace
 
-// ---- the latest punch ----
-
-LastPunch latest_punch(File<VtiRec>& vti, const svc::Text<9>& emp, const data::NameGroup& name) {
-  LastPunch out;
-  auto probe = [&](const data::NameGroup& group) {
-    vti.clear(svc::Fill::High);
-    vti.rec.EMPNAME = group;
-    vti.rec.EMP = emp;
-    vti.set(VtiRec::EMP_KEY);
-    return vti.previous();
-  };
-  data::NameGroup probed = name;
-  int rc = probe(probed);
-  while (rc == svc::kOk) {
-    if (vti.rec.EMP == emp) {
-      out.found = true;
-      out.PUNCH = vti.rec.PUNCH;
-      out.ACCOUNT = vti.rec.ACCOUNT;
-      return out;
-    }
-    if (vti.rec.EMPNAME == probed) {
-      // Nothing of his under this name group: on to the groups before it.
-      vti.clear(svc::Fill::Low);
-      vti.rec.EMPNAME = probed;
-      vti.set(VtiRec::EMP_KEY);
-      rc = vti.previous();
-      if (rc != svc::kOk) break;
-    }
-    probed = vti.rec.EMPNAME;
-    rc = probe(probed);
-  }
-  if (rc != svc::kErrNoMore && rc != svc::kErrNoRecord) read_failed("VTIME", vti.error());
-  return out;
-}
-
-PunchPlan build_punch(const LastPunch& last, const PunchInputs& in, VtiRec& r) {
+PunchPlan build_punch(const std::optional<VtiRec>& last, const PunchInputs& in, VtiRec& r) {
   PunchPlan p;
-  if (last.found) {
-    p.last_status = last.PUNCH;
-    p.last_account = last.ACCOUNT;
+  if (last) {
+    p.last_status = last->PUNCH;
+    p.last_account = last->ACCOUNT;
   }
   r = VtiRec{};
   r.ABS_CODE = in.def_wcode;
@@ -132,7 +99,8 @@ PunchPlan prepare_punch(Context& ctx) {
   in.DEPT = ctx.DEPT;
   in.def_wcode = ctx.def_wcode;
   in.default_account = ctx.global_code;
-  LastPunch last = latest_punch(ctx.VTI, in.EMP, in.EMPNAME);
+  std::optional<VtiRec> last;
+  if (common::latest_punch(ctx.VTI, in.EMPNAME, in.EMP, last) != svc::kOk) read_failed("VTIME", ctx.VTI.error());
   return build_punch(last, in, ctx.VTI.rec);
 }
 
@@ -228,7 +196,7 @@ void TC_UPD(Context& ctx, int background) {
   const bool user_mode = ctx.acct_codes == "U";
   {
     svc::Form f(ctx.con, 5, kWorkLeft + 2, 11, 57, {.title = " Punch Clock "});
-    f.text(2, 3, "Employee       : " + full_name(punch.EMPNAME));
+    f.text(2, 3, "Employee       : " + common::full_name(punch.EMPNAME));
     f.text(3, 3, "Department     : " + punch.DEPT.str());
     auto fFirst = f.hidden();
     svc::Form::FieldId fAcct = 0;
@@ -328,7 +296,7 @@ void BC_UPD(Context& ctx) {
   std::string time = svc::format_time12(punch.ATIME);
   while (!time.empty() && time.front() == ' ') time.erase(0, 1);
   svc::Window w(ctx.con, 19, 6, 3, 70, svc::Frame::Double, kNoticeAttr);
-  w.center(2, first_last(punch.EMPNAME) + " has Punched " + plan.word + " at " + time);
+  w.center(2, common::first_last(punch.EMPNAME) + " has Punched " + plan.word + " at " + time);
   ctx.con.refresh();
   for (int i = 0; i < 2 * ctx.setup.BC_DELAY; ++i) ctx.con.beep(0, 500);
 }

@@ -11,28 +11,13 @@
 //   ACCTUS_TBL  the account-code picker of TC_UPD
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "data/records.h"
 #include "station/context.h"
 
 namespace station {
-
-// The latest punch of an employee: the first record met reading VTIME
-// backwards on VTI:EMP_KEY from the employee's name group and number (with
-// high values after them) whose VTI:EMP is the employee's.
-struct LastPunch {
-  bool found = false;
-  svc::Text<1> PUNCH;
-  svc::Text<9> ACCOUNT;
-};
-
-// Finds it. The employee's own records under his name come first, so the
-// usual search reads one record; an employee with none there is looked for
-// under the other name groups, one keyed probe per name group, which gives
-// the same record a backward read of the whole file would. Uses the VTIME
-// buffer. An engine failure throws std::runtime_error.
-LastPunch latest_punch(File<data::VtiRec>& vti, const svc::Text<9>& emp, const data::NameGroup& name);
 
 // What the next punch is.
 struct PunchPlan {
@@ -51,8 +36,9 @@ struct PunchInputs {
   svc::Text<9> default_account;  // the station's copy of VTS:GLOBAL_CODE
 };
 
-// The new record from the latest punch: every field but the date and time.
-PunchPlan build_punch(const LastPunch& last, const PunchInputs& in, data::VtiRec& out);
+// The new record from the latest punch (common::latest_punch; nullopt for
+// none): every field but the date and time.
+PunchPlan build_punch(const std::optional<data::VtiRec>& last, const PunchInputs& in, data::VtiRec& out);
 
 // The signed-on employee's next punch in ctx.VTI.rec, from his latest one.
 PunchPlan prepare_punch(Context& ctx);

@@ -52,12 +52,4 @@ HelpStrip::HelpStrip(Context& ctx, std::string_view line1, std::string_view line
   win_.put(2, 5, svc::sub(line2, 1, 72));
 }
 
-std::string full_name(const data::NameGroup& n) {
-  std::string s = n.LAST.str() + ", " + n.FIRST.str();
-  if (!n.MID.blank()) s += " " + n.MID.str();
-  return s;
-}
-
-std::string first_last(const data::NameGroup& n) { return n.FIRST.str() + " " + n.LAST.str(); }
-
 }  // namespace station

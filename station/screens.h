@@ -64,10 +64,4 @@ class HelpStrip {
   svc::Window win_;
 };
 
-// The employee's name as the station's headings show it: clipped last
-// name, ", ", clipped first name, one blank and clipped middle name.
-std::string full_name(const data::NameGroup& n);
-// Clipped first name, one blank and clipped last name.
-std::string first_last(const data::NameGroup& n);
-
 }  // namespace station

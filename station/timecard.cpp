@@ -1,5 +1,6 @@
 #include "station/timecard.h"
 
+#include "common/names.h"
 #include "services/core/picture.h"
 #include "services/core/strings.h"
 #include "services/tui/form.h"
@@ -40,7 +41,7 @@ void TC_TBL(Context& ctx) {
   ctx.screen_kind = ScreenKind::Work;
   HelpStrip strip(ctx, 2);
   svc::Form f(ctx.con, kWorkTop, kWorkLeft, kWorkRows, kWorkCols, {.title = " Time Card "});
-  f.text(2, 3, "Time Card for: " + full_name(name));
+  f.text(2, 3, "Time Card for: " + common::full_name(name));
   f.text(4, 6, svc::format_text(svc::pic::text(10), "Date") + svc::center("Day", 9) + "  " + svc::center("Time", 7) +
                    "  Activity");
   f.text(17, 3, "Use \x18\x19 to Scan   Press ENTER to Punch   ESC Return");
@@ -48,7 +49,7 @@ void TC_TBL(Context& ctx) {
   f.message_field(19, 2, 59);
   f.returns({svc::key::kEsc, svc::key::kReject, svc::key::kEnter, svc::key::kAccept});
   f.help("TC_TBL");
-  f.message("Time Card Activity for " + first_last(name));
+  f.message("Time Card Activity for " + common::first_last(name));
 
   auto punch = [&] {
     ctx.VTI.clear();
@@ -106,7 +107,7 @@ void SCH_TBL(Context& ctx) {
   ctx.screen_kind = ScreenKind::Work;
   HelpStrip strip(ctx, 4);
   svc::Form f(ctx.con, kWorkTop, kWorkLeft, kWorkRows, kWorkCols, {.title = " Schedules "});
-  f.text(2, 3, "Schedules for: " + full_name(name));
+  f.text(2, 3, "Schedules for: " + common::full_name(name));
   f.text(4, 2, svc::format_text(svc::pic::text(10), "Date") + svc::center("Day", 9) + "  " + svc::center("Start", 7) +
                    "  " + svc::center("End", 7) + "  ABS    Account");
   f.text(17, 3, "Use \x18\x19 to Scan   ESC Return");
@@ -114,7 +115,7 @@ void SCH_TBL(Context& ctx) {
   f.message_field(19, 2, 59);
   f.returns({svc::key::kEsc, svc::key::kReject});
   f.help("SCH_TBL");
-  f.message("Current Schedules on File for " + first_last(name));
+  f.message("Current Schedules on File for " + common::first_last(name));
   svc::RecordSource<TrxRec> src(
       ctx.TRX, TrxRec::EMP_KEY,
       [&](TrxRec& r) {

@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "common/names.h"
 #include "common/startup.h"
 #include "services/core/picture.h"
 #include "services/core/strings.h"
@@ -139,7 +140,7 @@ void TO_DO_TBL(Context& ctx) {
   ctx.screen_kind = ScreenKind::Work;
   HelpStrip strip(ctx, 5);
   svc::Form f(ctx.con, kWorkTop, kWorkLeft, kWorkRows, kWorkCols, {.title = " To Do List "});
-  f.text(2, 3, "To Do List for: " + full_name(ctx.user.EMPNAME));
+  f.text(2, 3, "To Do List for: " + common::full_name(ctx.user.EMPNAME));
   f.text(3, 2, svc::format_text(svc::pic::text(9), "Date") + svc::center("Day", 9) + " To Do Reminder");
   f.text(16, 3, "Use \x18\x19 to Scan   ESC Return   Press ENTER to Edit");
   f.text(17, 3, "INS Add   DEL Delete");
@@ -148,7 +149,7 @@ void TO_DO_TBL(Context& ctx) {
   f.returns({svc::key::kEsc, svc::key::kReject, svc::key::kEnter, svc::key::kAccept, svc::key::kIns,
              svc::key::kDel});
   f.help("TO_DO_TBL");
-  f.message("To Do Reminders for " + first_last(ctx.user.EMPNAME));
+  f.message("To Do Reminders for " + common::first_last(ctx.user.EMPNAME));
   svc::RecordSource<VtoRec> src(
       ctx.VTO, VtoRec::EMP_KEY, [&emp](VtoRec& r) { r.EMP = emp; }, [&emp](const VtoRec& r) { return r.EMP == emp; });
   svc::Table<Row> t(f, 4, 2, 12, 59, src, [](const Row& r) {

@@ -4,15 +4,10 @@
 #include <cstdio>
 
 #include "services/core/text.h"
+#include "services/core/strings.h"
 
 namespace svc {
 namespace {
-
-std::string_view trim(std::string_view s) {
-  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
-  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
-  return s;
-}
 
 std::int64_t pow10(int n) {
   std::int64_t r = 1;
@@ -145,7 +140,7 @@ std::string format_text(const Picture& p, std::string_view s) {
 }
 
 std::optional<std::int64_t> parse_number(const Picture& p, std::string_view s, int scale) {
-  s = trim(s);
+  s = trim_space(s);
   if (s.empty()) return 0;
   bool neg = false;
   if (s.front() == '-' || s.front() == '+') {
@@ -180,7 +175,7 @@ std::optional<std::int64_t> parse_number(const Picture& p, std::string_view s, i
 }
 
 std::optional<Date> parse_date(std::string_view s, int reference_year) {
-  s = trim(s);
+  s = trim_space(s);
   if (s.empty()) return 0;
   int m = 0;
   int d = 0;
@@ -208,7 +203,7 @@ std::optional<Date> parse_date(std::string_view s, int reference_year) {
     std::string_view before = r;
     if (!read_digits(r, y, 4)) return std::nullopt;
     ydigits = static_cast<int>(before.size() - r.size());
-    if (!trim(r).empty()) return std::nullopt;
+    if (!trim_space(r).empty()) return std::nullopt;
   }
   if (ydigits <= 2) y = expand_year(y, reference_year);
   if (m < 1 || m > 12 || d < 1 || d > days_in_month(m, y)) return std::nullopt;
@@ -218,7 +213,7 @@ std::optional<Date> parse_date(std::string_view s, int reference_year) {
 }
 
 std::optional<Time> parse_time(std::string_view s) {
-  s = trim(s);
+  s = trim_space(s);
   if (s.empty()) return 0;
   int h = 0;
   int m = 0;
@@ -233,7 +228,7 @@ std::optional<Time> parse_time(std::string_view s) {
       if (!read_digits(r, sec, 2)) return std::nullopt;
     }
   }
-  r = trim(r);
+  r = trim_space(r);
   int ampm = 0;  // 0 none, 1 AM, 2 PM
   if (!r.empty()) {
     char c = static_cast<char>(std::toupper(static_cast<unsigned char>(r.front())));
@@ -245,7 +240,7 @@ std::optional<Time> parse_time(std::string_view s) {
       return std::nullopt;
     r.remove_prefix(1);
     if (!r.empty() && std::toupper(static_cast<unsigned char>(r.front())) == 'M') r.remove_prefix(1);
-    if (!trim(r).empty()) return std::nullopt;
+    if (!trim_space(r).empty()) return std::nullopt;
   }
   if (m > 59 || sec > 59) return std::nullopt;
   if (ampm != 0) {
@@ -266,7 +261,7 @@ std::optional<std::string> parse_pattern(const Picture& p, std::string_view s) {
   for (char c : p.mask)
     if (c == '#') ++need;
   if (digits.empty()) {
-    if (!trim(s).empty()) return std::nullopt;
+    if (!trim_space(s).empty()) return std::nullopt;
     return std::string(p.mask.size(), ' ');
   }
   if (digits.size() != need) return std::nullopt;

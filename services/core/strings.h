@@ -38,6 +38,29 @@ inline std::string upper(std::string_view s) {
   return r;
 }
 
+// The text without leading and trailing blanks.
+inline std::string_view trim(std::string_view s) {
+  while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
+  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+  return s;
+}
+
+// The text without leading and trailing white space (blanks, tabs, line
+// ends): for lines read from settings files and program output.
+inline std::string_view trim_space(std::string_view s) {
+  auto space = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; };
+  while (!s.empty() && space(s.front())) s.remove_prefix(1);
+  while (!s.empty() && space(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+// The text made exactly `width` characters: blanks added, or the rest cut.
+inline std::string pad(std::string_view s, std::size_t width) {
+  std::string r(s.substr(0, std::min(s.size(), width)));
+  r.resize(width, ' ');
+  return r;
+}
+
 inline int len(std::string_view s) { return static_cast<int>(s.size()); }
 
 // The text without leading and trailing blanks, centred in `width` columns;

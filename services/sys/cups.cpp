@@ -1,5 +1,6 @@
 #include "services/sys/cups.h"
 
+#include "services/core/strings.h"
 #include "services/sys/program.h"
 
 namespace svc {
@@ -13,14 +14,9 @@ RunResult ask(const std::string& program, const std::vector<std::string>& args) 
   return run_program(program, args, o);
 }
 
-std::string trimmed(std::string s) {
-  while (!s.empty() && (s.back() == '\n' || s.back() == '\r' || s.back() == ' ')) s.pop_back();
-  return s;
-}
-
 std::string why(const RunResult& r) {
   if (r.status == RunResult::Status::NotStarted) return r.error;
-  std::string t = trimmed(r.output);
+  std::string t(trim_space(r.output));
   if (!t.empty()) return t;
   if (r.status == RunResult::Status::Signalled) return r.error;
   return "the spooler refused (exit code " + std::to_string(r.exit_code) + ")";
@@ -51,7 +47,7 @@ CupsAnswer cups_default_destination(const CupsCommands& cmd) {
   if (r.status == RunResult::Status::Exited && at != std::string::npos) {
     std::string rest = r.output.substr(at + key.size());
     rest = rest.substr(0, rest.find('\n'));
-    rest = trimmed(rest);
+    rest = std::string(trim_space(rest));
     if (!rest.empty()) return {true, rest};
   }
   std::string t = why(r);
@@ -68,7 +64,7 @@ CupsAnswer cups_accepting(std::string_view queue, const CupsCommands& cmd) {
   }
   if (!cups_queue_name_valid(q)) return {false, "bad queue name \"" + q + "\""};
   RunResult r = ask(cmd.lpstat, {"-a", q});
-  std::string t = trimmed(r.output);
+  std::string t(trim_space(r.output));
   if (r.status != RunResult::Status::Exited || r.exit_code != 0) return {false, why(r)};
   // "<queue> accepting requests since ..." or "<queue> not accepting requests since ..."
   if (t.find(" not accepting") != std::string::npos) return {false, t};
@@ -84,7 +80,7 @@ CupsAnswer cups_submit_raw(const std::string& file, std::string_view queue, cons
   }
   args.insert(args.end(), {"-o", "raw", "--", file});
   RunResult r = ask(cmd.lp, args);
-  if (r.ok()) return {true, trimmed(r.output)};
+  if (r.ok()) return {true, std::string(trim_space(r.output))};
   return {false, why(r)};
 }
 

@@ -1,5 +1,6 @@
 #include "services/sys/ports.h"
 
+#include "services/core/strings.h"
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,12 +15,6 @@ namespace svc {
 namespace {
 
 constexpr std::array<std::string_view, kPortCount> kNames{"LPT1", "LPT2", "LPT3", "LPT4", "COM1", "COM2"};
-
-std::string_view trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
-  return s;
-}
 
 std::string lower(std::string_view s) {
   std::string r(s);
@@ -41,8 +36,8 @@ std::optional<PortTarget> parse_target(std::string_view t, const std::string& pr
     why = "target \"" + std::string(t) + "\" must start with device:, file: or cups:";
     return std::nullopt;
   }
-  std::string kind = lower(trim(t.substr(0, colon)));
-  std::string_view rest = trim(t.substr(colon + 1));
+  std::string kind = lower(trim_space(t.substr(0, colon)));
+  std::string_view rest = trim_space(t.substr(colon + 1));
   PortTarget out;
   if (kind == "device") {
     if (rest.empty() || rest.front() != '/') {
@@ -83,7 +78,7 @@ std::string directory_of(const std::string& path) {
 std::string_view port_name(Port p) { return kNames[static_cast<std::size_t>(p)]; }
 
 std::optional<Port> port_from_name(std::string_view name) {
-  name = trim(name);
+  name = trim_space(name);
   if (!name.empty() && name.back() == ':') name.remove_suffix(1);
   std::string up(name);
   for (char& c : up)
@@ -116,21 +111,21 @@ PortConfig parse_port_config(std::string_view text, const std::string& program_d
     std::string_view raw = text.substr(0, nl);
     text = nl == std::string_view::npos ? std::string_view{} : text.substr(nl + 1);
     ++line_no;
-    std::string_view line = trim(without_comment(raw));
+    std::string_view line = trim_space(without_comment(raw));
     if (line.empty()) continue;
     auto eq = line.find('=');
     if (eq == std::string_view::npos) {
       cfg.problems.push_back({line_no, "expected \"PORT = target\""});
       continue;
     }
-    std::string_view name = trim(line.substr(0, eq));
+    std::string_view name = trim_space(line.substr(0, eq));
     auto port = port_from_name(name);
     if (!port) {
       cfg.problems.push_back({line_no, "unknown port \"" + std::string(name) + "\" (LPT1-LPT4, COM1, COM2)"});
       continue;
     }
     std::string why;
-    auto target = parse_target(trim(line.substr(eq + 1)), program_dir, why);
+    auto target = parse_target(trim_space(line.substr(eq + 1)), program_dir, why);
     if (!target) {
       cfg.problems.push_back({line_no, std::string(port_name(*port)) + ": " + why});
       continue;

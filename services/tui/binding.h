@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "services/core/picture.h"
+#include "services/core/strings.h"
 #include "services/core/text.h"
 #include "services/recfile/decl.h"
 
@@ -40,12 +41,6 @@ class Binding {
 };
 
 namespace detail {
-
-inline std::string_view trimmed(std::string_view s) {
-  while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
-  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-  return s;
-}
 
 inline bool text_kind(const Picture& p) {
   return p.kind == Picture::Kind::Text || p.kind == Picture::Kind::Pattern;
@@ -102,7 +97,7 @@ class IntBinding final : public Binding {
     return format_value(p, static_cast<std::int64_t>(v_), 0);
   }
   bool assign(const Picture& p, std::string_view s, int year) override {
-    if (trimmed(s) == trimmed(text(p))) return true;
+    if (trim(s) == trim(text(p))) return true;
     Picture q = text_kind(p) ? pic::number(p.width) : p;
     auto v = parse_value(q, s, 0, year);
     if (!v) return false;
@@ -126,7 +121,7 @@ class DecimalBinding final : public Binding {
   explicit DecimalBinding(Decimal& v) : v_(v) {}
   std::string text(const Picture& p) const override { return format_value(p, v_.raw, Decimal::kScale); }
   bool assign(const Picture& p, std::string_view s, int year) override {
-    if (trimmed(s) == trimmed(text(p))) return true;
+    if (trim(s) == trim(text(p))) return true;
     auto v = parse_value(p, s, Decimal::kScale, year);
     if (!v) return false;
     v_.raw = *v;

@@ -1,5 +1,6 @@
 #include "services/tui/form.h"
 
+#include "services/core/strings.h"
 #include <algorithm>
 #include <stdexcept>
 
@@ -7,12 +8,6 @@
 
 namespace svc {
 namespace {
-
-std::string_view trim(std::string_view s) {
-  while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
-  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-  return s;
-}
 
 std::string fit(std::string_view s, int width) {
   std::string r(s.substr(0, static_cast<std::size_t>(std::max(width, 0))));
@@ -22,17 +17,6 @@ std::string fit(std::string_view s, int width) {
 
 bool forward_key(int k) { return k == key::kEnter || k == key::kTab || k == key::kDown; }
 bool backward_key(int k) { return k == key::kUp || k == key::kShiftTab; }
-
-// The text without surrounding blanks, centred in `width` columns.
-std::string center(std::string_view s, int width) {
-  s = trim(s);
-  auto w = static_cast<std::size_t>(std::max(width, 0));
-  if (s.size() >= w) return std::string(s.substr(0, w));
-  std::string r((w - s.size()) / 2, ' ');
-  r += s;
-  r.resize(w, ' ');
-  return r;
-}
 
 std::uint8_t fold(int c) { return cp437_upper(static_cast<std::uint8_t>(c)); }
 

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "services/core/cp437.h"
+#include "services/core/strings.h"
 #include "services/tui/console.h"
 #include "services/tui/keys.h"
 #include "services/tui/window.h"
@@ -12,15 +13,9 @@
 namespace svc {
 namespace {
 
-std::string_view trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-  return s;
-}
-
 bool same_name(std::string_view a, std::string_view b) {
-  a = trim(a);
-  b = trim(b);
+  a = trim_space(a);
+  b = trim_space(b);
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
     auto x = static_cast<unsigned char>(a[i]);
@@ -34,7 +29,7 @@ bool same_name(std::string_view a, std::string_view b) {
 
 // "[NAME]" at the start of a line: the name; nullopt for any other line.
 std::optional<std::string_view> header(std::string_view line) {
-  std::string_view t = trim(line);
+  std::string_view t = trim_space(line);
   if (line.empty() || line.front() != '[' || t.size() < 2 || t.back() != ']') return std::nullopt;
   return t.substr(1, t.size() - 2);
 }
@@ -72,7 +67,7 @@ std::optional<std::vector<std::string>> help_section(std::string_view text, std:
     if (in) found->push_back(expand_tabs(utf8_to_cp437(line)));
   }
   if (found) {
-    while (!found->empty() && trim(found->back()).empty()) found->pop_back();
+    while (!found->empty() && trim_space(found->back()).empty()) found->pop_back();
   }
   return found;
 }

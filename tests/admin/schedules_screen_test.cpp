@@ -5,6 +5,7 @@
 
 #include "admin/schedules.h"
 #include "common/context.h"
+#include "common/hours.h"
 #include "services/core/datetime.h"
 #include "services/tui/keys.h"
 #include "tests/admin/admin_site.h"
@@ -13,7 +14,7 @@ namespace {
 
 using namespace admin_test;
 namespace key = svc::key;
-using admin::kNoHours;
+using common::kNoHours;
 using svc::time_of;
 
 const svc::Date kToday = svc::date_of(1, 15, 2024);  // a Monday

@@ -233,53 +233,6 @@ TEST_F(TimeCards, ADeleteOfARecordAlreadyGoneJustEnds) {
   EXPECT_TRUE(punches().empty());
 }
 
-TEST(LatestPunch, TheFirstRecordOfTheEmployeeIdReadingBackFromTheEndOfHisRecords) {
-  testing_support::TempDir dir;
-  svc::RecFile<data::VtiRec> vti;
-  ASSERT_EQ(vti.create(dir.file("VTIME.DAT")), svc::kOk);
-  ASSERT_EQ(vti.open(dir.file("VTIME.DAT")), svc::kOk);
-  auto add = [&](const char* last, const char* emp, svc::Date d, svc::Time t, const char* status) {
-    vti.clear();
-    vti.rec.EMPNAME.LAST = last;
-    vti.rec.EMP = emp;
-    vti.rec.DATE = d;
-    vti.rec.ATIME = t;
-    vti.rec.PUNCH = status;
-    ASSERT_EQ(vti.add(), svc::kOk);
-  };
-  add("Adams", "300", 5, 100, "O");  // filed under an earlier name of employee 300
-  add("Baker", "100", 9, 100, "I");
-  add("Jones", "200", 5, 100, "I");
-  add("Jones", "200", 6, 100, "O");  // Jones' latest
-  add("Jones", "200", 4, 900, "I");
-  add("Kelly", "300", 8, 100, "I");
-  add("Nash", "400", 7, 100, "I");
-
-  struct Case {
-    const char* last;
-    const char* emp;
-    const char* latest;  // status, "" for none
-    const char* own;     // the last record under exactly this name, "" for none
-  };
-  const std::vector<Case> cases = {
-      {"Jones", "200", "O", "O"},
-      {"Zorn", "300", "I", ""},   // no records of his own: Kelly's 300 is found reading back
-      {"Baker", "300", "O", ""},  // reading back from Baker finds Adams' record of 300
-      {"Judd", "300", "O", ""},   // past all three of Jones' records and Baker's
-      {"Able", "300", "", ""},    // nothing before him at all
-      {"Nash", "400", "I", "I"},  // last in name order
-  };
-  for (const Case& c : cases) {
-    data::NameGroup n;
-    n.LAST = c.last;
-    std::optional<data::VtiRec> found;
-    ASSERT_EQ(admin::latest_punch(vti, n, svc::Text<9>(c.emp), found), svc::kOk);
-    EXPECT_EQ(found ? found->PUNCH.str() : "", c.latest) << c.last;
-    ASSERT_EQ(admin::last_own_punch(vti, n, svc::Text<9>(c.emp), found), svc::kOk);
-    EXPECT_EQ(found ? found->PUNCH.str() : "", c.own) << c.last;
-  }
-}
-
 // ---- the table ----
 
 TEST_F(TimeCards, TheTableListsThePunchesOfTheEmployeeChosen) {

@@ -35,6 +35,17 @@ TEST(Strings, CentreAndRightAlign) {
   EXPECT_EQ(svc::repeat('-', -1), "");
 }
 
+TEST(Strings, TrimAndPad) {
+  EXPECT_EQ(svc::trim("  Mon  "), "Mon");
+  EXPECT_EQ(svc::trim(" \tMon\r"), "\tMon\r");  // only blanks: a field's tab stays
+  EXPECT_EQ(svc::trim("   "), "");
+  EXPECT_EQ(svc::trim_space(" \t PATH = x \r\n"), "PATH = x");
+  EXPECT_EQ(svc::trim_space("\n"), "");
+  EXPECT_EQ(svc::pad("Mon", 5), "Mon  ");
+  EXPECT_EQ(svc::pad("Wednesday", 3), "Wed");
+  EXPECT_EQ(svc::pad("", 0), "");
+}
+
 TEST(Strings, InstringStepAndStart) {
   struct Case {
     const char* needle;

@@ -1,9 +1,9 @@
 // The punch's rules: the rounding to the hour or half hour, the fields of
-// the new record, the latest-punch search and the time stamp.
+// the new record and the time stamp.
 
 #include <gtest/gtest.h>
 
-#include <random>
+#include <optional>
 
 #include "station/punch.h"
 #include "tests/station/station_fixture.h"
@@ -73,10 +73,12 @@ TEST(BuildPunch, DirectionAccountAndCodes) {
       {true, "X", "2000-PRD", "I", "In", ""},             // any other status counts as not in
   };
   for (const Case& c : cases) {
-    station::LastPunch last;
-    last.found = c.found;
-    last.PUNCH = c.last_punch;
-    last.ACCOUNT = c.last_account;
+    std::optional<data::VtiRec> last;
+    if (c.found) {
+      last.emplace();
+      last->PUNCH = c.last_punch;
+      last->ACCOUNT = c.last_account;
+    }
     data::VtiRec r;
     r.SPARE1 = "Z";
     r.SPARE2 = 9;
@@ -95,79 +97,6 @@ TEST(BuildPunch, DirectionAccountAndCodes) {
     EXPECT_TRUE(r.SPARE1.blank());
     EXPECT_EQ(r.SPARE2, 0);
   }
-}
-
-class LatestPunch : public StationTest {};
-
-// The result a backward read of the whole file from the employee's place gives.
-station::LastPunch scan_backwards(svc::RecFile<data::VtiRec>& vti, const svc::Text<9>& emp,
-                                  const data::NameGroup& name) {
-  station::LastPunch out;
-  vti.clear(svc::Fill::High);
-  vti.rec.EMP = emp;
-  vti.rec.EMPNAME = name;
-  vti.set(data::VtiRec::EMP_KEY);
-  while (vti.previous() == svc::kOk) {
-    if (vti.rec.EMP == emp) {
-      out.found = true;
-      out.PUNCH = vti.rec.PUNCH;
-      out.ACCOUNT = vti.rec.ACCOUNT;
-      break;
-    }
-  }
-  return out;
-}
-
-TEST_F(LatestPunch, FindsTheSameRecordAsAFullBackwardRead) {
-  // Names and numbers that interleave: the same name with other numbers,
-  // one employee's records under several names, some with none at all.
-  const char* lasts[] = {"Adams", "Baker", "Baker", "Cole", "Dunn", "Evans"};
-  const char* emps[] = {"100", "200", "150", "300", "200", "400"};
-  svc::RecFile<data::VtiRec> vti;
-  ASSERT_EQ(vti.open(data_file("VTIME")), svc::kOk);
-  std::mt19937 rng(11);
-  for (int i = 0; i < 300; ++i) {
-    std::size_t k = rng() % std::size(lasts);
-    vti.clear();
-    vti.rec.EMPNAME.LAST = lasts[k];
-    vti.rec.EMP = emps[k];
-    vti.rec.DATE = today() - static_cast<int>(rng() % 20);
-    vti.rec.ATIME = time_of(static_cast<int>(rng() % 24), static_cast<int>(rng() % 60));
-    vti.rec.PUNCH = (rng() % 2) ? "I" : "O";
-    vti.rec.ACCOUNT = std::to_string(i);
-    ASSERT_EQ(vti.add(), svc::kOk);
-  }
-  const char* probe_lasts[] = {"Adams", "Baker", "Cole", "Dunn", "Evans", "Aaron", "Zeta", "Baker"};
-  const char* probe_emps[] = {"100", "200", "150", "200", "999", "200", "300", "400"};
-  for (const char* last : probe_lasts) {
-    for (const char* emp : probe_emps) {
-      data::NameGroup n;
-      n.LAST = last;
-      auto got = station::latest_punch(vti, emp, n);
-      auto want = scan_backwards(vti, emp, n);
-      SCOPED_TRACE(std::string(last) + " " + emp);
-      EXPECT_EQ(got.found, want.found);
-      EXPECT_EQ(got.PUNCH, want.PUNCH);
-      EXPECT_EQ(got.ACCOUNT, want.ACCOUNT);
-    }
-  }
-}
-
-TEST_F(LatestPunch, EmptyFileAndTheLatestOfTheDay) {
-  svc::RecFile<data::VtiRec> vti;
-  ASSERT_EQ(vti.open(data_file("VTIME")), svc::kOk);
-  data::NameGroup n;
-  n.LAST = kMaria.last;
-  n.FIRST = kMaria.first;
-  EXPECT_FALSE(station::latest_punch(vti, kMaria.emp, n).found);
-  add_punch(kMaria, today(), time_of(8, 0), "I", "A1");
-  add_punch(kMaria, today(), time_of(12, 0), "O", "A2");
-  add_punch(kMaria, today() - 1, time_of(17, 0), "I", "A3");
-  add_punch(kTom, today(), time_of(13, 0), "I", "T1");
-  auto last = station::latest_punch(vti, kMaria.emp, n);
-  EXPECT_TRUE(last.found);
-  EXPECT_EQ(last.PUNCH, "O");
-  EXPECT_EQ(last.ACCOUNT, "A2");
 }
 
 class StampTest : public StationTest {};

@@ -134,15 +134,12 @@ TEST_F(DemoCompany, SchedulesRunFromTheMonthToTheComingWeek) {
     EXPECT_GE(t.DATE, kToday - 30);
     EXPECT_LE(t.DATE, kToday + 7);
     EXPECT_LT(t.START, t.END);
-    EXPECT_GE(t.HOURS, 2);
+    // Full time: 8:30 with a 0:30 break counts 8 hours; part time 4 hours.
+    EXPECT_TRUE(t.HOURS == svc::time_of(8, 0) || t.HOURS == svc::time_of(4, 0)) << t.HOURS;
     EXPECT_FALSE(t.WORK_CODE.blank());
     if (t.DATE > kToday) ++ahead;
   }
   EXPECT_GT(ahead, 50);
-  // A full-time shift of 8:30 with a 0:30 break counts 8 hours.
-  EXPECT_EQ(vrlinit::net_hours(svc::time_of(8, 0), svc::time_of(16, 30), svc::time_of(0, 30)),
-            svc::time_of(8, 0));
-  EXPECT_EQ(vrlinit::net_hours(svc::time_of(9, 0), svc::time_of(9, 0), 0), svc::kTimeEndOfDay);
 }
 
 TEST_F(DemoCompany, MessagesOfEveryTypeAndNotesDueFromToday) {

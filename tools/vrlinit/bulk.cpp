@@ -7,6 +7,7 @@
 #include <string>
 #include <thread>
 
+#include "common/hours.h"
 #include "data/password.h"
 #include "tools/vrlinit/company.h"
 
@@ -139,7 +140,7 @@ void add_bulk(DataFiles& f, const BulkSize& size, const svc::Clock& clock, std::
       t.DATE = d;
       t.START = svc::time_of(8, 0);
       t.END = svc::time_of(16, 30);
-      t.HOURS = net_hours(t.START, t.END, svc::time_of(0, 30));
+      t.HOURS = common::net_hours(t.START, t.END, svc::time_of(0, 30));
       t.WORK_CODE = "W";
       t.ACCOUNT = e.ACCOUNT;
       add(f.trx, t);

@@ -49,10 +49,4 @@ void add_bulk(DataFiles& files, const BulkSize& size, const svc::Clock& clock, s
 // Verifiers for several passwords, hashed side by side.
 std::vector<svc::Verifier> make_verifiers(const std::vector<std::string>& passwords);
 
-// Net scheduled hours in the schedule file's form: the elapsed time from
-// start to end (both standard times, end after start on the same day) less
-// the break (a standard time value, 0 for none), plus one; 8640001 when
-// nothing is left.
-std::int32_t net_hours(svc::Time start, svc::Time end, svc::Time brk);
-
 }  // namespace vrlinit

@@ -13,6 +13,9 @@
 
 #include "tools/vrlinit/company.h"
 
+#include "common/hours.h"
+#include "common/names.h"
+
 namespace vrlinit {
 namespace {
 
@@ -118,7 +121,6 @@ svc::Time at(int h, int m) { return svc::time_of(h, m); }
 svc::Time plus_minutes(svc::Time t, int minutes) { return t + minutes * svc::kMinute; }
 
 // "Last, First" as messages show a name.
-std::string short_name(const data::NameGroup& n) { return n.LAST.str() + ", " + n.FIRST.str(); }
 
 data::EmpRec employee(int i, const svc::Verifier& verifier, svc::Date today) {
   const Person& p = kPeople[i];
@@ -254,7 +256,7 @@ void add_schedules(DataFiles& f, const std::vector<data::EmpRec>& staff, svc::Da
       t.DATE = d;
       t.START = at(p.start_h, p.start_m);
       t.END = plus_minutes(t.START, part_time ? 4 * 60 : 8 * 60 + 30);
-      t.HOURS = net_hours(t.START, t.END, part_time ? 0 : svc::time_of(0, 30));
+      t.HOURS = common::net_hours(t.START, t.END, part_time ? 0 : svc::time_of(0, 30));
       t.WORK_CODE = "W";
       t.ACCOUNT = e.ACCOUNT;
       if (svc::weekday_of(d) == 5 && std::string_view(p.dept) == "SHIP") t.COMMENT = "Weekly inventory count";
@@ -328,13 +330,13 @@ void add_messages(DataFiles& f, const data::EmpRec& admin, const std::vector<dat
     data::VrlRec r;
     const data::EmpRec& from = sender(m.from);
     r.FROM_EMP = from.EMP;
-    r.FROM = short_name(from.EMPNAME);
+    r.FROM = common::last_first(from.EMPNAME);
     if (m.to == kAll) {
       r.TO = "*** ALL ***";
     } else {
       const data::EmpRec& to = sender(m.to);
       r.TO_EMP = to.EMP;
-      r.TO = short_name(to.EMPNAME);
+      r.TO = common::last_first(to.EMPNAME);
     }
     r.TYPE = m.type;
     r.DATE = today - m.days_ago;
@@ -375,11 +377,6 @@ void add_notes(DataFiles& f, const data::EmpRec& admin, const std::vector<data::
 }  // namespace
 
 std::span<const DemoUser> demo_users() { return kDemoUsers; }
-
-std::int32_t net_hours(svc::Time start, svc::Time end, svc::Time brk) {
-  std::int32_t result = end - start + 1 - (brk > 0 ? brk - 1 : 0);
-  return result >= 2 ? result : svc::kTimeEndOfDay;
-}
 
 void add_demo_company(DataFiles& f, const data::EmpRec& admin, const svc::Clock& clock, std::ostream& log) {
   svc::Date today = clock.today();

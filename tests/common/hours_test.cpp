@@ -3,12 +3,12 @@
 #include <string>
 #include <vector>
 
-#include "admin/schedules.h"
+#include "common/hours.h"
 #include "services/core/datetime.h"
 
 namespace {
 
-using admin::kNoHours;
+using common::kNoHours;
 using svc::time_of;
 
 TEST(ScheduleNetHours, ElapsedTimeLessTheBreakWithNoHoursBelowTwo) {
@@ -26,16 +26,16 @@ TEST(ScheduleNetHours, ElapsedTimeLessTheBreakWithNoHoursBelowTwo) {
       {"22:00 to 6:00", time_of(22, 0), time_of(6, 0), 0, 2880001},
       {"no times at all", 0, 0, 0, kNoHours},
   };
-  for (const Case& c : cases) EXPECT_EQ(admin::net_hours(c.start, c.end, c.brk), c.expected) << c.what;
+  for (const Case& c : cases) EXPECT_EQ(common::net_hours(c.start, c.end, c.brk), c.expected) << c.what;
 }
 
 TEST(ScheduleNetHours, TotalsCountNoHoursAsNothing) {
-  EXPECT_EQ(admin::counted_hours(kNoHours), 1);
-  EXPECT_EQ(admin::counted_hours(3060001), 3060001);
-  EXPECT_EQ(admin::hours_text(admin::counted_hours(3060001) + admin::counted_hours(kNoHours)), "8.30");
-  EXPECT_EQ(admin::hours_text(2 * 3060001 + 2880001), "25.00");
-  EXPECT_EQ(admin::hours_text(time_of(0, 5)), "0.05");
-  EXPECT_EQ(admin::hours_text(0), "0.00");
+  EXPECT_EQ(common::counted_hours(kNoHours), 1);
+  EXPECT_EQ(common::counted_hours(3060001), 3060001);
+  EXPECT_EQ(common::hours_text(common::counted_hours(3060001) + common::counted_hours(kNoHours)), "8.30");
+  EXPECT_EQ(common::hours_text(2 * 3060001 + 2880001), "25.00");
+  EXPECT_EQ(common::hours_text(time_of(0, 5)), "0.05");
+  EXPECT_EQ(common::hours_text(0), "0.00");
 }
 
 const svc::Date kMonday = svc::date_of(1, 15, 2024);
@@ -46,7 +46,7 @@ data::TrxRec shift(svc::Time start, svc::Time end, svc::Time brk) {
   r.DATE = kMonday;
   r.START = start;
   r.END = end;
-  r.HOURS = admin::net_hours(start, end, brk);
+  r.HOURS = common::net_hours(start, end, brk);
   r.ACCOUNT = "2000-PRD";
   return r;
 }
@@ -90,7 +90,7 @@ TEST(ScheduleOvernight, TheAccountMethodDecidesWhereAShiftPastMidnightGoes) {
   };
   for (const Case& c : cases) {
     data::TrxRec in = shift(c.start, c.end, c.brk);
-    auto out = admin::overnight(in, c.brk, c.method);
+    auto out = common::overnight(in, c.brk, c.method);
     ASSERT_EQ(out.size(), c.parts.size()) << c.what;
     for (std::size_t i = 0; i < out.size(); ++i) {
       const Part& p = c.parts[i];

@@ -1,0 +1,410 @@
+// The schedules of one employee: SCH_TBL and its speed entry form SPEED_UPD.
+
+#include "admin/schedules.h"
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "admin/schedule_parts.h"
+#include "common/calendar.h"
+#include "common/hours.h"
+#include "common/names.h"
+#include "common/lookup.h"
+#include "common/name_list.h"
+#include "common/notices.h"
+#include "common/signon.h"
+#include "common/startup.h"
+#include "common/xims.h"
+#include "services/core/datetime.h"
+#include "services/core/strings.h"
+#include "services/recfile/checked_write.h"
+#include "services/tui/form.h"
+#include "services/tui/keys.h"
+#include "services/tui/row_source.h"
+#include "services/tui/table.h"
+#include "services/tui/window.h"
+
+namespace admin {
+
+using namespace schedule;
+namespace {
+namespace key = svc::key;
+using common::counted_hours;
+using common::hours_text;
+using common::net_hours;
+using common::overnight;
+using common::shown_hours;
+using data::TrxRec;
+using svc::kKeyAttr;
+}  // namespace
+
+// ---- SPEED_UPD ----
+
+ScheduleTotals SPEED_UPD(Context& ctx) {
+  ScheduleTotals extra;
+  ctx.required_level = 1;
+  if (common::CHKLOG(ctx) == 1) return extra;
+  if (ctx.cal_date == 0) ctx.cal_date = ctx.clock.today();
+  const int action = ctx.action;
+  svc::Time brk = ctx.def_breaks;
+  TrxRec rec = action == common::kAdd ? TrxRec{} : ctx.TRX.rec;
+  TrxRec saved = rec;
+  const svc::RecPos pos = action == common::kAdd ? 0 : ctx.TRX.position();
+  svc::Date start_date = rec.DATE;
+  svc::Date end_date = 0;
+  if (action == common::kAdd) {
+    start_date = ctx.cal_date + 1;
+    rec.START = ctx.last_start;
+    rec.END = ctx.last_end;
+    rec.ACCOUNT = ctx.global_code;
+    rec.WORK_CODE = ctx.def_wcode;
+    rec.HOURS = net_hours(rec.START, rec.END, brk);
+  }
+  std::int32_t net = rec.HOURS;
+  svc::Time hours_shown = shown_hours(net);
+  std::pair<svc::Date, svc::Date> warned_range{0, 0};
+
+  svc::Form f(ctx.con, 3, 3, 20, 76, {.title = " Speed Entry Schedule Form "});
+  f.text(2, 4, "Employee:");
+  f.text(2, 14, svc::sub(common::full_name(ctx.EMP.rec.EMPNAME), 1, 40));
+  f.text(2, 56, "EMP#: " + ctx.EMP.rec.EMP.str());
+  f.text(4, 4, "Start Date   :");
+  f.text(5, 4, "Ending Date  :");
+  f.text(7, 4, "Schedule From:");
+  f.text(7, 28, "To :");
+  f.text(8, 4, "Total Breaks :");
+  f.text(8, 28, "Hrs:");
+  f.text(10, 4, "Work Code");
+  f.text(10, 27, "(F5 Lookup)");
+  f.text(11, 4, "Account");
+  f.text(12, 4, "Comment:");
+  auto fFirst = f.hidden();
+  auto fStartDate = f.entry(4, 19, start_date, svc::pic::date());
+  auto fStartDay = f.display(4, 29, 10);
+  auto fEndDate = f.entry(5, 19, end_date, svc::pic::date());
+  auto fEndDay = f.display(5, 29, 10);
+  auto fFrom = f.entry(7, 19, rec.START, svc::pic::time12());
+  auto fTo = f.entry(7, 33, rec.END, svc::pic::time12());
+  auto fBreak = f.entry(8, 19, brk, svc::pic::time24());
+  auto fHours = f.display(8, 33, hours_shown, svc::pic::time24());
+  auto fWork = f.entry(10, 19, rec.WORK_CODE, {.upper = true});
+  auto fAcct = f.entry(11, 19, rec.ACCOUNT, {.upper = true});
+  auto fComment = f.entry(12, 19, rec.COMMENT);
+  auto fSave = f.pause(14, 22, " Press ENTER to Save & Return ");
+  svc::Form::FieldId fDel = 0;
+  if (action == common::kDelete) fDel = f.pause(15, 26, " Press ENTER to Delete ");
+  f.message_field(16, 2, 74);
+  f.help_lines(17, 3, 72);
+  frame_legend(f, 20, 25, {{"Ctrl ESC", "Return"}, {"F4", "Calendar"}});
+  f.returns({key::kAccept, key::kReject, key::kF(4), key::kF(5)});
+  f.help("SPEED_UPD");
+  auto [l1, l2] = common::XIMS(ctx.MES, 16);
+  f.set_help_lines(l1, l2);
+  auto message_for_action = [&] {
+    f.message(action == common::kDelete   ? "WARNING! - Press Enter to Delete or ESC to Cancel"
+              : action == common::kChange ? "Schedule will be Changed"
+                                          : "Schedule will be Added");
+  };
+  auto show_days = [&] {
+    f.set_text(fStartDay, svc::trim(common::DAYNAME(start_date, 2)));
+    f.set_text(fEndDay, svc::trim(common::DAYNAME(end_date, 2)));
+  };
+  message_for_action();
+  show_days();
+  f.display();
+
+  auto other_station = [&] {
+    f.message(kChanged);
+    ctx.beep();
+    saved = ctx.TRX.rec;
+    rec = saved;
+    start_date = rec.DATE;
+    net = rec.HOURS;
+    hours_shown = shown_hours(net);
+    show_days();
+    f.display();
+    f.select(fStartDate);
+  };
+
+  auto save = [&]() -> bool {
+    if (action == common::kDelete) {
+      ctx.TRX.rec = rec;
+      auto outcome = svc::save_checked(ctx.TRX, svc::WriteAction::Delete, pos, saved);
+      if (outcome == svc::SaveOutcome::Changed) {
+        other_station();
+        return false;
+      }
+      if (outcome == svc::SaveOutcome::Failed) common::CHKERR(ctx, ctx.TRX, ctx.TRX.error());
+      ctx.action = common::kDone;
+      return true;
+    }
+    rec.HOURS = net;
+    rec.DATE = start_date;
+    if (action == common::kChange) {
+      auto parts = overnight(rec, brk, ctx.acct_method.view());
+      const char* plain = parts.front().DATE != start_date ? "SPEED/354" : "SPEED/351";
+      if (write_parts(ctx, parts, true, pos, saved, {plain, "SPEED/379", "SPEED/389"}) ==
+          svc::SaveOutcome::Changed) {
+        other_station();
+        return false;
+      }
+      ctx.action = common::kDone;
+      return true;
+    }
+    svc::Window w(ctx.con, 11, 25, 3, 32, svc::Frame::Single, svc::kWindowAttr);
+    w.center(2, "Updating Data Files");
+    ctx.con.refresh();
+    rec.EMPNAME = ctx.EMP.rec.EMPNAME;
+    rec.EMP = ctx.EMP.rec.EMP;
+    rec.DEPT = ctx.EMP.rec.DEPT;
+    svc::RecPos first_pos = 0;
+    for (svc::Date d = start_date;; ++d) {
+      rec.DATE = d;
+      auto parts = overnight(rec, brk, ctx.acct_method.view());
+      std::int64_t hours = 0;
+      write_parts(ctx, parts, false, 0, saved, {d == start_date ? "SPEED/346" : "SPEED/352", "SPEED/379", "SPEED/389"},
+                  &hours);
+      if (d == start_date) {
+        first_pos = ctx.TRX.position();
+      } else {
+        ++extra.count;
+        extra.hours += hours;
+      }
+      if (!(end_date > d)) break;
+    }
+    // The table goes on at the first record written.
+    if (ctx.TRX.get_pos(first_pos) != svc::kOk) common::CHKERR(ctx, ctx.TRX, "SPEED/359");
+    ctx.action = common::kDone;
+    return true;
+  };
+
+  for (;;) {
+    auto [field, k] = f.accept();
+    if (k == key::kReject) return extra;
+    if (k == key::kAccept) {
+      f.update();
+      f.select_all();
+      continue;
+    }
+    if (k == key::kF(4) && field != fStartDate && field != fEndDate) {
+      calendar(ctx, false);
+      f.select(field);
+      continue;
+    }
+    if (field == fFirst) {
+      if (k == key::kEsc) return extra;
+      if (!f.passing()) ctx.beep();
+      if (action == common::kDelete) f.select(fDel);
+    } else if (field == fStartDate) {
+      if (k == key::kF(4)) {
+        if (svc::Date d = calendar(ctx); d != 0) start_date = d;
+        f.display(fStartDate);
+        f.select(fStartDate);
+      } else if (k == key::kF(5)) {
+        f.select(fStartDate);
+      } else if (action != common::kAdd) {
+        f.select(fFrom);  // a change or delete keeps to its one date
+      }
+      show_days();
+    } else if (field == fEndDate) {
+      if (k == key::kF(4)) {
+        if (svc::Date d = calendar(ctx); d != 0) end_date = d;
+        f.display(fEndDate);
+        show_days();
+        f.select(fEndDate);
+        continue;
+      }
+      if (k == key::kF(5)) {
+        f.select(fEndDate);
+        continue;
+      }
+      show_days();
+      message_for_action();
+      if (end_date != 0 && end_date <= start_date) {
+        f.message("ENDING DATE MUST BE GREATER THAT START DATE!");
+        ctx.beep();
+        f.select(fEndDate);
+      } else if (end_date != 0 && end_date - start_date > 5 &&
+                 (end_date != warned_range.second || start_date != warned_range.first)) {
+        // Once for a range: the accept key's run through the fields does not repeat it.
+        warned_range = {start_date, end_date};
+        svc::Window w(ctx.con, 10, 22, 5, 38, svc::Frame::Double, svc::make_attr(svc::color::kWhite, svc::color::kRed));
+        w.center(2, "Schedule dates may span weekends!");
+        w.center(4, "Press Any Key");
+        ctx.beep();
+        ctx.con.get_key();
+      }
+    } else if (field == fFrom || field == fTo) {
+      if (k == key::kF(5)) {
+        f.select(field);
+        continue;
+      }
+      (field == fFrom ? ctx.last_start : ctx.last_end) = field == fFrom ? rec.START : rec.END;
+    } else if (field == fBreak) {
+      if (k == key::kF(5)) {
+        f.select(field);
+        continue;
+      }
+      net = net_hours(rec.START, rec.END, brk);
+      hours_shown = shown_hours(net);
+      f.display(fHours);
+    } else if (field == fWork || field == fAcct) {
+      const bool work_code = field == fWork;
+      message_for_action();
+      if (k == key::kF(5)) {
+        f.update(field);
+        bool picked = false;
+        if (work_code) {
+          ctx.COD.clear();
+          ctx.COD.rec.ABS = rec.WORK_CODE;
+          if ((picked = pick_code(ctx, common::kAbsCode))) rec.WORK_CODE = ctx.COD.rec.ABS;
+        } else {
+          ctx.CM2.clear();
+          ctx.CM2.rec.ACCOUNT = rec.ACCOUNT;
+          if ((picked = pick_code(ctx, common::kAccountCode))) rec.ACCOUNT = ctx.CM2.rec.ACCOUNT;
+        }
+        f.display(field);
+        f.select(field);
+        continue;
+      }
+      const bool known =
+          work_code
+              ? rec.WORK_CODE.blank() ||
+                    on_file(ctx, ctx.COD, data::CodRec::ABS_KEY, [&](data::CodRec& r) { r.ABS = rec.WORK_CODE; },
+                            "CODES/SPEED_UPD Error: ")
+              : rec.ACCOUNT.blank() ||
+                    on_file(ctx, ctx.CM2, data::Cm2Rec::ACCT_KEY, [&](data::Cm2Rec& r) { r.ACCOUNT = rec.ACCOUNT; },
+                            "CODES2/SPEED_UPD Error: ");
+      if (!known) {
+        f.message(work_code ? "THIS WORK CODE IS NOT ON FILE!" : "THIS ACCOUNT CODE IS NOT ON FILE");
+        ctx.beep();
+        f.select(field);
+      }
+    } else if (field == fComment) {
+      if (k == key::kF(5)) f.select(fComment);
+    } else if (field == fSave) {
+      if (k == key::kUp || k == key::kShiftTab) continue;
+      if (!key::confirms(k)) {
+        ctx.beep();
+        f.select(fSave);
+        continue;
+      }
+      if (action == common::kDelete) {
+        f.select(fDel);
+        continue;
+      }
+      if (save()) return extra;
+    } else if (fDel != 0 && field == fDel) {
+      if (k == key::kUp || k == key::kShiftTab) continue;
+      if (!key::confirms(k)) {
+        ctx.beep();
+        f.select(fDel);
+        continue;
+      }
+      if (save()) return extra;
+    }
+  }
+}
+
+// ---- SCH_TBL ----
+
+void SCH_TBL(Context& ctx) {
+  ctx.required_level = 1;
+  if (common::CHKLOG(ctx) == 1) return;
+
+  svc::Form f(ctx.con, 1, 2, 24, 78, {.title = " Schedules "});
+  auto fTitle = f.display(2, 2, 76);
+  f.text(3, 4, "Name:");
+  auto fName = f.display(3, 10, 40);
+  f.text(3, 56, "EMP#:");
+  auto fEmp = f.display(3, 62, 9);
+  f.text(4, 2, svc::repeat('\xC4', 76));
+  f.text(5, 13, "Date");
+  f.text(5, 25, "Day");
+  f.text(5, 36, "Start");
+  f.text(5, 46, "End");
+  f.text(5, 56, "Account");
+  f.text(6, 2, svc::repeat('\xC4', 76));
+  f.text(7 + kPageRows, 2, svc::repeat('\xC4', 76));
+  f.help_lines(20, 4, 72);
+  f.text(22, 12, "Use");
+  f.text(22, 16, "\x18\x19", kKeyAttr);
+  f.text(22, 19, "to Scan");
+  f.legend(22, 30, "ESC", "for New Name");
+  f.legend(22, 50, "F9", "Return");
+  f.legend(23, 12, "ENTER", "to Edit");
+  f.legend(23, 30, "INS", "Add");
+  f.legend(23, 50, "DEL", "Delete");
+  f.returns({key::kEsc, key::kEnter, key::kAccept, key::kReject, key::kIns, key::kDel, key::kF(9)});
+  f.help("SCH_TBL");
+
+  data::NameGroup name;
+  svc::Text<9> emp;
+  svc::RecordSource<TrxRec> source(
+      ctx.TRX, TrxRec::EMP_KEY,
+      [&](TrxRec& r) {
+        r.EMPNAME = name;
+        r.EMP = emp;
+      },
+      [&](const TrxRec& r) { return r.EMPNAME == name && r.EMP == emp; });
+  svc::Table<Row> table(f, 7, 10, kPageRows, 60, source, [](const Row& r) {
+    const TrxRec& t = r.rec;
+    return " " + svc::format_date(t.DATE) + "   " + svc::pad(svc::trim(common::DAYNAME(t.DATE, 2)), 9) + "   " +
+           svc::format_time12(t.START) + "   " + svc::format_time12(t.END) + "   " + t.ACCOUNT.str();
+  });
+
+  auto choose_employee = [&] {
+    ctx.action = common::kSelect;
+    common::NAME_LST1(ctx, ctx.EMP);
+    if (ctx.action != common::kDone) return false;
+    name = ctx.EMP.rec.EMPNAME;
+    emp = ctx.EMP.rec.EMP;
+    f.set_text(fTitle, svc::center("Schedules Currently on File for " + name.FIRST.str() + " " + name.LAST.str(), 76));
+    f.set_text(fName, common::full_name(name));
+    f.set_text(fEmp, emp.str());
+    auto [l1, l2] = common::XIMS(ctx.MES, 15);
+    f.set_help_lines(l1, l2);
+    return true;
+  };
+  auto call_form = [&](int action) {
+    ctx.action = action;
+    SPEED_UPD(ctx);
+    return ctx.action == common::kDone;
+  };
+
+  if (!choose_employee()) return;
+  for (;;) {
+    if (table.first_page() == 0) {
+      if (common::DO_RECS(ctx, 2) == 'N') {
+        if (!choose_employee()) return;
+        continue;
+      }
+      if (!call_form(common::kAdd) && !choose_employee()) return;
+      continue;
+    }
+    for (bool same_employee = true; same_employee;) {
+      auto [k, current] = table.accept();
+      if (k == key::kF(9) || k == key::kReject) return;
+      if (k == key::kEsc) {
+        if (!choose_employee()) return;
+        same_employee = false;
+      } else if (k == key::kIns) {
+        if (call_form(common::kAdd)) table.refill_at(Row{ctx.TRX.rec, ctx.TRX.position()});
+      } else if ((k == key::kEnter || k == key::kAccept || k == key::kDel) && current) {
+        const Row row = *current;
+        if (ctx.TRX.get_pos(row.pos) != svc::kOk) {  // deleted at another station
+          table.refill_at(row);
+          continue;
+        }
+        if (k == key::kDel) {
+          if (call_form(common::kDelete)) table.refill_at(row);
+        } else if (call_form(common::kChange)) {
+          table.refill_at(Row{ctx.TRX.rec, ctx.TRX.position()});
+        }
+      }
+    }
+  }
+}
+
+}  // namespace admin

@@ -1,0 +1,123 @@
+// The searches for an employee's latest punch, against a real VTIME file.
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "common/punches.h"
+#include "data/records.h"
+#include "services/recfile/recfile.h"
+#include "tests/harness/tempdir.h"
+
+namespace {
+
+struct Vtime {
+  testing_support::TempDir dir;
+  svc::RecFile<data::VtiRec> vti;
+  Vtime() {
+    EXPECT_EQ(vti.create(dir.file("VTIME.DAT")), svc::kOk);
+    EXPECT_EQ(vti.open(dir.file("VTIME.DAT")), svc::kOk);
+  }
+  void add(const char* last, const char* emp, svc::Date d, svc::Time t, const char* status,
+           const std::string& account = "") {
+    vti.clear();
+    vti.rec.EMPNAME.LAST = last;
+    vti.rec.EMP = emp;
+    vti.rec.DATE = d;
+    vti.rec.ATIME = t;
+    vti.rec.PUNCH = status;
+    vti.rec.ACCOUNT = account;
+    ASSERT_EQ(vti.add(), svc::kOk);
+  }
+};
+
+std::string status_of(const std::optional<data::VtiRec>& r) { return r ? r->PUNCH.str() : ""; }
+
+TEST(LatestPunch, TheFirstRecordOfTheEmployeeIdReadingBackFromTheEndOfHisRecords) {
+  Vtime f;
+  data::NameGroup jones;
+  jones.LAST = "Jones";
+  std::optional<data::VtiRec> found = data::VtiRec{};
+  ASSERT_EQ(common::latest_punch(f.vti, jones, svc::Text<9>("200"), found), svc::kOk);
+  EXPECT_FALSE(found) << "an empty file has no latest punch";
+
+  f.add("Adams", "300", 5, 100, "O");  // filed under an earlier name of employee 300
+  f.add("Baker", "100", 9, 100, "I");
+  f.add("Jones", "200", 5, 100, "I");
+  f.add("Jones", "200", 6, 100, "O");  // Jones' latest
+  f.add("Jones", "200", 4, 900, "I");
+  f.add("Jones", "200", 6, 50, "I");   // earlier on the same day
+  f.add("Kelly", "300", 8, 100, "I");
+  f.add("Nash", "400", 7, 100, "I");
+
+  struct Case {
+    const char* last;
+    const char* emp;
+    const char* latest;  // status, "" for none
+    const char* own;     // the last record under exactly this name, "" for none
+  };
+  const std::vector<Case> cases = {
+      {"Jones", "200", "O", "O"},
+      {"Zorn", "300", "I", ""},   // no records of his own: Kelly's 300 is found reading back
+      {"Baker", "300", "O", ""},  // reading back from Baker finds Adams' record of 300
+      {"Judd", "300", "O", ""},   // past all of Jones' records and Baker's
+      {"Able", "300", "", ""},    // nothing before him at all
+      {"Nash", "400", "I", "I"},  // last in name order
+  };
+  for (const Case& c : cases) {
+    data::NameGroup n;
+    n.LAST = c.last;
+    ASSERT_EQ(common::latest_punch(f.vti, n, svc::Text<9>(c.emp), found), svc::kOk);
+    EXPECT_EQ(status_of(found), c.latest) << c.last;
+    ASSERT_EQ(common::last_own_punch(f.vti, n, svc::Text<9>(c.emp), found), svc::kOk);
+    EXPECT_EQ(status_of(found), c.own) << c.last;
+  }
+}
+
+// What a backward read of the whole file from the employee's place gives.
+std::optional<data::VtiRec> scan_backwards(svc::RecFile<data::VtiRec>& vti, const svc::Text<9>& emp,
+                                           const data::NameGroup& name) {
+  vti.clear(svc::Fill::High);
+  vti.rec.EMP = emp;
+  vti.rec.EMPNAME = name;
+  vti.set(data::VtiRec::EMP_KEY);
+  while (vti.previous() == svc::kOk)
+    if (vti.rec.EMP == emp) return vti.rec;
+  return std::nullopt;
+}
+
+TEST(LatestPunch, FindsTheSameRecordAsAFullBackwardRead) {
+  // Names and numbers that interleave: the same name with other numbers,
+  // one employee's records under several names, some with none at all.
+  const char* lasts[] = {"Adams", "Baker", "Baker", "Cole", "Dunn", "Evans"};
+  const char* emps[] = {"100", "200", "150", "300", "200", "400"};
+  Vtime f;
+  std::mt19937 rng(11);
+  for (int i = 0; i < 300; ++i) {
+    std::size_t k = rng() % std::size(lasts);
+    f.add(lasts[k], emps[k], 1000 - static_cast<int>(rng() % 20),
+          svc::time_of(static_cast<int>(rng() % 24), static_cast<int>(rng() % 60)), (rng() % 2) ? "I" : "O",
+          std::to_string(i));
+  }
+  const char* probe_lasts[] = {"Adams", "Baker", "Cole", "Dunn", "Evans", "Aaron", "Zeta", "Baker"};
+  const char* probe_emps[] = {"100", "200", "150", "200", "999", "200", "300", "400"};
+  for (const char* last : probe_lasts) {
+    for (const char* emp : probe_emps) {
+      data::NameGroup n;
+      n.LAST = last;
+      std::optional<data::VtiRec> got;
+      ASSERT_EQ(common::latest_punch(f.vti, n, svc::Text<9>(emp), got), svc::kOk);
+      auto want = scan_backwards(f.vti, emp, n);
+      SCOPED_TRACE(std::string(last) + " " + emp);
+      ASSERT_EQ(got.has_value(), want.has_value());
+      if (got) {
+        EXPECT_EQ(got->ACCOUNT, want->ACCOUNT);
+      }
+    }
+  }
+}
+
+}  // namespace
