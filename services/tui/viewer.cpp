@@ -413,7 +413,7 @@ int TextViewer::run(ViewRequest& req) {
     if (::fstat(im->fd, &st) != 0 || !S_ISREG(st.st_mode)) return fail(21, name + " is not a file");
     im->size = static_cast<std::size_t>(st.st_size);
     if (im->size > 0) {
-      void* m = ::mmap(nullptr, im->size, PROT_READ, MAP_PRIVATE, im->fd, 0);
+      void* m = ::mmap(nullptr, im->size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, im->fd, 0);
       if (m == MAP_FAILED) {
         im->size = 0;
         return fail(errno, "Could not read " + name + ": " + std::strerror(errno));
