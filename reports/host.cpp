@@ -1,28 +1,12 @@
 #include "reports/host.h"
 
 #include "common/report_dialogs.h"
-#include "reports/options.h"
-#include "services/tui/window.h"
-
-#if __has_include("common/show_file.h")
 #include "common/show_file.h"
-#define VRL_HAVE_VIEWER 1
-#endif
+#include "reports/options.h"
 
 namespace reports {
 
-void show_report(Context& ctx, const std::string& file, int mode) {
-#ifdef VRL_HAVE_VIEWER
-  common::SHOW_FILE(ctx, file, mode);
-#else
-  (void)file;
-  (void)mode;
-  svc::Window w(ctx.con, 10, 20, 6, 42, svc::Frame::Double, svc::make_attr(svc::color::kWhite, svc::color::kRed));
-  w.center(2, "The report viewer is not yet installed.");
-  w.center(4, "Press any key to Continue");
-  ctx.con.get_key();
-#endif
-}
+void show_report(Context& ctx, const std::string& file, int mode) { common::SHOW_FILE(ctx, file, mode); }
 
 Host::Host(Context& ctx)
     : ctx_(ctx),
