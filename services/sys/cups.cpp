@@ -72,6 +72,25 @@ CupsAnswer cups_accepting(std::string_view queue, const CupsCommands& cmd) {
   return {false, t.empty() ? "unknown queue " + q : t};
 }
 
+CupsAnswer cups_ready(std::string_view queue, const CupsCommands& cmd) {
+  CupsAnswer a = cups_accepting(queue, cmd);
+  if (!a.ok) return a;
+  std::string q(queue);
+  if (q.empty()) {
+    CupsAnswer d = cups_default_destination(cmd);
+    if (!d.ok) return d;
+    q = d.text;
+  }
+  RunResult r = ask(cmd.lpstat, {"-p", q});
+  std::string t = trimmed(r.output);
+  if (r.status != RunResult::Status::Exited || r.exit_code != 0) return {false, why(r)};
+  // "printer <queue> is idle.  enabled since ..." or "printer <queue> disabled since ..."
+  std::string first = t.substr(0, t.find('\n'));
+  if (first.find(" disabled") != std::string::npos) return {false, first};
+  if (first.find("enabled") != std::string::npos) return {true, first};
+  return {false, first.empty() ? "unknown queue " + q : first};
+}
+
 CupsAnswer cups_submit_raw(const std::string& file, std::string_view queue, const CupsCommands& cmd) {
   std::vector<std::string> args;
   if (!queue.empty()) {

@@ -35,6 +35,10 @@ CupsAnswer cups_default_destination(const CupsCommands& cmd = {});
 // jobs now.
 CupsAnswer cups_accepting(std::string_view queue, const CupsCommands& cmd = {});
 
+// Whether the queue (the default destination for an empty name) is enabled
+// (not stopped) and accepts jobs: a printer the spooler would print on now.
+CupsAnswer cups_ready(std::string_view queue, const CupsCommands& cmd = {});
+
 // Submits the file as a raw job to the queue (the default destination for an
 // empty name). ok true once the spooler has taken the job.
 CupsAnswer cups_submit_raw(const std::string& file, std::string_view queue, const CupsCommands& cmd = {});

@@ -2,6 +2,8 @@
 
 #include "services/core/strings.h"
 #include <fcntl.h>
+#include <linux/lp.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -67,11 +69,6 @@ std::optional<PortTarget> parse_target(std::string_view t, const std::string& pr
   return out;
 }
 
-std::string directory_of(const std::string& path) {
-  auto slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
 
 }  // namespace
 
@@ -264,35 +261,47 @@ int PortWriter::close() {
 
 // ---- readiness ----
 
+PortStatus lp_status(int status, const std::string& where) {
+  using S = PortStatus::State;
+  const bool not_busy = (status & LP_PBUSY) != 0;
+  const bool paper_out = (status & LP_POUTPA) != 0;
+  const bool selected = (status & LP_PSELECD) != 0;
+  const bool error = (status & LP_PERRORP) == 0;
+  if (paper_out) return {S::Offline, where + ": out of paper"};
+  if (!selected) return {S::Offline, where + ": printer is off line"};
+  if (error) return {S::Offline, where + ": printer error"};
+  if (!not_busy) return {S::Busy, where + ": printer is busy"};
+  return {S::Ready, "ready"};
+}
+
 PortStatus port_status(const PortTarget& target, const CupsCommands& cmd) {
   using S = PortStatus::State;
   switch (target.kind) {
     case PortTarget::Kind::Device: {
       int fd = ::open(target.where.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-      if (fd >= 0) {
-        ::close(fd);
-        return {S::Ready, "ready"};
+      if (fd < 0) {
+        int e = errno;
+        std::string text = target.where + ": " + std::strerror(e);
+        if (e == EBUSY || e == EAGAIN) return {S::Busy, text};
+        if (e == ENOENT || e == ENXIO || e == ENODEV || e == EIO) return {S::Offline, text};
+        return {S::Failed, text};
       }
-      int e = errno;
-      std::string text = target.where + ": " + std::strerror(e);
-      if (e == EBUSY || e == EAGAIN) return {S::Busy, text};
-      if (e == ENOENT || e == ENXIO || e == ENODEV || e == EIO) return {S::Offline, text};
-      return {S::Failed, text};
+      // A printer device answers with its status lines; other devices
+      // (a serial line, a pipe) are ready once they open.
+      int status = 0;
+      int rc = ::ioctl(fd, LPGETSTATUS, &status);
+      ::close(fd);
+      if (rc != 0) return {S::Ready, "ready"};
+      return lp_status(status, target.where);
     }
-    case PortTarget::Kind::File: {
-      std::string dir = directory_of(target.where);
-      struct stat st{};
-      if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return {S::Failed, dir + ": no such directory"};
-      if (::access(dir.c_str(), W_OK) != 0) return {S::Failed, dir + ": " + std::strerror(errno)};
-      if (::stat(target.where.c_str(), &st) == 0 &&
-          (S_ISDIR(st.st_mode) || ::access(target.where.c_str(), W_OK) != 0))
-        return {S::Failed, target.where + ": cannot be written"};
+    case PortTarget::Kind::File:
+      // A file takes output whenever it is written; a fault shows when it is opened.
       return {S::Ready, "ready"};
-    }
     case PortTarget::Kind::Cups: {
-      CupsAnswer a = cups_accepting(target.where, cmd);
+      CupsAnswer a = cups_ready(target.where, cmd);
       if (a.ok) return {S::Ready, a.text};
-      if (a.text.find("not accepting") != std::string::npos || a.text.find("not running") != std::string::npos)
+      if (a.text.find("not accepting") != std::string::npos || a.text.find("not running") != std::string::npos ||
+          a.text.find("disabled") != std::string::npos)
         return {S::Offline, a.text};
       return {S::Failed, a.text};
     }

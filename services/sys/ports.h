@@ -111,11 +111,13 @@ class PortWriter {
 
 // Whether a port's printer can take output now, for the printer-status check:
 //   device: the device opens for writing without waiting (busy when it is in
-//           use, offline when it is not there);
-//   file:   its directory is writable (and the file, when it exists);
-//   cups:   a scheduler answers and the queue accepts jobs. This runs lpstat
-//           twice or three times; the spooler takes a job whole, so checking
-//           a cups target once per job is enough.
+//           use, offline when it is not there), and a printer device's
+//           status lines (LPGETSTATUS) say selected, not busy, paper in and
+//           no error; a device without status lines is ready once it opens;
+//   file:   always ready (a file that cannot be written fails when opened);
+//   cups:   a scheduler answers and the queue is enabled and accepts jobs.
+//           This runs lpstat a few times; the spooler takes a job whole, so
+//           checking a cups target once per job is enough.
 struct PortStatus {
   enum class State : std::uint8_t {
     Ready,
@@ -128,5 +130,7 @@ struct PortStatus {
   bool ready() const { return state == State::Ready; }
 };
 PortStatus port_status(const PortTarget& target, const CupsCommands& cmd = {});
+// The readiness a printer's status lines (as LPGETSTATUS gives them) mean.
+PortStatus lp_status(int status, const std::string& where);
 
 }  // namespace svc

@@ -32,6 +32,7 @@ svc::CupsCommands fake_cups(const TempDir& dir, const std::string& lpstat_body, 
 
 const char* kRunningAccepting =
     "case \"$1\" in -r) echo 'scheduler is running';; -a) echo \"$2 accepting requests since Mon\";;"
+    " -p) echo \"printer $2 is idle.  enabled since Mon\";;"
     " -d) echo 'system default destination: Office';; esac";
 
 TEST(PortConfig, ReadsTargetsAndReportsBadLinesByNumber) {
@@ -138,7 +139,8 @@ TEST(PortStatus, EachKindHasItsReadinessCheck) {
     S want;
   } cases[] = {
       {{PortTarget::Kind::File, dir.file("LPT1.PRN")}, "", S::Ready},
-      {{PortTarget::Kind::File, dir.file("NODIR/LPT1.PRN")}, "", S::Failed},
+      // A file port is always ready: a file that cannot be written fails when opened.
+      {{PortTarget::Kind::File, dir.file("NODIR/LPT1.PRN")}, "", S::Ready},
       {{PortTarget::Kind::Device, "/dev/null"}, "", S::Ready},
       {{PortTarget::Kind::Device, "/dev/no_such_printer"}, "", S::Offline},
       {{PortTarget::Kind::Cups, "Office"}, kRunningAccepting, S::Ready},
@@ -146,6 +148,10 @@ TEST(PortStatus, EachKindHasItsReadinessCheck) {
       {{PortTarget::Kind::Cups, "Office"}, "echo 'scheduler is not running'", S::Offline},
       {{PortTarget::Kind::Cups, "Office"},
        "case \"$1\" in -r) echo 'scheduler is running';; -a) echo 'Office not accepting requests since Mon';; esac",
+       S::Offline},
+      {{PortTarget::Kind::Cups, "Office"},
+       "case \"$1\" in -r) echo 'scheduler is running';; -a) echo 'Office accepting requests since Mon';;"
+       " -p) echo 'printer Office disabled since Mon -';; esac",
        S::Offline},
       {{PortTarget::Kind::Cups, "Nowhere"},
        "case \"$1\" in -r) echo 'scheduler is running';; -a) echo 'lpstat: Invalid destination name' >&2; exit 1;; esac",
@@ -158,6 +164,22 @@ TEST(PortStatus, EachKindHasItsReadinessCheck) {
   // No spooler client at all counts as no scheduler.
   PortStatus none = svc::port_status({PortTarget::Kind::Cups, "Office"}, {"/nonexistent/lp", "/nonexistent/lpstat"});
   EXPECT_EQ(none.state, S::Offline);
+}
+
+TEST(PortStatus, PrinterStatusLinesAsTheKernelReportsThem) {
+  using S = PortStatus::State;
+  // busy 0x80 (set: not busy), paper out 0x20, selected 0x10, error 0x08 (clear: error)
+  struct Case {
+    int status;
+    S want;
+  } cases[] = {
+      {0x80 | 0x10 | 0x08, S::Ready},
+      {0x10 | 0x08, S::Busy},
+      {0x80 | 0x20 | 0x10 | 0x08, S::Offline},
+      {0x80 | 0x08, S::Offline},
+      {0x80 | 0x10, S::Offline},
+  };
+  for (const auto& c : cases) EXPECT_EQ(svc::lp_status(c.status, "/dev/lp0").state, c.want) << c.status;
 }
 
 }  // namespace
