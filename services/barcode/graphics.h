@@ -1,0 +1,81 @@
+#pragma once
+// Drawing symbols as printer graphics.
+//
+// Sizes, for every printer:
+//   narrow element  density x 1/120 inch, rounded to the printer's dots (at least one dot);
+//   wide element    narrow x 2, 2.5 or 3 for ratio 1, 2 or 3 (two-width symbologies only);
+//   quiet zone      10 narrow elements on each side;
+//   bar height      height x one print-head band (8 dots at 1/72" on the 9-pin printers, 24 at
+//                   1/180" on the 24-pin ones, 7 at 1/72" on the Okidata) or height x 1/8 inch on
+//                   the page printers.
+//
+// Dot-matrix lines print their text, then the bars band by band (each band `passes` times over),
+// with the line spacing of one band, and end with the spacing of the lines-per-inch setting. Page
+// printers (PCL, PostScript) hang the bars from the line's baseline and move the next line down
+// below them.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "services/barcode/settings.h"
+#include "services/barcode/symbol.h"
+
+namespace bc {
+
+// A black-and-white dot raster, row-major.
+struct Raster {
+  int w = 0;
+  int h = 0;
+  std::vector<std::uint8_t> px;
+  bool at(int x, int y) const { return px[static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x)] != 0; }
+};
+
+// Widths of a row's elements: light and dark alternating, starting light
+// (the quiet zone), in units of `narrow`.
+struct Element {
+  bool dark;
+  double width;
+};
+std::vector<Element> elements(const Symbol& s, int row, double narrow, double ratio);
+
+// The wide-to-narrow ratio of a ratio setting.
+double wide_ratio(int ratio);
+
+struct Geometry {
+  int hdpi = 0;  // horizontal dots per inch
+  int vdpi = 0;  // vertical dots per inch
+  int band = 0;  // dots per print-head band (0: page printer)
+};
+Geometry geometry(int printer);
+
+int narrow_dots(int density, int hdpi);
+int height_dots(const Settings& s, const Geometry& g);
+
+Raster rasterize(const Symbol& s, int narrow, double ratio, int height);
+
+// One print line with its bar codes, already encoded.
+struct DrawPiece {
+  std::string text;
+  const Symbol* symbol = nullptr;  // null for the tail
+  std::string key;                 // identifies the symbol (the macro cache)
+};
+
+// A printer's drawing of caught lines. One Driver lives for one set-up.
+class Driver {
+ public:
+  virtual ~Driver() = default;
+  // Bytes for one caught line.
+  virtual void line(const std::vector<DrawPiece>& pieces, const Settings& s, std::string& out) = 0;
+  // Bytes for a write that carries no command (most printers: unchanged).
+  virtual void plain(std::string_view bytes, std::string& out) { out.append(bytes); }
+  // What the end of the output still needs.
+  virtual void finish(std::string& out) { (void)out; }
+};
+
+// The driver of a library printer code (1..14); null for an unknown code.
+std::unique_ptr<Driver> make_driver(int printer);
+
+}  // namespace bc

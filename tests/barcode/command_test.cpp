@@ -1,0 +1,223 @@
+#include <gtest/gtest.h>
+
+#include "services/barcode/command.h"
+#include "services/barcode/library.h"
+#include "services/barcode/settings.h"
+
+namespace {
+
+std::string bytes(std::initializer_list<int> b) {
+  std::string s;
+  for (int v : b) s += static_cast<char>(v);
+  return s;
+}
+
+TEST(BarcodeCommand, BuildsTheInBandCommandByteForByte) {
+  struct Case {
+    const char* what;
+    std::string got;
+    std::string want;
+  };
+  const Case cases[] = {
+      {"blank text", bc::make_command("..JONES", " "),
+       "\xFF\xFF..JONES" + bytes({0, 0x20, 0, 0x80, 0x80, 0x80})},
+      {"text left out repeats the clipped data", bc::make_command("..JONES   "),
+       "\xFF\xFF..JONES   " + bytes({0}) + "..JONES" + bytes({0, 0x80, 0x80, 0x80})},
+      {"empty text is blank", bc::make_command("A1", ""), "\xFF\xFF" "A1" + bytes({0, ' ', 0, 0x80, 0x80, 0x80})},
+      {"text clipped", bc::make_command("A1", "  Jo  "), "\xFF\xFF" "A1" + bytes({0}) + "  Jo" + bytes({0, 0x80, 0x80, 0x80})},
+      {"options carry bit 7 and 7 bits", bc::make_command("A1", " ", 1, 127, 200),
+       "\xFF\xFF" "A1" + bytes({0, ' ', 0, 0x81, 0xFF, 0x80 | (200 & 0x7F)})},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.got, c.want) << c.what;
+}
+
+TEST(BarcodeCommand, SplitsALineAtItsCommandsSideBySide) {
+  const std::string line = "ab" + bc::make_command("..A", " ") + "   " + bc::make_command("..B", "x", 5) + "\r\n";
+  std::string err;
+  const auto pieces = bc::split_line(line, err);
+  ASSERT_EQ(err, "");
+  ASSERT_EQ(pieces.size(), 3u);
+  EXPECT_EQ(pieces[0].text, "ab");
+  EXPECT_EQ(pieces[0].command->data, "..A");
+  EXPECT_EQ(pieces[1].text, "   ");
+  EXPECT_EQ(pieces[1].command->text, "x");
+  EXPECT_EQ(pieces[1].command->options[0], 5);
+  EXPECT_FALSE(pieces[2].command);
+  EXPECT_EQ(pieces[2].text, "\r\n");
+}
+
+TEST(BarcodeCommand, RefusesMalformedCommands) {
+  const std::string ok = bc::make_command("..JONES", " ");
+  struct Case {
+    const char* what;
+    std::string line;
+  };
+  const Case cases[] = {
+      {"no end of data", "\xFF\xFF..JONES"},
+      {"no end of text", std::string("\xFF\xFF..JONES") + '\0' + " "},
+      {"options cut short", ok.substr(0, ok.size() - 1)},
+      {"option without bit 7", ok.substr(0, ok.size() - 1) + "\x01"},
+      {"empty data", "\xFF\xFF" + bytes({0, ' ', 0, 0x80, 0x80, 0x80})},
+      {"31 characters of data", bc::make_command(std::string(31, 'A'), " ")},
+      {"31 characters of text", bc::make_command("A", std::string(31, 'B'))},
+  };
+  for (const auto& c : cases) {
+    std::string err;
+    bc::split_line(c.line, err);
+    EXPECT_NE(err, "") << c.what;
+  }
+  std::string err;
+  bc::split_line(bc::make_command(std::string(30, 'A'), std::string(30, 'B')), err);
+  EXPECT_EQ(err, "") << "30 characters are still accepted";
+}
+
+TEST(BarcodeSettings, BlockLayoutAndDefaults) {
+  const bc::Settings d;
+  const bc::Block b = d.to_block();
+  ASSERT_EQ(b.size(), 53u);
+  EXPECT_EQ(b[0], 5);  // Code 39
+  EXPECT_EQ(b[1], 0);
+  EXPECT_EQ(b[2], 0xFF);  // -1: no printer chosen
+  EXPECT_EQ(b[3], 0xFF);
+  EXPECT_EQ(b[8], 2);    // height
+  EXPECT_EQ(b[12], 2);   // passes
+  EXPECT_EQ(b[14], 2);   // density
+  EXPECT_EQ(b[18], 6);   // lpi
+  EXPECT_EQ(b[20], 10);  // cpi
+  EXPECT_EQ(b[22], 3);   // ratio
+  EXPECT_EQ(b[24], 1);   // reserved, passed as 1
+  for (int i = 0; i < 14; ++i) EXPECT_EQ(b[26 + static_cast<std::size_t>(i)], i + 1);
+  const std::uint8_t printers[13] = {0, 1, 5, 2, 8, 6, 7, 3, 4, 9, 10, 11, 12};
+  for (std::size_t i = 0; i < 13; ++i) EXPECT_EQ(b[40 + i], printers[i]);
+
+  bc::Settings s;
+  s.printer = 12;
+  s.extra = -300;
+  s.reserved1 = 0x01020304;
+  EXPECT_EQ(bc::Settings::from_block(s.to_block()), s);
+}
+
+TEST(BarcodeSettings, RangesOfTheLibrary) {
+  struct Case {
+    const char* what;
+    void (*change)(bc::Settings&);
+    bool ok;
+  };
+  const Case cases[] = {
+      {"defaults with a printer", [](bc::Settings&) {}, true},
+      {"type 14", [](bc::Settings& s) { s.bc_type = 14; }, true},
+      {"type 15", [](bc::Settings& s) { s.bc_type = 15; }, false},
+      {"type 0", [](bc::Settings& s) { s.bc_type = 0; }, false},
+      {"no printer", [](bc::Settings& s) { s.printer = -1; }, false},
+      {"printer 15", [](bc::Settings& s) { s.printer = 15; }, false},
+      {"height 20", [](bc::Settings& s) { s.height = 20; }, true},
+      {"height 21", [](bc::Settings& s) { s.height = 21; }, false},
+      {"passes 5", [](bc::Settings& s) { s.passes = 5; }, true},
+      {"passes 6", [](bc::Settings& s) { s.passes = 6; }, false},
+      {"density 7", [](bc::Settings& s) { s.density = 7; }, false},
+      {"lpi 7", [](bc::Settings& s) { s.lpi = 7; }, false},
+      {"cpi 17", [](bc::Settings& s) { s.cpi = 17; }, true},
+      {"cpi 15", [](bc::Settings& s) { s.cpi = 15; }, false},
+      {"ratio 4", [](bc::Settings& s) { s.ratio = 4; }, false},
+  };
+  for (const auto& c : cases) {
+    bc::Settings s;
+    s.printer = bc::kEpson9;
+    c.change(s);
+    EXPECT_EQ(bc::check_settings(s).empty(), c.ok) << c.what;
+  }
+}
+
+TEST(BarcodeSettings, PrinterLines) {
+  EXPECT_EQ(bc::printer_code("A. Epson 9 Pin"), 1);
+  EXPECT_EQ(bc::printer_code("D. ProPrinter 24 Pin      "), 8);
+  EXPECT_EQ(bc::printer_code("K. DeskJet 150 DPI"), 11);
+  EXPECT_EQ(bc::printer_code("L. DeskJet 150 DPI"), 11);
+  EXPECT_EQ(bc::printer_code("L. DeskJet 300 DPI"), 12);
+  EXPECT_EQ(bc::printer_code("M. PostScript"), 13);
+  EXPECT_FALSE(bc::printer_code("Epson 9 Pin"));
+  EXPECT_EQ(bc::type_name(10), "Zip+4 POSTNET");
+}
+
+class LibraryTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    bc::Settings s;
+    s.printer = bc::kEpson24;
+    lib.setup(s);
+  }
+  bc::Library lib;
+};
+
+TEST_F(LibraryTest, LinesWithoutACommandPassUnchanged) {
+  std::string out;
+  lib.trap();
+  ASSERT_TRUE(lib.write("JOHN JONES\r\n", out));
+  EXPECT_EQ(out, "JOHN JONES\r\n");
+  EXPECT_FALSE(lib.armed()) << "the catch is for one write only";
+  // Not armed: even a command goes out as it is.
+  const std::string raw = bc::make_command("..JONES", " ") + "\r\n";
+  out.clear();
+  ASSERT_TRUE(lib.write(raw, out));
+  EXPECT_EQ(out, raw);
+}
+
+TEST_F(LibraryTest, ACaughtLineIsExpanded) {
+  std::string out;
+  lib.trap();
+  ASSERT_TRUE(lib.write("  " + bc::make_command("..JONES", " ") + "\r\n", out));
+  EXPECT_EQ(out.find("..JONES"), std::string::npos);
+  EXPECT_NE(out.find("\x1B*\x27"), std::string::npos) << "24-pin bit image";
+  EXPECT_EQ(out.substr(out.size() - 2), "\r\n");
+}
+
+TEST_F(LibraryTest, RefusalsFailTheLineWithTheReason) {
+  struct Case {
+    const char* what;
+    int type;
+    std::string data;
+    void (*change)(bc::Settings&);
+    const char* reason;  // part of the error text
+  };
+  const Case cases[] = {
+      {"zint refuses letters in UPC-A", 1, "..JONES", nullptr, "nvalid"},
+      {"zint refuses a character Code 39 lacks", 5, "..JO#ES", nullptr, "nvalid"},
+      {"Codabar without its start and stop", 9, "1234", nullptr, ""},
+      {"height out of range", 5, "..JONES", [](bc::Settings& s) { s.height = 0; }, "height"},
+      {"no printer chosen", 5, "..JONES", [](bc::Settings& s) { s.printer = -1; }, "printer"},
+  };
+  for (const auto& c : cases) {
+    bc::Settings s;
+    s.printer = bc::kEpson24;
+    s.bc_type = static_cast<std::int16_t>(c.type);
+    if (c.change) c.change(s);
+    lib.setup(s);
+    std::string out = "kept";
+    lib.trap();
+    EXPECT_FALSE(lib.write(bc::make_command(c.data, " ") + "\r\n", out)) << c.what;
+    EXPECT_NE(lib.error(), "") << c.what;
+    EXPECT_NE(lib.error().find(c.reason), std::string::npos) << c.what << ": " << lib.error();
+    EXPECT_TRUE(out == "kept") << c.what;
+  }
+}
+
+TEST_F(LibraryTest, DensityChangedBetweenPrintsTakesEffect) {
+  std::string wide, narrow;
+  lib.trap();
+  ASSERT_TRUE(lib.write(bc::make_command("..JONES", " "), wide));
+  lib.settings().density = 1;
+  lib.trap();
+  ASSERT_TRUE(lib.write(bc::make_command("..JONES", " "), narrow));
+  EXPECT_LT(narrow.size(), wide.size());
+}
+
+TEST_F(LibraryTest, AReleasedLibraryRefusesCommands) {
+  lib.release();
+  std::string out;
+  lib.trap();
+  EXPECT_FALSE(lib.write(bc::make_command("..JONES", " "), out));
+  EXPECT_TRUE(lib.write("plain\r\n", out));
+  EXPECT_EQ(out, "plain\r\n");
+}
+
+}  // namespace
