@@ -5,7 +5,9 @@
 
 #include <string>
 
+#include "admin/cascades.h"
 #include "admin/startup.h"
+#include "common/intent.h"
 #include "common/calendar.h"
 #include "common/notices.h"
 #include "common/signon.h"
@@ -176,6 +178,24 @@ std::string full_dir(std::string_view typed) {
   while (!d.empty() && d.front() == ' ') d.erase(0, 1);
   if (!d.empty() && d.front() != '/') d = common::with_slash(svc::current_directory()) + d;
   return common::with_slash(d);
+}
+
+// The steps of an archive copy, as marked in its intent.
+enum ArchiveStep : int { kArchiveCopied, kArchiveEmptied, kArchiveNamed, kArchiveEntry };
+
+// The library entry of a complete copy; an entry of that name already
+// there (made again after a resume) is left as it is.
+bool add_entry(Context& ctx, const data::DbfRec& e, std::string& why) {
+  ctx.DBF.clear();
+  ctx.DBF.rec.FILENAME = e.FILENAME;
+  if (ctx.DBF.get(data::DbfRec::NAME_KEY) == svc::kOk) {
+    if (ctx.DBF.rec.PATH == e.PATH) return true;
+    why = "THIS SET IS ALREADY ON FILE! THE COPY IS " + common::with_slash(e.PATH.clipped()) + e.FILENAME.str() + ".DAT";
+    return false;
+  }
+  ctx.DBF.rec = e;
+  if (ctx.DBF.add() != svc::kOk) common::CHKERR(ctx, ctx.DBF, "Error: " + ctx.DBF.error() + " Adding to DBFILES");
+  return true;
 }
 
 }  // namespace
@@ -386,23 +406,18 @@ void FILE_UPD(Context& ctx, int kind) {
       return;
     }
 
-    if (ctx.DBF.add() != svc::kOk) {
-      if (ctx.DBF.errcode() == svc::kErrDuplicate) {
-        refuse(ctx.DBF.error(), fName);
-        continue;
-      }
-      common::CHKERR(ctx, ctx.DBF, "Error: " + ctx.DBF.error() + " Adding to DBFILES");
+    // The entry is made by MAKE_FILES once the copy is complete: the
+    // library never names a copy that is not there.
+    ctx.DBF.clear();
+    ctx.DBF.rec.FILENAME = rec.FILENAME;
+    if (ctx.DBF.get(data::DbfRec::NAME_KEY) == svc::kOk) {
+      refuse("THIS SET IS ALREADY ON FILE!", fName);
+      continue;
     }
-    const svc::RecPos added = ctx.DBF.position();
-    const int made = MAKE_FILES(ctx, rec.PATH.view(), rec.FILENAME.view(), empty.view(), kind);
+    const int made = MAKE_FILES(ctx, rec.PATH.view(), rec.FILENAME.view(), empty.view(), kind, &rec);
     std::string why = ctx.message;
     ctx.message.clear();
-    if (made != 0) {
-      // No entry for a copy that is not there.
-      ctx.DBF.clear();
-      if (ctx.DBF.del_at(added) != svc::kOk && ctx.DBF.errcode() != svc::kErrNoRecord)
-        common::CHKERR(ctx, ctx.DBF, "Error: " + ctx.DBF.error() + " Deleting from DBFILES");
-    }
+    const svc::RecPos added = made == 0 ? ctx.DBF.position() : 0;
     f.message("Sharing Files...");
     ctx.con.refresh();
     reopen_active(ctx);
@@ -417,6 +432,11 @@ void FILE_UPD(Context& ctx, int kind) {
 }
 
 int MAKE_FILES(Context& ctx, std::string_view path, std::string_view file_name, std::string_view empty, int kind) {
+  return MAKE_FILES(ctx, path, file_name, empty, kind, nullptr);
+}
+
+int MAKE_FILES(Context& ctx, std::string_view path, std::string_view file_name, std::string_view empty, int kind,
+               const data::DbfRec* entry) {
   (void)kind;  // time-card copies are the only kind
   const std::string active = ctx.names.VTIME;
   svc::Window w(ctx.con, 11, 25, 3, 30, svc::Frame::Single, svc::kWindowAttr);
@@ -460,16 +480,100 @@ int MAKE_FILES(Context& ctx, std::string_view path, std::string_view file_name, 
     return 1;
   }
 
-  ctx.VTI.close();
   const bool emptying = !empty.empty() && (empty[0] == 'Y' || empty[0] == 'y');
-  auto copied = svc::copy_file_consistent(active, dir + "/" + name + ".DAT",
-                                          emptying ? data::VtiRec::decl().base : std::string_view{});
-  if (copied.code != 0) {
-    ctx.message = "THE COPY COULD NOT BE MADE - " + copied.text;
+  const std::string to = dir + "/" + name + ".DAT";
+  common::IntentRec ir;
+  ir.KIND = common::kIntentArchive;
+  ir.FROM_FILE = active;
+  ir.TO_FILE = to;
+  // A name known before the copy starts, so that a copy stopped halfway
+  // can be found and removed.
+  ir.TEMP_FILE = dir + "/." + name + ".DAT." + std::to_string(::getpid()) + ".part";
+  ir.EMPTY = emptying ? "Y" : "N";
+  if (entry) {
+    ir.ENTRY_NAME = entry->FILENAME;
+    ir.ENTRY_PATH = entry->PATH;
+    ir.ENTRY_KIND = entry->KIND;
+  }
+  if (ir.FROM_FILE.clipped() != active || ir.TO_FILE.clipped() != to || ir.TEMP_FILE.clipped().size() < 6 ||
+      ir.TEMP_FILE.clipped().back() != 't') {
+    ctx.message = "THE DIRECTORY PATH IS TOO LONG";
     undo_dir();
     return 1;
   }
+  const std::string temp = ir.TEMP_FILE.str();
+  svc::remove_copy(temp);  // a leftover of an earlier program of the same number
+  common::Intent in = common::Intent::begin(ctx, journal_dir(ctx), ir);
+
+  ctx.VTI.close();
+  svc::CopySteps steps;
+  steps.temp = temp;
+  steps.copied = [&] { in.mark(ctx, kArchiveCopied); };
+  auto copied = svc::copy_file_consistent(active, to, emptying ? data::VtiRec::decl().base : std::string_view{},
+                                          30000, steps);
+  if (copied.code != 0) {
+    ctx.message = "THE COPY COULD NOT BE MADE - " + copied.text;
+    struct stat t {};
+    // Records that are in the temporary copy alone keep the intent: the
+    // next start names the copy.
+    if (::stat(temp.c_str(), &t) == 0) return 1;
+    in.finish(ctx);
+    undo_dir();
+    return 1;
+  }
+  in.mark(ctx, kArchiveEmptied);
+  in.mark(ctx, kArchiveNamed);
+  if (entry && !add_entry(ctx, *entry, ctx.message)) return 1;
+  in.mark(ctx, kArchiveEntry);
+  in.finish(ctx);
   return 0;
+}
+
+std::string resume_archive(Context& ctx, common::Intent& in) {
+  const common::IntentRec r = in.rec();
+  const std::string temp = r.TEMP_FILE.str();
+  const std::string to = r.TO_FILE.str();
+  if (!in.done(kArchiveCopied)) {
+    // Stopped while copying: the active file was never emptied.
+    svc::remove_copy(temp);
+    in.finish(ctx);
+    return "The copy was not finished and is removed: make it again.";
+  }
+  std::string said = "The copy " + to + " is complete.";
+  if (!in.done(kArchiveNamed)) {
+    struct stat t {};
+    const bool in_temp = ::stat(temp.c_str(), &t) == 0;
+    if (r.EMPTY == "Y") {
+      // Whether the emptying was committed is not known: taking out what
+      // the copy holds unchanged is the same either way.
+      ctx.VTI.close();
+      auto e = svc::empty_copied(r.FROM_FILE.str(), in_temp ? temp : to, data::VtiRec::decl().base);
+      reopen_active(ctx);
+      if (e.code != 0) common::CHKERR(ctx, e.code, e.text, "VTIME Error: " + e.text);
+      if (e.kept > 0)
+        said = std::to_string(e.kept) + " punches changed since the copy stay in the current file.";
+    }
+    in.mark(ctx, kArchiveEmptied);
+    auto named = svc::publish_copy(temp, to);
+    if (named.code != 0) common::CHKERR(ctx, named.code, named.text, "ARCHIVE Error: " + named.text);
+    in.mark(ctx, kArchiveNamed);
+  }
+  if (!in.done(kArchiveEntry)) {
+    if (!r.ENTRY_NAME.blank()) {
+      data::DbfRec e;
+      e.KIND = r.ENTRY_KIND.blank() ? svc::Text<3>("VTI") : r.ENTRY_KIND;
+      e.FILENAME = r.ENTRY_NAME;
+      e.PATH = r.ENTRY_PATH;
+      G_OPENFILES(ctx, 7, false);
+      std::string why;
+      const bool ok = add_entry(ctx, e, why);
+      close_files(ctx, 7);
+      if (!ok) said = why;
+    }
+    in.mark(ctx, kArchiveEntry);
+  }
+  in.finish(ctx);
+  return said;
 }
 
 }  // namespace admin

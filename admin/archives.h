@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "admin/context.h"
+#include "common/intent.h"
 
 namespace admin {
 
@@ -36,5 +37,16 @@ void FILE_UPD(Context& ctx, int kind);
 // active file as it was). The active file is closed; the caller opens it
 // again.
 int MAKE_FILES(Context& ctx, std::string_view path, std::string_view file_name, std::string_view empty, int kind);
+// The same, and the library entry `entry` (DBFILES open) once the copy is
+// complete. The copy is an intent in the journal: a stop at any point is
+// finished or taken back at the next start (resume_archive).
+int MAKE_FILES(Context& ctx, std::string_view path, std::string_view file_name, std::string_view empty, int kind,
+               const data::DbfRec* entry);
+
+// Completes an archive copy whose program stopped: a copy not complete is
+// removed (the active file was never emptied); a complete one gets its
+// name, the active file is emptied of what the copy holds unchanged, and
+// the entry is made. Returns what was done, for the operator.
+std::string resume_archive(Context& ctx, common::Intent& intent);
 
 }  // namespace admin

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "admin/cascades.h"
 #include "admin/codes.h"
 #include "admin/rewrite.h"
 #include "common/progress.h"
@@ -37,18 +38,24 @@ std::string related_files(int kind) {
 
 // One file: every record whose field of the kind holds the old code gets
 // the new one; swap(rec) makes that change and tells whether it did.
+// The steps of the intent, one a file.
+enum CodeStep : int { kSchedules, kPunches, kEmployees, kCodeSteps };
+
 template <class T, class Swap>
-void replace_in(Context& ctx, common::ProgressWindow& w, File<T>& f, const std::string& path, std::string_view base,
-                Swap&& swap) {
+void replace_in(Context& ctx, common::Intent& in, int step, common::ProgressWindow& w, File<T>& f,
+                const std::string& path, std::string_view base, Swap&& swap) {
+  if (in.done(step)) return;
   const std::string dat = std::string(base) + ".DAT";
   w.set_file(dat);
   w.set_message("Scanning " + dat + "... Please Wait");
+  // A file that cannot be locked keeps the intent for the next start.
   if (common::SHAREIT(ctx, f, path, base, common::kShareLock, ctx.share_timing) != 1) return;
   w.start(f.records());
   int rc = rewrite_all(
       f, [&](T& r) { return swap(r) ? Edit::Put : Edit::Keep; }, [&] { w.step(); });
   if (rc != svc::kOk) common::CHKERR(ctx, rc, f.error(), std::string(kPrefix) + f.error());
   finish_rewrite(ctx, f, kPrefix);
+  in.mark(ctx, step);
 }
 
 // The code in a text field of a record.
@@ -61,17 +68,32 @@ auto text_field(svc::Text<N> T::*m, std::string_view from, std::string_view to) 
   };
 }
 
-void update_files(Context& ctx, std::string_view from, std::string_view to, int kind) {
+// Carries the change of `in` into each file not yet done; the intent leaves
+// the journal when every file is done. Repeating a file changes nothing:
+// the old code is no longer in it.
+void update_files(Context& ctx, common::Intent& in) {
   using data::EmpRec;
   using data::TrxRec;
   using data::VtiRec;
+  const int kind = in.rec().CODE_KIND;
+  const std::string from = in.rec().OLD_CODE.str();
+  const std::string to = in.rec().NEW_CODE.str();
   common::ProgressWindow w(ctx.con, changed_title(ctx, kind), "");
   const auto& n = ctx.names;
-  auto schedules = [&](auto m) { replace_in(ctx, w, ctx.TRX, n.TIMETRX, "TIMETRX", text_field(m, from, to)); };
-  auto punches = [&](auto m) { replace_in(ctx, w, ctx.VTI, n.VTIME, "VTIME", text_field(m, from, to)); };
-  auto employees = [&](auto m) { replace_in(ctx, w, ctx.EMP, n.EMPWIN, "EMPWIN", text_field(m, from, to)); };
+  auto schedules = [&](auto m) {
+    replace_in(ctx, in, kSchedules, w, ctx.TRX, n.TIMETRX, "TIMETRX", text_field(m, from, to));
+  };
+  auto punches = [&](auto m) { replace_in(ctx, in, kPunches, w, ctx.VTI, n.VTIME, "VTIME", text_field(m, from, to)); };
+  auto employees = [&](auto m) {
+    replace_in(ctx, in, kEmployees, w, ctx.EMP, n.EMPWIN, "EMPWIN", text_field(m, from, to));
+  };
+  // The files a kind does not touch are done from the start.
+  auto none = [&](std::initializer_list<int> steps) {
+    for (int s : steps) in.mark(ctx, s);
+  };
   switch (kind) {
     case common::kAbsCode:
+      none({kEmployees});
       schedules(&TrxRec::WORK_CODE);
       punches(&VtiRec::ABS_CODE);
       break;
@@ -85,12 +107,19 @@ void update_files(Context& ctx, std::string_view from, std::string_view to, int 
       punches(&VtiRec::ACCOUNT);
       employees(&EmpRec::ACCOUNT);
       break;
-    case common::kUser1Code: employees(&EmpRec::USER1); break;
-    case common::kUser2Code: employees(&EmpRec::USER2); break;
+    case common::kUser1Code:
+      none({kSchedules, kPunches});
+      employees(&EmpRec::USER1);
+      break;
+    case common::kUser2Code:
+      none({kSchedules, kPunches});
+      employees(&EmpRec::USER2);
+      break;
     case common::kEeoCode: {
+      none({kSchedules, kPunches});
       const data::Short a = common::detail::short_value(from);
       const data::Short b = common::detail::short_value(to);
-      replace_in(ctx, w, ctx.EMP, n.EMPWIN, "EMPWIN", [&](EmpRec& r) {
+      replace_in(ctx, in, kEmployees, w, ctx.EMP, n.EMPWIN, "EMPWIN", [&](EmpRec& r) {
         if (r.EEO != a) return false;
         r.EEO = b;
         return true;
@@ -98,8 +127,22 @@ void update_files(Context& ctx, std::string_view from, std::string_view to, int 
       break;
     }
     default:
-      break;  // key events are held nowhere else
+      none({kSchedules, kPunches, kEmployees});  // key events are held nowhere else
+      break;
   }
+  bool all = true;
+  for (int s = 0; s < kCodeSteps; ++s) all = all && in.done(s);
+  if (all) in.finish(ctx);
+}
+
+void update_files(Context& ctx, std::string_view from, std::string_view to, int kind) {
+  common::IntentRec r;
+  r.KIND = common::kIntentCode;
+  r.CODE_KIND = static_cast<data::Short>(kind);
+  r.OLD_CODE = from;
+  r.NEW_CODE = to;
+  common::Intent in = common::Intent::begin(ctx, journal_dir(ctx), r);
+  update_files(ctx, in);
 }
 
 }  // namespace
@@ -126,5 +169,7 @@ int CHG_CODE(Context& ctx, std::string_view old_code, std::string_view new_code,
   }
   return 2;
 }
+
+void resume_code_change(Context& ctx, common::Intent& intent) { update_files(ctx, intent); }
 
 }  // namespace admin

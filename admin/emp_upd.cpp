@@ -224,7 +224,19 @@ void EMP_UPD(Context& ctx) {
 
     emp.rec = r;
     const auto wa = action == common::kAdd ? svc::WriteAction::Add : svc::WriteAction::Change;
+    // A change of the key fields is an intent from before the save on, so
+    // that a stop right after the save still reaches the other files.
+    common::Intent rename;
+    if (wa == svc::WriteAction::Change &&
+        (r.EMPNAME != saved.EMPNAME || r.EMP != saved.EMP || r.DEPT != saved.DEPT))
+      rename = begin_name_change(ctx, pos, saved.EMPNAME, saved.EMP.view(), r.EMPNAME, r.EMP.view(), r.DEPT.view());
+    emp.rec = r;
     auto outcome = svc::save_checked(emp, wa, pos, saved);
+    if (outcome != svc::SaveOutcome::Written) rename.finish(ctx);
+    if (outcome == svc::SaveOutcome::ReAdded && rename.active() == false &&
+        (r.EMPNAME != saved.EMPNAME || r.EMP != saved.EMP || r.DEPT != saved.DEPT))
+      rename = begin_name_change(ctx, emp.position(), saved.EMPNAME, saved.EMP.view(), r.EMPNAME, r.EMP.view(),
+                                 r.DEPT.view());
     if (outcome == svc::SaveOutcome::Changed) {
       changed_elsewhere();
       continue;
@@ -237,9 +249,7 @@ void EMP_UPD(Context& ctx) {
     }
     // Written: the other files follow the new name, number or department.
     // Only now, so that a refused write leaves them as they were.
-    if (wa == svc::WriteAction::Change &&
-        (r.EMPNAME != saved.EMPNAME || r.EMP != saved.EMP || r.DEPT != saved.DEPT))
-      CHG_NAME(ctx, saved.EMPNAME, saved.EMP.view(), r.EMPNAME, r.EMP.view(), r.DEPT.view());
+    if (rename.active()) CHG_NAME(ctx, rename);
     ctx.action = common::kDone;
     return;
   }

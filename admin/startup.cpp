@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "admin/cascades.h"
 #include "admin/menus.h"
 #include "admin/signon.h"
 #include "common/signon.h"
@@ -143,6 +144,8 @@ void VRL(Context& ctx) {
   G_OPENFILES(ctx, 1, false);
   ctx.help_file = ctx.program_dir + "VRL.HLP";
   ctx.con.set_help_file(ctx.help_file);
+  // A change that a stopped program left half done is finished first.
+  FINISH_CHANGES(ctx);
 
   if (sign_on(ctx, id)) {
     MAIN_MENU(ctx);

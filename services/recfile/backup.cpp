@@ -98,7 +98,7 @@ int publish(const std::string& tmp, const std::string& to, std::string& why) {
 }  // namespace
 
 CopyResult copy_file_consistent(const std::string& from, const std::string& to, std::string_view empty_table,
-                                int wait_ms) {
+                                int wait_ms, const CopySteps& steps) {
   struct stat src_st {};
   if (::stat(from.c_str(), &src_st) != 0 || !S_ISREG(src_st.st_mode))
     return fail(kErrFileNotFound, std::string(rec_error_text(kErrFileNotFound)) + ": " + from);
@@ -133,10 +133,16 @@ CopyResult copy_file_consistent(const std::string& from, const std::string& to, 
 
   TempCopy tmp;
   {
-    std::string tmpl = dir_of(to) + "." + name_of(to) + ".XXXXXX";
-    Fd t{::mkstemp(tmpl.data())};
+    Fd t;
+    if (steps.temp.empty()) {
+      std::string tmpl = dir_of(to) + "." + name_of(to) + ".XXXXXX";
+      t.fd = ::mkstemp(tmpl.data());
+      if (t.fd >= 0) tmp.path = tmpl;
+    } else {
+      t.fd = ::open(steps.temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+      if (t.fd >= 0) tmp.path = steps.temp;
+    }
     if (t.fd < 0) return fail(kErrAccessDenied, dir_of(to) + ": " + std::strerror(errno));
-    tmp.path = tmpl;
     // The copy is shared like the file it copies.
     ::fchmod(t.fd, src_st.st_mode & 0666);
   }
@@ -156,28 +162,98 @@ CopyResult copy_file_consistent(const std::string& from, const std::string& to, 
     if (rc != SQLITE_OK) return fail(kErrEngine, to + ": " + dst.message());
     dst.db = nullptr;
   }
-
-  std::string why;
-  if (int e = publish(tmp.path, to, why); e != kOk) return fail(e, why);
-  // Named now: the temporary name goes, the copy stays unless emptying fails.
-  ::unlink(tmp.path.c_str());
-  tmp.path.clear();
   sync_dir(dir_of(to));
+  if (steps.copied) steps.copied();
 
   if (emptying) {
     std::string sql = "DELETE FROM " + quote(empty_table);
     rc = sqlite3_exec(writer.db, sql.c_str(), nullptr, nullptr, nullptr);
     if (rc == SQLITE_OK) rc = sqlite3_exec(writer.db, "COMMIT", nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) {
+      // Nothing half-made: the file keeps its records and the copy goes.
       std::string msg = from + ": " + writer.message();
       sqlite3_exec(writer.db, "ROLLBACK", nullptr, nullptr, nullptr);
-      // Nothing half-made: the file keeps its records and the copy goes.
-      ::unlink(to.c_str());
-      sync_dir(dir_of(to));
       return fail(code_of(rc), msg);
     }
   }
+
+  // From here on the records may be in the temporary copy alone: it stays
+  // until it has its name.
+  const std::string temp = tmp.path;
+  tmp.path.clear();
+  CopyResult named = publish_copy(temp, to);
+  if (named.code != 0 && !emptying) remove_copy(temp);
+  if (named.code != 0 && emptying) named.text += " (the records are in " + temp + ")";
+  return named;
+}
+
+CopyResult publish_copy(const std::string& temp, const std::string& to) {
+  struct stat t {}, n {};
+  const bool have_temp = ::stat(temp.c_str(), &t) == 0;
+  const bool have_to = ::lstat(to.c_str(), &n) == 0;
+  if (!have_temp) return have_to ? CopyResult{} : fail(kErrFileNotFound, temp + ": the copy is missing");
+  if (have_to && !(t.st_dev == n.st_dev && t.st_ino == n.st_ino)) return fail(kErrAccessDenied, to + " already exists");
+  if (!have_to) {
+    std::string why;
+    if (int e = publish(temp, to, why); e != kOk) return fail(e, why);
+  }
+  // Named now: the temporary name goes.
+  ::unlink(temp.c_str());
+  sync_dir(dir_of(to));
   return CopyResult{};
+}
+
+void remove_copy(const std::string& temp) {
+  ::unlink(temp.c_str());
+  ::unlink((temp + "-journal").c_str());
+  ::unlink((temp + "-wal").c_str());
+  ::unlink((temp + "-shm").c_str());
+  sync_dir(dir_of(temp));
+}
+
+EmptyResult empty_copied(const std::string& file, const std::string& copy, std::string_view table, int wait_ms) {
+  EmptyResult r;
+  auto failed = [&](int code, std::string text) {
+    r.code = code;
+    r.text = std::move(text);
+    return r;
+  };
+  Db db;
+  int rc = sqlite3_open_v2(file.c_str(), &db.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+  if (rc != SQLITE_OK) return failed(code_of(rc), file + ": " + db.message());
+  sqlite3_busy_timeout(db.db, wait_ms);
+  // The copy's name is bound as a value, never spliced into the statement.
+  sqlite3_stmt* att = nullptr;
+  rc = sqlite3_prepare_v2(db.db, "ATTACH DATABASE ?1 AS copy", -1, &att, nullptr);
+  if (rc == SQLITE_OK) {
+    sqlite3_bind_text(att, 1, copy.c_str(), -1, SQLITE_TRANSIENT);
+    rc = sqlite3_step(att);
+    rc = rc == SQLITE_DONE ? SQLITE_OK : rc;
+  }
+  sqlite3_finalize(att);
+  if (rc != SQLITE_OK) return failed(code_of(rc), copy + ": " + db.message());
+  const std::string t = quote(table);
+  const std::string del = "DELETE FROM main." + t + " WHERE POS IN (SELECT POS FROM (SELECT * FROM main." + t +
+                          " INTERSECT SELECT * FROM copy." + t + "))";
+  const std::string left =
+      "SELECT count(*) FROM main." + t + " WHERE POS IN (SELECT POS FROM copy." + t + ")";
+  rc = sqlite3_exec(db.db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+  if (rc == SQLITE_OK) rc = sqlite3_exec(db.db, del.c_str(), nullptr, nullptr, nullptr);
+  if (rc == SQLITE_OK) {
+    r.deleted = sqlite3_changes64(db.db);
+    sqlite3_stmt* q = nullptr;
+    rc = sqlite3_prepare_v2(db.db, left.c_str(), -1, &q, nullptr);
+    if (rc == SQLITE_OK && sqlite3_step(q) == SQLITE_ROW) r.kept = sqlite3_column_int64(q, 0);
+    sqlite3_finalize(q);
+  }
+  if (rc == SQLITE_OK) rc = sqlite3_exec(db.db, "COMMIT", nullptr, nullptr, nullptr);
+  if (rc != SQLITE_OK) {
+    std::string msg = file + ": " + db.message();
+    sqlite3_exec(db.db, "ROLLBACK", nullptr, nullptr, nullptr);
+    return failed(code_of(rc), msg);
+  }
+  sqlite3_exec(db.db, "DETACH DATABASE copy", nullptr, nullptr, nullptr);
+  return r;
 }
 
 }  // namespace svc

@@ -18,6 +18,8 @@
 // or in the emptied file, never lost between them. The file keeps its
 // layout and keys, and record positions are still never given again.
 
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -35,7 +37,42 @@ struct CopyResult {
 // `empty_table` not empty, also empties that table of `from` (the file's
 // base name, "VTIME") in the same transaction. `wait_ms` bounds the wait for
 // other stations' writes to finish.
+// For a caller that journals the copy's steps:
+struct CopySteps {
+  // The temporary copy's name (beside `to`); empty: one is chosen. A name
+  // known beforehand can be found and removed after a kill.
+  std::string temp;
+  // Called once the temporary copy is complete and on disk, before the
+  // source is emptied and before the copy gets its name.
+  std::function<void()> copied;
+};
+
+// When emptying: the source is emptied before the copy gets its name, so
+// a stop between the two leaves the records in the complete temporary copy
+// (which publish_copy() then names), never in neither file.
 CopyResult copy_file_consistent(const std::string& from, const std::string& to, std::string_view empty_table = {},
-                                int wait_ms = 30000);
+                                int wait_ms = 30000, const CopySteps& steps = {});
+
+// Gives a complete temporary copy its name `to`, never replacing another
+// file; safe to repeat (a copy already named is left as it is).
+CopyResult publish_copy(const std::string& temp, const std::string& to);
+
+// Removes a temporary copy and the engine's journal beside it.
+void remove_copy(const std::string& temp);
+
+struct EmptyResult {
+  int code = 0;
+  std::string text;
+  std::int64_t deleted = 0;  // records of the copy taken out of the file
+  std::int64_t kept = 0;     // records of the copy changed in the file since, left in it
+};
+
+// The emptying of a copy whose program stopped before it was committed:
+// deletes from table `table` of `file` every record that `copy` holds
+// unchanged (same position, same fields). Safe to repeat: after an emptying
+// that did commit, there is nothing left to delete. Records added or
+// changed since the copy stay.
+EmptyResult empty_copied(const std::string& file, const std::string& copy, std::string_view table,
+                         int wait_ms = 30000);
 
 }  // namespace svc

@@ -1,0 +1,329 @@
+// Changes that span files, killed at every step: after the intent is
+// written, after each file, inside a file's rewrite and just before the
+// intent is removed. The next start (FINISH_CHANGES) must leave every file
+// wholly after the change (or wholly before it, when the kill came before
+// the first write), every file intact and the journal empty.
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+#include "admin/archives.h"
+#include "admin/cascades.h"
+#include "admin/codes.h"
+#include "common/intent.h"
+#include "common/lookup.h"
+#include "services/tui/backend.h"
+#include "services/tui/keys.h"
+#include "tests/admin/emp_codes_site.h"
+
+namespace {
+
+using admin_test::kToday;
+using admin_test::Site;
+using data::NameGroup;
+namespace key = svc::key;
+
+enum class Kind { Rename, Delete, Code, Archive };
+
+// Where the child dies: a step of the intent (-1 after it is written,
+// Intent::kFinishing before its removal), or, with `file`, once the
+// progress window shows that file at `cells` dark cells.
+struct KillAt {
+  Kind kind;
+  int step;
+  const char* file = nullptr;
+  int cells = 0;
+  bool before = false;  // the kill precedes the first write: nothing changes
+};
+
+void PrintTo(const KillAt& k, std::ostream* os) {
+  static const char* const kinds[] = {"rename", "delete", "code", "archive"};
+  *os << kinds[static_cast<int>(k.kind)] << " killed ";
+  if (k.file) *os << "inside " << k.file;
+  else *os << "at step " << k.step;
+}
+
+int g_kill_step = -100;
+void kill_at_step(std::string_view, int step) {
+  if (step == g_kill_step) ::raise(SIGKILL);
+}
+
+// The child's screen: answers the code change's question with Y and kills
+// the process when the progress window shows the file far enough.
+class ChildScreen final : public svc::Backend {
+ public:
+  ChildScreen(const char* file, int cells) : file_(file ? file : ""), cells_(cells) {}
+  void present(const svc::Screen& s) override {
+    if (file_.empty()) return;
+    bool shown = false;
+    for (int r = 1; r <= svc::Screen::kRows; ++r)
+      if (s.text(r).find(file_) != std::string::npos) shown = true;
+    std::string bar = s.text(16);
+    if (shown && std::count(bar.begin(), bar.end(), '\xB2') >= cells_) ::raise(SIGKILL);
+  }
+  std::optional<int> wait_key(int) override {
+    if (answered_) ::_exit(4);  // nothing else asks for a key
+    answered_ = true;
+    return 'Y';
+  }
+  bool key_waiting(bool) override { return false; }
+  void flush_typeahead() override {}
+  void beep(int, int) override {}
+
+ private:
+  std::string file_;
+  int cells_;
+  bool answered_ = false;
+};
+
+NameGroup name_of(const char* last, const char* first) {
+  NameGroup n;
+  n.LAST = last;
+  n.FIRST = first;
+  return n;
+}
+
+constexpr int kPunches = 600;
+constexpr int kSchedules = 200;
+
+class Killed : public ::testing::TestWithParam<KillAt> {
+ protected:
+  Site s;
+  data::EmpRec lucia;
+  svc::RecPos lucia_pos = 0;
+  std::string archive_dir;
+  const NameGroup renamed = name_of("Zimmer", "Lucia");
+
+  void SetUp() override {
+    lucia_pos = s.add_employee("Moreno", "Lucia", "200");
+    lucia = s.ctx.EMP.rec;
+    s.add_employee("Baker", "Tom", "100");
+    const data::EmpRec tom = s.ctx.EMP.rec;
+    s.ctx.VTI.lock(10);
+    for (int i = 0; i < kPunches; ++i) s.add_punch(lucia, kToday - i % 60);
+    for (int i = 0; i < 300; ++i) s.add_punch(tom, kToday - i % 60);
+    s.ctx.VTI.unlock();
+    s.ctx.TRX.lock(10);
+    for (int i = 0; i < kSchedules; ++i) s.add_schedule(lucia, kToday - i % 60);
+    for (int i = 0; i < 100; ++i) s.add_schedule(tom, kToday - i % 60);
+    s.ctx.TRX.unlock();
+    s.add_message("200", "100");
+    s.add_message("100", "200");
+    s.add_note("200");
+    s.add_note("100");
+    admin_test::create_file<data::DbfRec>(s.ctx.names.DBFILES);
+    archive_dir = s.dir.path() + "ARCH";
+  }
+
+  void run_child(const KillAt& k) {
+    const admin::Context& ctx = s.ctx;
+    for (auto* f : {&s.ctx.EMP.core(), &s.ctx.VTI.core(), &s.ctx.TRX.core(), &s.ctx.COD.core(), &s.ctx.CM1.core(),
+                    &s.ctx.CM2.core(), &s.ctx.MES.core()})
+      f->close();
+    pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      g_kill_step = k.step;
+      common::Intent::set_step_hook(k.file ? nullptr : kill_at_step);
+      svc::FixedClock clock(kToday, svc::time_of(9, 0));
+      svc::Console con(std::make_unique<ChildScreen>(k.file, k.cells), clock);
+      common::DosServices dos("");
+      admin::Context child(con, clock, dos);
+      child.names = ctx.names;
+      child.data_dir = ctx.data_dir;
+      child.share_timing = ctx.share_timing;
+      if (child.EMP.open(ctx.names.EMPWIN) != svc::kOk || child.VTI.open(ctx.names.VTIME) != svc::kOk ||
+          child.TRX.open(ctx.names.TIMETRX) != svc::kOk)
+        ::_exit(2);
+      switch (k.kind) {
+        case Kind::Rename: {
+          // As the employee form saves: the intent, the record, the cascade.
+          common::Intent in = admin::begin_name_change(child, lucia_pos, lucia.EMPNAME, "200", renamed, "900", "PLANT");
+          child.EMP.rec = lucia;
+          child.EMP.rec.EMPNAME = renamed;
+          child.EMP.rec.EMP = "900";
+          child.EMP.rec.DEPT = "PLANT";
+          if (child.EMP.put_at(lucia_pos) != svc::kOk) ::_exit(2);
+          admin::CHG_NAME(child, in);
+          break;
+        }
+        case Kind::Delete:
+          if (child.EMP.hold(10) != svc::kOk || child.EMP.get_pos(lucia_pos) != svc::kOk) ::_exit(2);
+          admin::DEL_FILES(child, lucia.EMPNAME, "200");
+          break;
+        case Kind::Code:
+          admin::CHG_CODE(child, "SHOP", "PLANT", common::kDeptCode);
+          break;
+        case Kind::Archive: {
+          if (child.DBF.open(ctx.names.DBFILES) != svc::kOk) ::_exit(2);
+          data::DbfRec e;
+          e.KIND = "VTI";
+          e.FILENAME = "JAN";
+          e.PATH = archive_dir + "/";
+          if (k.step == -1) {
+            // Stopped while copying: a part of a copy is on disk.
+            std::filesystem::create_directories(archive_dir);
+            common::Intent::set_step_hook([](std::string_view, int step) {
+              if (step != -1) return;
+              std::ofstream(g_archive_dir + "/.JAN.DAT." + std::to_string(::getpid()) + ".part") << "half a copy";
+              ::raise(SIGKILL);
+            });
+            g_archive_dir = archive_dir;
+          }
+          admin::MAKE_FILES(child, archive_dir, "JAN", "Y", 1, &e);
+          break;
+        }
+      }
+      ::_exit(3);  // finished without being killed
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "child status " << status;
+  }
+
+  // The next start: the files open again and the unfinished change is
+  // finished under its window.
+  void restart() {
+    for (auto* f : {&s.ctx.EMP.core(), &s.ctx.VTI.core(), &s.ctx.TRX.core()}) f->close();
+    Site::open(s.ctx.EMP, s.ctx.names.EMPWIN);
+    Site::open(s.ctx.VTI, s.ctx.names.VTIME);
+    Site::open(s.ctx.TRX, s.ctx.names.TIMETRX);
+    s.d.keys({key::kEnter, key::kEnter});
+    ASSERT_TRUE(s.d.run([&] { admin::FINISH_CHANGES(s.ctx); })) << s.d.dump();
+    EXPECT_TRUE(s.d.shows("Completing An Unfinished Change")) << s.d.dump();
+  }
+
+ public:
+  static std::string g_archive_dir;
+};
+std::string Killed::g_archive_dir;
+
+template <class R>
+long count_of(const std::vector<R>& v, const NameGroup& n, const char* number) {
+  return std::count_if(v.begin(), v.end(), [&](const R& r) { return r.EMPNAME == n && r.EMP == number; });
+}
+
+template <class T>
+void intact(const std::string& path) {
+  svc::RecFile<T> f;
+  ASSERT_EQ(f.open(path), svc::kOk) << path << ": " << f.error();
+  EXPECT_EQ(f.verify(), svc::kOk) << path << ": " << f.error();
+}
+
+TEST_P(Killed, TheNextStartLeavesEveryFileWhollyAfterTheChange) {
+  const KillAt k = GetParam();
+  run_child(k);
+  restart();
+  const auto& n = s.ctx.names;
+  intact<data::EmpRec>(n.EMPWIN);
+  intact<data::VtiRec>(n.VTIME);
+  intact<data::TrxRec>(n.TIMETRX);
+  intact<data::VrlRec>(n.VCOMM);
+  intact<data::VtoRec>(n.VTODO);
+  intact<data::DbfRec>(n.DBFILES);
+  EXPECT_TRUE(admin_test::all<common::IntentRec>(common::journal_path(s.ctx.data_dir)).empty());
+
+  auto punches = admin_test::all<data::VtiRec>(n.VTIME);
+  auto schedules = admin_test::all<data::TrxRec>(n.TIMETRX);
+  auto messages = admin_test::all<data::VrlRec>(n.VCOMM);
+  auto notes = admin_test::all<data::VtoRec>(n.VTODO);
+  auto from = [&](const char* num) {
+    return std::count_if(messages.begin(), messages.end(), [&](const data::VrlRec& m) { return m.FROM_EMP == num; });
+  };
+  auto noted = [&](const char* num) {
+    return std::count_if(notes.begin(), notes.end(), [&](const data::VtoRec& t) { return t.EMP == num; });
+  };
+  const bool after = !k.before;
+  switch (k.kind) {
+    case Kind::Rename: {
+      const data::EmpRec e = s.employee(lucia_pos);
+      EXPECT_EQ(e.EMP == "900", after);
+      EXPECT_EQ(count_of(punches, renamed, "900"), after ? kPunches : 0);
+      EXPECT_EQ(count_of(punches, lucia.EMPNAME, "200"), after ? 0 : kPunches);
+      EXPECT_EQ(count_of(schedules, renamed, "900"), after ? kSchedules : 0);
+      EXPECT_EQ(count_of(schedules, lucia.EMPNAME, "200"), after ? 0 : kSchedules);
+      EXPECT_EQ(from("900"), after ? 1 : 0);
+      EXPECT_EQ(noted("900"), after ? 1 : 0);
+      EXPECT_EQ(from("200") + noted("200"), after ? 0 : 2);
+      break;
+    }
+    case Kind::Delete:
+      EXPECT_EQ(admin_test::all<data::EmpRec>(n.EMPWIN).size(), after ? 1u : 2u);
+      EXPECT_EQ(count_of(punches, lucia.EMPNAME, "200"), after ? 0 : kPunches);
+      EXPECT_EQ(count_of(schedules, lucia.EMPNAME, "200"), after ? 0 : kSchedules);
+      EXPECT_EQ(from("200") + noted("200"), after ? 0 : 2);
+      EXPECT_EQ(punches.size() + schedules.size(), 400u + (after ? 0u : kPunches + kSchedules));
+      break;
+    case Kind::Code: {
+      auto emps = admin_test::all<data::EmpRec>(n.EMPWIN);
+      for (const auto& e : emps) EXPECT_EQ(e.DEPT.str(), "PLANT");
+      for (const auto& p : punches) ASSERT_EQ(p.DEPT.str(), "PLANT");
+      for (const auto& t : schedules) ASSERT_EQ(t.DEPT.str(), "PLANT");
+      break;
+    }
+    case Kind::Archive: {
+      auto entries = admin_test::all<data::DbfRec>(n.DBFILES);
+      bool left = false;
+      if (std::filesystem::exists(archive_dir))
+        for (const auto& f : std::filesystem::directory_iterator(archive_dir))
+          left = left || f.path().filename().string().rfind(".JAN", 0) == 0;
+      EXPECT_FALSE(left) << "a temporary copy is left";
+      const std::string copy = archive_dir + "/JAN.DAT";
+      if (k.before) {
+        EXPECT_TRUE(entries.empty());
+        EXPECT_FALSE(std::filesystem::exists(copy));
+        EXPECT_EQ(punches.size(), kPunches + 300u);
+      } else {
+        ASSERT_EQ(entries.size(), 1u);
+        EXPECT_EQ(entries[0].FILENAME.str(), "JAN");
+        intact<data::VtiRec>(copy);
+        EXPECT_EQ(admin_test::all<data::VtiRec>(copy).size(), kPunches + 300u);
+        EXPECT_TRUE(punches.empty()) << "both files hold the punches";
+      }
+      break;
+    }
+  }
+}
+
+constexpr int kEnd = common::Intent::kFinishing;
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryStep, Killed,
+    ::testing::Values(
+        // The rename: the intent, the employee saved, schedules, punches, messages, notes.
+        KillAt{Kind::Rename, -1, nullptr, 0, true}, KillAt{Kind::Rename, 0}, KillAt{Kind::Rename, 1},
+        KillAt{Kind::Rename, 2}, KillAt{Kind::Rename, 3}, KillAt{Kind::Rename, 4}, KillAt{Kind::Rename, kEnd},
+        KillAt{Kind::Rename, 0, "VTIME.DAT", 12}, KillAt{Kind::Rename, 0, "TIMETRX.DAT", 12},
+        // The deletion: the intent, the employee, punches, schedules, messages, notes.
+        KillAt{Kind::Delete, -1, nullptr, 0, true}, KillAt{Kind::Delete, 0}, KillAt{Kind::Delete, 1},
+        KillAt{Kind::Delete, 2}, KillAt{Kind::Delete, 3}, KillAt{Kind::Delete, kEnd},
+        KillAt{Kind::Delete, 0, "VTIME.DAT", 12}, KillAt{Kind::Delete, 0, "TIMETRX.DAT", 12},
+        // The code: the intent (Y was answered), schedules, punches, employees.
+        KillAt{Kind::Code, -1}, KillAt{Kind::Code, 0}, KillAt{Kind::Code, 1}, KillAt{Kind::Code, kEnd},
+        KillAt{Kind::Code, 0, "VTIME.DAT", 12}, KillAt{Kind::Code, 0, "EMPWIN.DAT", 10},
+        // The archive copy with the current file emptied: copying (a part of
+        // a copy on disk), copied, emptied and named, entry made.
+        KillAt{Kind::Archive, -1, nullptr, 0, true}, KillAt{Kind::Archive, 0}, KillAt{Kind::Archive, 2},
+        KillAt{Kind::Archive, 3}, KillAt{Kind::Archive, kEnd}));
+
+// A program still at work on its change keeps it: another start leaves it
+// alone.
+TEST(Intent, AChangeOfARunningProgramIsNotTakenOver) {
+  Site s;
+  common::IntentRec r;
+  r.KIND = common::kIntentCode;
+  common::Intent mine = common::Intent::begin(s.ctx, s.ctx.data_dir, r);
+  EXPECT_TRUE(common::Intent::orphans(s.ctx, s.ctx.data_dir).empty());
+  EXPECT_EQ(admin_test::all<common::IntentRec>(common::journal_path(s.ctx.data_dir)).size(), 1u);
+  mine.finish(s.ctx);
+  EXPECT_TRUE(admin_test::all<common::IntentRec>(common::journal_path(s.ctx.data_dir)).empty());
+}
+
+}  // namespace
