@@ -1,5 +1,7 @@
 #include "station/idle.h"
 
+#include <algorithm>
+
 #include "services/core/picture.h"
 #include "services/core/strings.h"
 #include "services/tui/window.h"
@@ -11,7 +13,13 @@ namespace {
 // The tick: the time in whole seconds, rounded up; each change counts one.
 long tick_of(svc::Time t) { return (static_cast<long>(t) + 99) / 100; }
 
-void pause(Context& ctx) { ctx.con.beep(0, ctx.idle_poll_pause_ms); }
+// How long to sleep until the clock's second changes (the next tick), in
+// milliseconds: the station wakes once a second while idle, not every poll.
+int ms_to_next_tick(const Context& ctx) {
+  const long t = static_cast<long>(ctx.clock.now());
+  const long next = tick_of(ctx.clock.now()) * 100 + 1;
+  return static_cast<int>(std::clamp((next - t) * 10, 10L, 1000L));
+}
 
 void put_if_labelled(Context& ctx, const ClockPlace& at, const char* label, const std::string& value) {
   svc::Screen& s = ctx.con.screen();
@@ -23,12 +31,16 @@ void put_if_labelled(Context& ctx, const ClockPlace& at, const char* label, cons
   s.put(at.row, at.value_col, value, a);
 }
 
-// Waits until the poll counter passes `limit`; true when a key came.
+// Waits until the poll counter passes `limit`; true when a key came. One
+// sleep stands for up to half a second of polls, so a blanked station
+// wakes twice a second at most.
 bool wait_polls(Context& ctx, long& polls, long limit) {
+  const int unit = ctx.idle_poll_pause_ms;
+  const long chunk = unit > 0 ? std::max(1L, 500L / unit) : 1L;
   while (polls <= limit) {
-    if (ctx.con.key_waiting()) return true;
-    ++polls;
-    pause(ctx);
+    const long step = std::min(limit - polls + 1, chunk);
+    if (ctx.con.wait_input(static_cast<int>(step) * unit)) return true;
+    polls += step;
   }
   return false;
 }
@@ -87,16 +99,12 @@ void write_clock(Context& ctx) {
 
 void BLANKER_IDLE(Context& ctx) {
   ctx.con.clear_idle();
-  write_clock(ctx);
-  if (!ctx.blanker_enabled) {
-    arm_idle(ctx);
-    return;
-  }
   long last = tick_of(ctx.clock.now());
   int ticks = 0;
-  while (ticks < kBlankAfterTicks) {
+  while (!ctx.blanker_enabled || ticks < kBlankAfterTicks) {
     write_clock(ctx);
-    if (ctx.con.key_waiting()) {
+    // Asleep until the next second or a key.
+    if (ctx.con.wait_input(ms_to_next_tick(ctx))) {
       arm_idle(ctx);
       return;
     }
@@ -105,7 +113,6 @@ void BLANKER_IDLE(Context& ctx) {
       ++ticks;
       last = t;
     }
-    pause(ctx);
   }
   blank_until_key(ctx);
   arm_idle(ctx);

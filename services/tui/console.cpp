@@ -20,7 +20,8 @@ int Console::reference_year() const { return year_of(clock_.today()); }
 
 int Console::get_key() {
   for (;;) {
-    refresh();
+    // Type-ahead first: a frame the next key changes again is never drawn.
+    if (!backend_->key_ready()) refresh();
     bool idle = idle_ && !in_idle_;
     std::optional<int> k = backend_->wait_key(idle ? kIdlePollMs : -1);
     if (!k) {
@@ -36,8 +37,15 @@ int Console::get_key() {
 }
 
 bool Console::key_waiting() {
+  if (backend_->key_ready()) return true;
   refresh();
   return backend_->key_waiting(in_idle_);
+}
+
+bool Console::wait_input(int timeout_ms) {
+  if (backend_->key_ready()) return true;
+  refresh();
+  return backend_->wait_input(timeout_ms, in_idle_);
 }
 
 void Console::flush_typeahead() { backend_->flush_typeahead(); }

@@ -3,7 +3,9 @@
 // the windows open on it, its idle procedure and its help file. There is no
 // global console; a program makes one and passes it by reference.
 //
-// Keys: get_key() waits for a key. While none comes it calls the idle
+// Keys: get_key() waits for a key, showing the screen first unless a key
+// is already waiting (type-ahead is read without drawing the frames in
+// between). While none comes it calls the idle
 // procedure, if one is armed, again and again (at least every 100 ms on a
 // terminal); the idle procedure may draw on the screen and may disarm or
 // re-arm itself. The help key (F1) is answered inside get_key() whenever a
@@ -56,6 +58,10 @@ class Console {
   // ---- keys ----
   int get_key();
   bool key_waiting();
+  // Sleeps until a key comes or timeout_ms pass, showing the screen first;
+  // true when a key is waiting (it stays for get_key()). An idle procedure
+  // waits here instead of polling.
+  bool wait_input(int timeout_ms);
   void flush_typeahead();
   // Shows the screen now (a long run that wants its progress seen).
   void refresh();

@@ -74,6 +74,8 @@ class Screen {
   void clear(Attr a = kPlainAttr);
 
   Cell cell(int row, int col) const;
+  // The 80 cells of a row (1..25), for a backend comparing whole rows.
+  const Cell* row_cells(int row) const { return &cells_[static_cast<std::size_t>((row - 1) * kCols)]; }
   // The characters of a row (80 bytes of code page 437).
   std::string text(int row) const;
 

@@ -123,6 +123,9 @@ class TerminalBackend final : public Backend {
     leaveok(stdscr, FALSE);
     set_escdelay(kEscDelayMs);
     curs_set(0);
+    cnorm_ = cap("cnorm");
+    civis_ = cap("civis");
+    bel_ = cap("bel");
     setup_colors();
     ::wclear(stdscr);
 
@@ -135,6 +138,7 @@ class TerminalBackend final : public Backend {
   ~TerminalBackend() override {
     remove_handlers();
     write_all(kKeyModesOff);
+    if (cnorm_) ::putp(cnorm_);
     curs_set(1);
     endwin();
     delscreen(scr_);
@@ -145,52 +149,52 @@ class TerminalBackend final : public Backend {
   void present(const Screen& s) override {
     last_ = &s;
     bool resized = take_resize();
-    if (!resized && drawn_ && s.version() == version_) return;
+    if (!resized && drawn_ && s.version() == version_ && !bell_pending_) return;
+    const bool all = resized || !drawn_;
     int rows = std::min(LINES, Screen::kRows);
     int cols = std::min(COLS, Screen::kCols);
+    constexpr std::size_t kRowBytes = sizeof(Cell) * Screen::kCols;
     for (int r = 1; r <= rows; ++r) {
-      for (int c = 1; c <= cols; ++c) {
-        Cell cell = s.cell(r, c);
-        Cell& old = shown_[static_cast<std::size_t>((r - 1) * Screen::kCols + (c - 1))];
-        if (drawn_ && !resized && cell == old) continue;
-        put_cell(r - 1, c - 1, cell);
-        old = cell;
+      const Cell* now = s.row_cells(r);
+      Cell* old = &shown_[static_cast<std::size_t>((r - 1) * Screen::kCols)];
+      if (!all && std::memcmp(now, old, kRowBytes) == 0) continue;
+      // Only the changed stretch of a changed row is handed to curses.
+      int first = 0, last = cols - 1;
+      if (!all) {
+        while (first < cols && now[first] == old[first]) ++first;
+        while (last >= first && now[last] == old[last]) --last;
       }
+      for (int c = first; c <= last; ++c) put_cell(r - 1, c, now[c]);
+      std::memcpy(old, now, kRowBytes);
     }
-    if (s.cursor_visible() && s.cursor_row() <= LINES && s.cursor_col() <= COLS) {
-      ::wmove(stdscr, s.cursor_row() - 1, s.cursor_col() - 1);
-      curs_set(1);
-    } else {
-      curs_set(0);
+    const bool show = s.cursor_visible() && s.cursor_row() <= LINES && s.cursor_col() <= COLS;
+    if (show) ::wmove(stdscr, s.cursor_row() - 1, s.cursor_col() - 1);
+    // The cursor's look and the bell go into the same output as the frame,
+    // so one frame is one write; the cursor is switched only when it changes.
+    if (show != cursor_shown_ || all) {
+      if (const char* cap = show ? cnorm_ : civis_) ::putp(cap);
+      cursor_shown_ = show;
     }
+    if (bell_pending_) ring();
     ::wrefresh(stdscr);
     drawn_ = true;
     version_ = s.version();
   }
 
   std::optional<int> wait_key(int timeout_ms) override {
-    using clock = std::chrono::steady_clock;
-    auto deadline = clock::now() + std::chrono::milliseconds(std::max(timeout_ms, 0));
-    for (;;) {
-      if (!keys_.empty()) return pop();
-      int wait = -1;
-      if (timeout_ms >= 0) {
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - clock::now()).count();
-        wait = static_cast<int>(std::max<long long>(left, 0));
-      }
-      if (decoder_.pending()) wait = wait < 0 ? kEscDelayMs : std::min(wait, kEscDelayMs);
-      int rc = poll_input(wait);
-      if (rc < 0) continue;  // interrupted (a resize): look again
-      if (rc == 0) {
-        if (decoder_.pending()) {
-          decoder_.timeout(keys_);
-          continue;
-        }
-        if (timeout_ms >= 0 && clock::now() >= deadline) return std::nullopt;
-        continue;
-      }
-      read_input();
-    }
+    if (!fill(timeout_ms)) return std::nullopt;
+    return pop();
+  }
+
+  bool key_ready() override {
+    if (!keys_.empty()) return true;
+    if (poll_input(0) > 0) read_input();
+    return !keys_.empty();
+  }
+
+  bool wait_input(int timeout_ms, bool) override {
+    sound_pending_bell();
+    return fill(timeout_ms);
   }
 
   bool key_waiting(bool) override {
@@ -212,16 +216,58 @@ class TerminalBackend final : public Backend {
 
   void beep(int frequency, int duration_ms) override {
     if (frequency > 0) {
-      ::beep();
-      pause_ms(std::min(duration_ms, 250));
-    } else {
-      pause_ms(std::min(duration_ms, 500));
+      bell_pending_ = true;
+      return;
     }
+    sound_pending_bell();
+    pause_ms(std::min(duration_ms, 500));
   }
 
  private:
   static void pause_ms(int ms) {
     if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+  }
+
+  // Reads input until a key is decoded or timeout_ms pass (negative: no
+  // limit); true when a key is waiting.
+  bool fill(int timeout_ms) {
+    using clock = std::chrono::steady_clock;
+    auto deadline = clock::now() + std::chrono::milliseconds(std::max(timeout_ms, 0));
+    for (;;) {
+      if (!keys_.empty()) return true;
+      int wait = -1;
+      if (timeout_ms >= 0) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - clock::now()).count();
+        wait = static_cast<int>(std::max<long long>(left, 0));
+      }
+      if (decoder_.pending()) wait = wait < 0 ? kEscDelayMs : std::min(wait, kEscDelayMs);
+      // A bell asked for while keys were waiting sounds before the wait.
+      sound_pending_bell();
+      int rc = poll_input(wait);
+      if (rc < 0) continue;  // interrupted (a resize): look again
+      if (rc == 0) {
+        if (decoder_.pending()) {
+          decoder_.timeout(keys_);
+          continue;
+        }
+        if (timeout_ms >= 0 && clock::now() >= deadline) return false;
+        continue;
+      }
+      read_input();
+    }
+  }
+
+  // The bell: asked for, it sounds with the next frame or before the next
+  // wait, whichever comes first, so a run of refused type-ahead rings once
+  // and never holds up the keys behind it.
+  void ring() {
+    bell_pending_ = false;
+    if (bel_) ::putp(bel_);
+  }
+  void sound_pending_bell() {
+    if (!bell_pending_) return;
+    ring();
+    ::fflush(stdout);
   }
 
   int pop() {
@@ -323,6 +369,11 @@ class TerminalBackend final : public Backend {
     }
   }
 
+  static const char* cap(const char* name) {
+    const char* s = tigetstr(name);
+    return s && s != reinterpret_cast<char*>(-1) ? s : nullptr;
+  }
+
   void build_reset() {
     std::string r(kKeyModesOff);
     r += "\x1b[0m";
@@ -361,6 +412,11 @@ class TerminalBackend final : public Backend {
   std::vector<int> keys_;
   std::vector<Cell> shown_ = std::vector<Cell>(static_cast<std::size_t>(Screen::kRows * Screen::kCols));
   bool drawn_ = false;
+  bool cursor_shown_ = false;
+  bool bell_pending_ = false;
+  const char* cnorm_ = nullptr;
+  const char* civis_ = nullptr;
+  const char* bel_ = nullptr;
   std::uint64_t version_ = 0;
   const Screen* last_ = nullptr;
   struct sigaction old_[std::size(kFatalSignals)]{};

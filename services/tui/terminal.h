@@ -7,11 +7,14 @@
 //   alternate set when the locale is not UTF-8).
 // - Colours: the 16 text-mode foregrounds when the terminal has 16 colours,
 //   else the 8 base colours with bold for the bright ones.
-// - Only the cells that changed are drawn. The cursor shows only where the
-//   screen's cursor is visible (entry fields).
+// - Only the rows that changed are drawn (rows are compared whole), and a
+//   frame goes out in one write; the cursor shows only where the screen's
+//   cursor is visible (entry fields) and is switched only when that changes.
 // - A terminal smaller than 80x25 shows the top-left part; resizing redraws.
-// - Beeps ring the terminal bell; durations are milliseconds, kept short
-//   (a beep waits at most 250 ms, a silent pause at most 500 ms).
+// - Beeps ring the terminal bell without waiting: the bell goes out with the
+//   next frame or before the next wait for a key, so a burst of beeps over
+//   type-ahead rings once and never stalls the keys. A silent pause
+//   (frequency 0) waits, at most 500 ms.
 // - The terminal is put back as it was when the backend goes away, when the
 //   program ends by exit(), and on the fatal signals.
 //

@@ -33,13 +33,13 @@ TEST(VrlinitProgram, ExplainsItsCommandLine) {
   EXPECT_NE(help.output.find("Usage: vrlinit [options] PROGRAM_DIR [DATA_DIR]"), std::string::npos) << help.output;
 
   auto bad = run_program({testing_support::vrlinit_path(), "--size", "lots", "x"});
-  EXPECT_EQ(bad.status, 1);
+  EXPECT_EQ(bad.status, 2);
   EXPECT_NE(bad.output.find("--size takes EMPLOYEES:PUNCHES"), std::string::npos) << bad.output;
 
   TempDir dir;
   auto pw = run_program({testing_support::vrlinit_path(), "--admin-user", "A", "--admin-password", "12345678901",
                          dir.path() + "site"});
-  EXPECT_EQ(pw.status, 1);
+  EXPECT_EQ(pw.status, 2);
   EXPECT_FALSE(fs::exists(dir.path() + "site"));
 }
 
@@ -56,7 +56,7 @@ TEST(VrlinitProgram, MakesASiteTheDatabaseToolReadsAndRefusesToOverwriteIt) {
   EXPECT_EQ(sql(site + "VRLSET.DAT", "select DATA_PATH from VRLSET"), site + "DATA/\n");
 
   auto again = run_vrlinit({site});
-  EXPECT_EQ(again.status, 2);
+  EXPECT_EQ(again.status, 3);
   EXPECT_NE(again.output.find("already exists"), std::string::npos) << again.output;
 
   auto forced = run_vrlinit({"--force", "--company", "Second Try", site});

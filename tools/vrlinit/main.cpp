@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "common/about.h"
 #include "services/core/clock.h"
 #include "tools/vrlinit/options.h"
 #include "tools/vrlinit/prompt.h"
@@ -13,6 +14,10 @@
 
 int main(int argc, char** argv) {
   using namespace vrlinit;
+  if (argc > 1 && std::string(argv[1]) == "--version") {
+    std::cout << common::version_text({"vrlinit", "", ""});
+    return 0;
+  }
   ParsedArgs args = parse_args(std::vector<std::string>(argv + 1, argv + argc));
   if (args.help) {
     std::cout << usage();
@@ -20,7 +25,7 @@ int main(int argc, char** argv) {
   }
   if (!args.error.empty()) {
     std::cerr << "vrlinit: " << args.error << "\n\n" << usage();
-    return 1;
+    return 2;
   }
   try {
     // Refuse an existing site before asking for anything.
@@ -28,7 +33,7 @@ int main(int argc, char** argv) {
     if (auto existing = existing_site_file(paths); !existing.empty() && !args.options.force) {
       std::cerr << "vrlinit: a site already exists here (" << existing
                 << "); give --force to replace it and lose its data\n";
-      return 2;
+      return 3;
     }
     if (!ask_admin(args, std::cin, std::cout, STDIN_FILENO)) {
       std::cerr << "vrlinit: no administrator given; the site was not made\n";
@@ -37,7 +42,7 @@ int main(int argc, char** argv) {
     svc::SystemClock clock;
     if (create_site(args.options, clock, std::cout) == Outcome::SiteExists) {
       std::cerr << "vrlinit: a site already exists here; give --force to replace it\n";
-      return 2;
+      return 3;
     }
   } catch (const std::exception& e) {
     std::cerr << "vrlinit: " << e.what() << "\n";

@@ -49,8 +49,9 @@ std::string usage() {
          "  --size EMPLOYEES:PUNCHES add a large company for benchmarks, e.g. 1000:1000000\n"
          "  --force                  replace an existing site (its data is lost)\n"
          "  --help                   show this text\n"
+         "  --version                show the version and the libraries in use\n"
          "\n"
-         "Exit codes: 0 done, 1 bad command line or failure, 2 a site already exists.\n";
+         "Exit codes: 0 done, 1 failure, 2 bad command line, 3 a site already exists.\n";
 }
 
 ParsedArgs parse_args(const std::vector<std::string>& args) {
