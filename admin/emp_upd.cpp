@@ -302,7 +302,9 @@ void EMP_UPD2(Context& ctx) {
   f.help("EMP_UPD2");
   auto [l1, l2] = common::XIMS(ctx.MES, 19);
   f.set_help_lines(l1, l2);
-  f.message(action == common::kAdd ? "Employee Record will be Added" : "Employee Record will be Changed");
+  const char* const action_text =
+      action == common::kAdd ? "Employee Record will be Added" : "Employee Record will be Changed";
+  f.message(action_text);
   f.display();
 
   auto store_birth = [&] {
@@ -383,6 +385,7 @@ void EMP_UPD2(Context& ctx) {
           common::with_code_list(code_files(ctx), code->kind,
                                  [&](const auto& list) { set_code_text(code->kind, list.code(list.file->rec)); });
           f.display(field);
+          f.message(action_text);  // the field now holds a code on file
           f.select(field + 1);
         }
       }
@@ -401,14 +404,15 @@ void EMP_UPD2(Context& ctx) {
       continue;
     }
     if (code) {
-      if (code_text(code->kind).empty()) continue;
-      int rc = 0;
+      int rc = svc::kOk;
       std::string err;
-      read_code(code->kind, rc, err);
+      if (!code_text(code->kind).empty()) read_code(code->kind, rc, err);
       if (rc != svc::kOk) {
         common::CHK_CODE(ctx, code->kind, rc, err);
         f.message(ctx.message);
         f.select(field);
+      } else {
+        f.message(action_text);
       }
       continue;
     }

@@ -43,8 +43,9 @@ void EMP_TBL(Context& ctx, int kind) {
 
   svc::Form f(ctx.con, 1, 1, 25, 80, {.frame = svc::Frame::Double, .title = title.c_str()});
   f.text(2, 5, "Employee Name");
-  f.text(2, 48, "EMP#");
-  f.text(2, 60, master ? "Dept." : "Info.");
+  // Over the columns of the rows below: EMP# at 47, department or info at 59.
+  f.text(2, 47, "EMP#");
+  f.text(2, 59, master ? "Dept." : "Info.");
   f.text(3, 2, svc::repeat('\xC4', 78));
   f.text(4 + kRows, 2, svc::repeat('\xC4', 78));
   f.text(19, 5, "Search:");

@@ -46,25 +46,25 @@ void SHOUSER(Context& ctx) {
   ctx.required_level = 1;
   if (common::CHKLOG(ctx) == 1) return;
 
-  svc::Form f(ctx.con, 2, 5, 22, 72, {.title = " System Users "});
+  svc::Form f(ctx.con, 2, 3, 22, 76, {.title = " System Users "});
   const std::int64_t count = ctx.EMP.records();
-  f.text(2, 2, svc::center("There are " + std::to_string(count) + " Current System Users Listed", 70));
-  f.text(4, 3, "Emp #       Lvl  User ID      Name");
-  f.message_field(17, 2, 70);
-  f.help_lines(19, 1, 70);
+  f.text(2, 2, svc::center("There are " + std::to_string(count) + " Current System Users Listed", 74));
+  f.text(4, 5, "Emp #       Lvl  User ID      Name");
+  f.message_field(17, 2, 74);
+  f.help_lines(19, 3);
   // The legend: Use <arrows> to Scan, ESC Return, Press ENTER to Edit, DEL Delete.
-  f.text(21, 3, "Use");
-  f.text(21, 7, std::string("\x18\x19"), kKeyAttr);
-  f.text(21, 10, "to Scan");
-  f.legend(21, 19, "ESC", "Return");
-  f.text(21, 31, "Press");
-  f.legend(21, 37, "ENTER", "to Edit");
-  f.legend(21, 52, "DEL", "Delete");
+  f.text(21, 5, "Use");
+  f.text(21, 9, std::string("\x18\x19"), kKeyAttr);
+  f.text(21, 12, "to Scan");
+  f.legend(21, 21, "ESC", "Return");
+  f.text(21, 33, "Press");
+  f.legend(21, 39, "ENTER", "to Edit");
+  f.legend(21, 54, "DEL", "Delete");
   f.help("SHOUSER");
   f.returns({svc::key::kIns, svc::key::kDel, svc::key::kEnter, svc::key::kAccept, svc::key::kReject});
 
   svc::RecordSource<data::EmpRec> source(ctx.EMP, data::EmpRec::NAME_KEY);
-  svc::Table<Row> table(f, 5, 2, 12, 70, source, row_text);
+  svc::Table<Row> table(f, 5, 4, 12, 70, source, row_text);
   if (table.first_page() == 0) {
     svc::Window w(ctx.con, 10, 16, 5, 50, svc::Frame::Double, svc::make_attr(svc::color::kWhite, svc::color::kRed));
     w.center(3, "You Must Add Employees First! - Press any key");
@@ -118,21 +118,21 @@ void UPDUSER(Context& ctx) {
   }
   svc::Text<10> password;
 
-  svc::Form f(ctx.con, 6, 12, 15, 56, {.title = " Password Update Form "});
-  f.text(3, 4, "EMP#    :");
-  f.text(4, 4, "Name    :");
-  f.text(6, 4, "Level   :");
-  f.text(7, 4, "User ID :");
-  f.text(8, 4, "Password:");
+  svc::Form f(ctx.con, 6, 3, 15, 76, {.title = " Password Update Form "});
+  f.text(3, 14, "EMP#    :");
+  f.text(4, 14, "Name    :");
+  f.text(6, 14, "Level   :");
+  f.text(7, 14, "User ID :");
+  f.text(8, 14, "Password:");
   auto fFirst = f.hidden();
-  f.display(3, 14, rec.EMP, svc::pic::text(9));
-  auto fName = f.display(4, 14, 40);
-  auto fLevel = f.choice(6, 14, rec.LEVEL, {"1", "2", "3"});
-  auto fUser = f.entry(7, 14, rec.USERID, {.upper = true});
-  auto fPass = f.entry(8, 14, password, {.password = true});
-  auto fSave = f.pause(10, 12, " Press ENTER to Save & Continue ");
-  f.message_field(11, 2, 52);
-  f.help_lines(12, 1, 54);
+  f.display(3, 24, rec.EMP, svc::pic::text(9));
+  auto fName = f.display(4, 24, 40);
+  auto fLevel = f.choice(6, 24, rec.LEVEL, {"1", "2", "3"});
+  auto fUser = f.entry(7, 24, rec.USERID, {.upper = true});
+  auto fPass = f.entry(8, 24, password, {.password = true});
+  auto fSave = f.pause(10, 23, " Press ENTER to Save & Continue ");
+  f.message_field(11, 2, 74);
+  f.help_lines(12, 3);
   f.returns({svc::key::kAccept, svc::key::kReject, svc::key::kF(9)});
   f.help("UPDUSER");
   auto show_name = [&] {

@@ -100,20 +100,20 @@ void NAME_LST1(ProgramContext& ctx, svc::RecFile<EmpRec>& emp) {
 
   constexpr int kRows = 12;
   constexpr int kWidth = 52;
-  svc::Form f(ctx.con, 2, 12, 21, 56, {.title = " Employee Lookup Table "});
-  f.text(2, 4, "Employee Name");
-  f.text(2, 46, "EMP#");
-  f.text(3, 2, svc::repeat('\xC4', 54));
-  f.text(4 + kRows, 2, svc::repeat('\xC4', 54));
-  f.text(17, 4, "Search:");
-  auto fSearch = f.display(17, 12, static_cast<int>(NameSearch::kMax));
-  f.text(18, 2, svc::center("Select Employee & Press ENTER", 54));
-  f.message_field(19, 2, 54);
+  svc::Form f(ctx.con, 2, 10, 21, 60, {.title = " Employee Lookup Table "});
+  f.text(2, 6, "Employee Name");
+  f.text(2, 49, "EMP#");
+  f.text(3, 2, svc::repeat('\xC4', 58));
+  f.text(4 + kRows, 2, svc::repeat('\xC4', 58));
+  f.text(17, 6, "Search:");
+  auto fSearch = f.display(17, 14, static_cast<int>(NameSearch::kMax));
+  f.text(18, 2, svc::center("Select Employee & Press ENTER", 58));
+  f.message_field(19, 2, 58);
   f.returns({key::kEsc, key::kEnter, key::kAccept, key::kReject});
   f.help("NAME_LST1");
 
   EmployeeSource src(emp);
-  svc::Table<EmpRow> t(f, 4, 3, kRows, kWidth, src, [](const EmpRow& r) {
+  svc::Table<EmpRow> t(f, 4, 5, kRows, kWidth, src, [](const EmpRow& r) {
     std::string name = full_name(r.rec.EMPNAME);
     name.resize(41, ' ');
     return " " + name + "  " + r.rec.EMP.str();

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <thread>
+#include <vector>
 
 #include "services/core/strings.h"
 #include "services/tui/form.h"
@@ -25,6 +26,37 @@ class InUseNotice {
  private:
   svc::Window win_;
 };
+
+// Words into lines of at most `width` columns; a word longer than a line
+// (a path) is broken where the line ends.
+std::vector<std::string> wrap_words(std::string_view text, std::size_t width) {
+  std::vector<std::string> out;
+  std::string line;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    while (i < text.size() && text[i] == ' ') ++i;
+    std::size_t j = i;
+    while (j < text.size() && text[j] != ' ') ++j;
+    std::string_view word = text.substr(i, j - i);
+    i = j;
+    while (!word.empty()) {
+      std::size_t room = line.empty() ? width : width - std::min(width, line.size() + 1);
+      if (word.size() <= room) {
+        if (!line.empty()) line += ' ';
+        line += word;
+        word = {};
+      } else if (line.empty()) {
+        out.emplace_back(word.substr(0, width));
+        word.remove_prefix(width);
+      } else {
+        out.push_back(std::move(line));
+        line.clear();
+      }
+    }
+  }
+  if (!line.empty()) out.push_back(std::move(line));
+  return out;
+}
 
 int open_once(svc::RecFileCore& f, const std::string& path) {
   f.close();
@@ -107,17 +139,29 @@ int SHAREIT_core(ProgramContext& ctx, svc::RecFileCore& f, const std::string& pa
 void CHKERR(ProgramContext& ctx, int errcode, std::string_view errtext, std::string_view message) {
   if (errcode == 0) return;
   {
-    svc::Window w(ctx.con, 5, 9, 15, 64, svc::Frame::Double, svc::make_attr(svc::color::kWhite, svc::color::kRed),
+    // The error text and the message wrapped into the box: an engine's text
+    // often names a path and runs far past one line.
+    constexpr int kBoxLines = 8;
+    constexpr std::size_t kBoxWidth = 56;
+    std::vector<std::string> lines = wrap_words(errtext, kBoxWidth);
+    for (auto& l : wrap_words(message, kBoxWidth)) lines.push_back(std::move(l));
+    if (lines.size() > kBoxLines) {
+      lines.resize(kBoxLines);
+      std::string& last = lines.back();
+      if (last.size() > kBoxWidth - 3) last.resize(kBoxWidth - 3);
+      last += "...";
+    }
+    svc::Window w(ctx.con, 3, 9, 21, 64, svc::Frame::Double, svc::make_attr(svc::color::kWhite, svc::color::kRed),
                   " Program Halt! ");
     w.center(3, "An unexpected error has occurred.  Write down the information");
     w.center(4, "contained in the box below, then refer to the User Guide for");
     w.center(5, "more information.");
     w.center(6, "If you are unable to correct the problem, call your support");
     w.center(7, "person as soon as possible.");
-    svc::Window box(ctx.con, 13, 12, 4, 58, svc::Frame::Single, svc::make_attr(svc::color::kYellow, svc::color::kRed));
-    box.put(2, 2, svc::sub(std::string(errtext), 1, 56));
-    box.put(3, 2, svc::sub(std::string(message), 1, 56));
-    w.center(14, "Press any key to exit to DOS...");
+    svc::Window box(ctx.con, 11, 12, kBoxLines + 2, 58, svc::Frame::Single,
+                    svc::make_attr(svc::color::kYellow, svc::color::kRed));
+    for (std::size_t i = 0; i < lines.size(); ++i) box.put(static_cast<int>(i) + 2, 2, lines[i]);
+    w.center(20, "Press any key to exit to DOS...");
     for (int i = 0; i < 3; ++i) ctx.beep(600, 120);
     ctx.con.get_key();
   }

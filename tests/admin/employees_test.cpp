@@ -163,6 +163,23 @@ INSTANTIATE_TEST_SUITE_P(Kinds, CodeNotOnFile,
                                            BadCode{5, "This Account Code is Not on File!"},
                                            BadCode{9, "This User 1 Code is Not on File!"}));
 
+TEST_F(Employees, TheNotOnFileMessageGoesOnceTheFieldHoldsACodeOnFile) {
+  const std::vector<std::vector<Keys>> fixes = {
+      {key::kF(5), key::kEnter},  // picked from the list
+      {"SHOP", key::kEnter},       // typed
+  };
+  for (const auto& fix : fixes) {
+    Site t;
+    t.add_dept("SHOP");
+    t.ctx.EMP.clear();
+    t.ctx.action = common::kChange;
+    t.d.keys(enters(4) + std::vector<Keys>{"ZZ", key::kEnter} + fix);
+    ASSERT_FALSE(t.d.run([&] { admin::EMP_UPD2(t.ctx); }));
+    EXPECT_FALSE(t.d.shows("Not on File")) << t.d.dump();
+    EXPECT_TRUE(t.d.shows("Employee Record will be Changed")) << t.d.dump();
+  }
+}
+
 TEST_F(Employees, LookupOnAnEmptyAccountListKeepsTheField) {
   s.ctx.EMP.clear();
   s.ctx.action = common::kChange;

@@ -186,6 +186,27 @@ TEST(Chkerr, ReturnsWithoutAnErrorAndOtherwiseHaltsWithExitCode1) {
   }
 }
 
+TEST(Chkerr, ALongErrorTextIsWrappedInTheBoxNotCut) {
+  Station s;
+  const std::string path = "/srv/vorlane/company-data/VTIME.DAT";
+  const std::string err = "File Is In Use by Another Station: database is locked (" + path + ")";
+  s.run([&] { common::CHKERR(s.ctx, svc::kErrEngine, err, "VTIME/PURGE Error: " + err); });
+  // The words of the text in order over the box's lines, each line inside the box.
+  std::string joined;
+  for (int r = 1; r <= 25; ++r) {
+    std::string row = s.d.row(r);
+    auto bar = row.find("\u2502");  // the box's left side
+    if (bar == std::string::npos || row.find("\u2502", bar + 1) == std::string::npos) continue;
+    std::string inside = row.substr(bar + 3, row.find("\u2502", bar + 1) - bar - 3);
+    while (!inside.empty() && inside.back() == ' ') inside.pop_back();
+    while (!inside.empty() && inside.front() == ' ') inside.erase(0, 1);
+    if (!joined.empty() && !inside.empty()) joined += ' ';
+    joined += inside;
+  }
+  EXPECT_NE(joined.find(err + " VTIME/PURGE Error: " + err), std::string::npos) << s.d.dump();
+  EXPECT_TRUE(s.d.shows("Press any key to exit to DOS..."));
+}
+
 TEST(GetPath, TheAnswerEndsInASlashAndEscGivesNothing) {
   struct Case {
     std::vector<Keys> keys;
