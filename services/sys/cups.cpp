@@ -82,7 +82,7 @@ CupsAnswer cups_ready(std::string_view queue, const CupsCommands& cmd) {
     q = d.text;
   }
   RunResult r = ask(cmd.lpstat, {"-p", q});
-  std::string t = trimmed(r.output);
+  std::string t(trim_space(r.output));
   if (r.status != RunResult::Status::Exited || r.exit_code != 0) return {false, why(r)};
   // "printer <queue> is idle.  enabled since ..." or "printer <queue> disabled since ..."
   std::string first = t.substr(0, t.find('\n'));
