@@ -261,6 +261,7 @@ ScheduleTotals SDAY_UPD(Context& ctx, int all) {
       }
       svc::Time t = field == fStart ? rec.START : rec.END;
       if (t == 0) {
+        f.message("A TIME MUST BE ENTERED");
         ctx.beep();
         f.select(field);
         continue;

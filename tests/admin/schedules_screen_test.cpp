@@ -193,6 +193,29 @@ TEST_F(Schedules, AChangeKeepsTheBreakOfItsHours) {
   }
 }
 
+// Refused input says why on the message line, and the reason goes once the
+// field is left: the form's own refusal of a value as a rule's.
+TEST_F(Schedules, RefusedInputSaysWhyUntilTheFieldIsLeft) {
+  open();
+  p.ctx.EMP.clear();
+  p.ctx.EMP.rec.EMP = "200";
+  ASSERT_EQ(p.ctx.EMP.get(data::EmpRec::EMP_KEY), svc::kOk);
+  p.ctx.cal_date = kToday - 1;
+  p.ctx.action = common::kAdd;
+  std::vector<std::string> seen;  // the screen at each pause of the script
+  p.d.con().set_idle([&] { seen.push_back(p.d.dump()); });
+  EXPECT_FALSE(run([&] { admin::SPEED_UPD(p.ctx); },
+                   {key::kEnter, "01/10/24", key::kEnter, Keys::idle(1),  //
+                    "01/16/24", key::kEnter, "25:99", key::kEnter, Keys::idle(1), "8:00AM", key::kEnter}));
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_NE(seen[0].find("ENDING DATE MUST BE GREATER THAT START DATE!"), std::string::npos) << seen[0];
+  EXPECT_NE(seen[1].find("INVALID TIME - USE HH:MMAM"), std::string::npos) << seen[1];
+  EXPECT_EQ(seen[1].find("ENDING DATE"), std::string::npos) << seen[1];
+  EXPECT_TRUE(p.d.shows("Schedule will be Added")) << p.d.dump();
+  EXPECT_FALSE(p.d.shows("INVALID TIME")) << p.d.dump();
+  EXPECT_TRUE(all().empty());
+}
+
 TEST_F(Schedules, TimesMayNotBeEmptyAndNoHoursAreStoredAsSuch) {
   open();
   EXPECT_FALSE(add_one(kToday, {"Smith", key::kEnter, key::kEnter, key::kAccept}));
