@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "admin/archives.h"
+#include "admin/audit.h"
 #include "admin/codes.h"
 #include "admin/employees.h"
 #include "admin/maintenance.h"
@@ -77,6 +78,7 @@ std::vector<Entry> sys_entries() {
       {" Maintenance ", "                 Purge & Pack Database Files ", [](Context& c) { MAIN_OPTS(c); }},
       {" Codes ", "               Edit, Add or Delete Code Tables", CD_MENU},
       {" Archives ", "               Archive Time Card Database Files", [](Context& c) { FILE_TBL(c, 1); }},
+      {" Audit ", "          Punch Journal: History, Rounding & Chain Check", AUDIT},
   };
 }
 

@@ -205,7 +205,8 @@ TEST_F(Menus, ASubMenuMovesWithLeftAndRightAndRunsTheEntryWithEnter) {
     const char* description;
   };
   const std::vector<Case> cases = {
-      {{key::kLeft}, "               Archive Time Card Database Files"},
+      {{key::kLeft}, "          Punch Journal: History, Rounding & Chain Check"},
+      {{key::kLeft, key::kLeft}, "               Archive Time Card Database Files"},
       {{key::kLeft, key::kRight}, "                 Main Program Setup Options"},
       {{key::kRight, key::kRight}, "                 Purge & Pack Database Files"},
   };
