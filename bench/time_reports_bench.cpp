@@ -270,13 +270,13 @@ int main(int argc, char** argv) {
   const std::string vtime_small = data_dir_of(small) + "VTIME.DAT";
   const std::string work = fs::temp_directory_path() / ("vrl_tr_bench_" + std::to_string(getpid()) + "/");
   fs::create_directories(work);
-  long punches = 0;
+  double punches = 0;
   {
     svc::RecFile<data::VtiRec> f;
     if (f.open(vtime) != svc::kOk) fail(f.error());
-    punches = static_cast<long>(f.records());
+    punches = static_cast<double>(f.records());
   }
-  std::printf("time-card file: %ld punches\n\n", punches);
+  std::printf("time-card file: %.0f punches\n\n", punches);
 
   // Warm the page cache, then the best of three of each.
   raw_tc1(vtime, work + "raw.txt");
