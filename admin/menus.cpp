@@ -12,6 +12,7 @@
 #include "admin/messages.h"
 #include "admin/onduty.h"
 #include "admin/options.h"
+#include "admin/report_library.h"
 #include "admin/schedules.h"
 #include "admin/startup.h"
 #include "admin/timecards.h"
@@ -84,8 +85,8 @@ std::vector<Entry> sys_entries() {
 
 std::vector<Entry> prt_entries() {
   return {
-      {" Report Library ", "             Print, View or Save Reports to File            ", kNotInstalled},  // REPORT_LST
-      {" Setup Reports ", "            Setup Report Print Default Options            ", kNotInstalled},    // RPT_TBL
+      {" Report Library ", "             Print, View or Save Reports to File            ", REPORT_LST},
+      {" Setup Reports ", "            Setup Report Print Default Options            ", RPT_TBL},
       {" Printer Setup ", "         Select up to 4 Default Printers & Locations        ", kNotInstalled},  // PRT_SETUP
   };
 }
