@@ -416,6 +416,7 @@ int RecFileCore::check_schema() {
     sqlite3_finalize(q);
     if (r != SQLITE_ROW) {
       if (r != SQLITE_DONE) return fail_from_engine(r, "schema");
+      if (k.decl->made_on_open && exec(index_sql(k)) == kOk) continue;
       set_error(kErrBuildKeys, n + " missing");
       return err_;
     }
