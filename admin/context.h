@@ -9,6 +9,7 @@
 #include "common/context.h"
 #include "common/site.h"
 #include "common/startup.h"
+#include "data/journal.h"
 #include "data/records.h"
 #include "services/recfile/recfile.h"
 
@@ -24,6 +25,7 @@ class Context : public common::ProgramContext {
   File<data::VtsRec> VTS;
   File<data::EmpRec> EMP;
   File<data::VtiRec> VTI;
+  File<data::JrnRec> JRN;  // the punch journal, inside VTI's file
   File<data::CodRec> COD;
   File<data::Cm1Rec> CM1;
   File<data::Cm2Rec> CM2;
@@ -37,6 +39,8 @@ class Context : public common::ProgramContext {
   File<data::DbfRec> DBF;  // mode 7
 
   common::FileNames names;
+  // Where CALLPGM finds the programs it starts; empty: beside vrl itself.
+  std::string child_dir;
   common::ShareTiming share_timing;
 
   // The setup record as the file held it when last read or written: the

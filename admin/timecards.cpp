@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "common/audit.h"
 #include "common/calendar.h"
 #include "common/lookup.h"
 #include "common/name_list.h"
@@ -164,11 +165,24 @@ void TC_UPD(Context& ctx) {
   f.display();
 
   // The write at the last field; false when the operator must edit again.
+  // Every save is journaled with it; the site may want to know why.
   auto write = [&]() -> bool {
+    auto how = action == common::kAdd      ? svc::WriteAction::Add
+               : action == common::kDelete ? svc::WriteAction::Delete
+                                           : svc::WriteAction::Change;
+    common::JournalSave also{ctx, ctx.JRN, ctx.VTI, how, {}};
+    if (how != svc::WriteAction::Add && common::asks_change_reason(common::Config::load(ctx.program_dir)) &&
+        !common::ask_reason(ctx, also.reason)) {
+      f.display();
+      f.select(fDate);
+      return false;
+    }
+    if (data::open_journal(ctx.JRN, ctx.VTI) != svc::kOk) common::CHKERR(ctx, ctx.JRN, "VJOURNAL/TC_UPD Error: ");
     ctx.VTI.rec = rec;
     if (action == common::kAdd) {
       std::optional<VtiRec> came_first;
-      switch (common::add_punch(ctx.VTI, rec, opened_with, came_first, [] { return svc::kOk; })) {
+      switch (common::add_punch(ctx.VTI, rec, opened_with, came_first,
+                                [&] { return also(svc::SaveOutcome::Written, nullptr); })) {
         case common::PunchAdd::Added:
           ctx.VTI.rec = rec;
           ctx.con.flush_typeahead();
@@ -190,8 +204,7 @@ void TC_UPD(Context& ctx) {
       common::CHKERR(ctx, ctx.VTI, "VTIME/TC_UPD Error: ");
       return false;
     }
-    auto how = action == common::kDelete ? svc::WriteAction::Delete : svc::WriteAction::Change;
-    switch (svc::save_checked(ctx.VTI, how, pos, saved)) {
+    switch (svc::save_checked(ctx.VTI, how, pos, saved, svc::kHoldSeconds, also)) {
       case svc::SaveOutcome::Written:
       case svc::SaveOutcome::ReAdded:  // deleted meanwhile: the edited punch is filed again
       case svc::SaveOutcome::Gone:
