@@ -97,7 +97,7 @@ TEST_F(Schedules, TheDateTableCountsHoursAndTakesTheKeysAEAndD) {
   // Boss from 7:00 to 15:00, picked from the employee list.
   ASSERT_TRUE(run([&] { admin::SDAY_TBL(p.ctx); },
                   {key::kEnter, 'd', key::kEnter,                                                          //
-                   'e', key::kEnter, key::kEnter, "4:00PM", key::kEnter, key::kEnter, key::kAccept,       //
+                   'e', key::kEnter, "4:00PM", key::kEnter, key::kEnter, key::kAccept,                   //
                    'a', "Boss", key::kEnter, "7:00AM", key::kEnter, "3:00PM", key::kEnter, key::kAccept,  //
                    key::kF(9)}));
   screen = p.d.dump();
@@ -163,6 +163,41 @@ TEST_F(Schedules, AShiftPastMidnightFollowsTheAccountMethod) {
     }
     // The form leaves the record on the date it was asked for.
     EXPECT_EQ(p.ctx.TRX.rec.START, time_of(22, 0)) << c.method;
+  }
+}
+
+// The first key typed into a change or the all-employees form goes to the
+// start time, and replaces the time shown there.
+TEST_F(Schedules, TheFormsTakeTheirFirstKey) {
+  schedule("200", "Smith", "John", kToday, time_of(6, 0), time_of(14, 0), time_of(7, 30));
+  open();
+  struct Case {
+    const char* what;
+    int action, all;
+    const char* typed;
+    svc::Time start;
+  };
+  for (const Case& c : {Case{"a change", common::kChange, 0, "10:00PM", time_of(22, 0)},
+                        Case{"all employees", common::kAdd, 1, "12:00AM", svc::kTimeMidnight}}) {
+    p.ctx.TRX.clear();
+    if (c.action == common::kChange) {
+      p.ctx.TRX.rec.EMPNAME.LAST = "Smith";
+      p.ctx.TRX.rec.EMPNAME.FIRST = "John";
+      p.ctx.TRX.rec.EMP = "200";
+      p.ctx.TRX.rec.DATE = kToday;
+      p.ctx.TRX.rec.START = time_of(6, 0);
+      ASSERT_EQ(p.ctx.TRX.get(data::TrxRec::EMP_KEY), svc::kOk);
+    } else {
+      p.ctx.TRX.rec.DATE = kToday + 3;
+      p.ctx.last_start = time_of(6, 0);
+      p.ctx.last_end = time_of(14, 0);
+    }
+    p.ctx.action = c.action;
+    ASSERT_TRUE(run([&] { admin::SDAY_UPD(p.ctx, c.all); }, {c.typed, key::kEnter, key::kF(9)})) << c.what << p.d.dump();
+    bool found = false;
+    for (const auto& t : all())
+      found = found || (t.EMP == "200" && t.START == c.start && t.END == time_of(14, 0));
+    EXPECT_TRUE(found) << c.what;
   }
 }
 
