@@ -564,8 +564,11 @@ int RecFileCore::build_index(KeyId k) {
     set_error(kErrNotOpen, decl_.base);
     return err_;
   }
+  // Once made, the engine keeps the index up to date with every write, so an
+  // index that exists is current: building it again would only double the
+  // time of the first report that asks for it.
   const auto& rk = key(k);
-  if (exec(index_sql(rk) + "; REINDEX " + quote(index_name(rk))) != kOk) return err_;
+  if (exec(index_sql(rk)) != kOk) return err_;
   set_error(kOk);
   return kOk;
 }
