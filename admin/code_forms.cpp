@@ -82,6 +82,7 @@ void code_form(Context& ctx, const CodeList<T>& list, const CodeFormTexts& tx) {
     }
     if (field == fCode) {
       if (code.blank()) {
+        f.message("A CODE MUST BE ENTERED");
         ctx.beep();
         f.select(fCode);
         continue;
