@@ -337,6 +337,10 @@ int RecFileCore::create(const std::string& path) {
     set_error(kErrAccessDenied, path + " already exists");
     return err_;
   }
+  // Made here so that the umask decides its mode (the engine's own default
+  // would keep the group from writing); the engine takes an empty file as a
+  // new database, and gives its -wal and -shm files the same mode.
+  if (int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666); fd >= 0) ::close(fd);
   sqlite3* db = nullptr;
   int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                            nullptr);
