@@ -208,6 +208,20 @@ TEST(Chkerr, ALongErrorTextIsWrappedInTheBoxNotCut) {
   EXPECT_TRUE(s.d.shows("Press any key to exit to DOS..."));
 }
 
+// A file that is not a database halts with its name and what to do, not
+// with a "not found" from the caller.
+TEST(Shareit, AFileThatIsNotADatabaseHaltsSayingItIsDamaged) {
+  TempDir dir;
+  testing_support::write_file(dir.file("VTIME.DAT"), std::string(8192, 'x'));
+  Station s;
+  svc::RecFile<data::VtiRec> f;
+  s.d.keys({key::kEnter});
+  int code = s.run([&] { common::SHAREIT(s.ctx, f, dir.file("VTIME.DAT"), "VTIME", common::kShareOpen, kQuick); });
+  EXPECT_EQ(code, 1);
+  EXPECT_TRUE(s.d.shows("FILE IS DAMAGED:")) << s.d.dump();
+  EXPECT_TRUE(s.d.shows("Restore it from a backup")) << s.d.dump();
+}
+
 TEST(OpenFiles, DataFilesOthersCanReadAreWarnedOfWithTheCommandThatClosesThem) {
   TempDir tmp;
   const std::string root = tmp.path().substr(0, tmp.path().size() - 1);

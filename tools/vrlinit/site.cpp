@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <ostream>
@@ -51,6 +52,7 @@ void write_text(const std::string& path, std::string_view bytes) {
   std::ofstream f(path, std::ios::binary | std::ios::trunc);
   f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   f.close();
+  if (!f && (errno == ENOSPC || errno == EDQUOT)) throw SiteError(svc::fault_text(svc::kErrDiskFull, path));
   if (!f) throw SiteError("cannot write " + path);
 }
 
