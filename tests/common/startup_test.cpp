@@ -215,9 +215,9 @@ TEST(Shareit, AFileThatIsNotADatabaseHaltsSayingItIsDamaged) {
   testing_support::write_file(dir.file("VTIME.DAT"), std::string(8192, 'x'));
   Station s;
   svc::RecFile<data::VtiRec> f;
-  s.d.keys({key::kEnter});
-  int code = s.run([&] { common::SHAREIT(s.ctx, f, dir.file("VTIME.DAT"), "VTIME", common::kShareOpen, kQuick); });
-  EXPECT_EQ(code, 1);
+  // The halt window waits for its key: the screen is read there.
+  s.run([&] { common::SHAREIT(s.ctx, f, dir.file("VTIME.DAT"), "VTIME", common::kShareOpen, kQuick); });
+  EXPECT_TRUE(s.d.shows("Program Halt!")) << s.d.dump();
   EXPECT_TRUE(s.d.shows("FILE IS DAMAGED:")) << s.d.dump();
   EXPECT_TRUE(s.d.shows("Restore it from a backup")) << s.d.dump();
 }
