@@ -14,7 +14,6 @@
 // Missing sites are made with the vrlinit of the build tree (--size).
 
 #include <sqlite3.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -22,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -253,9 +253,12 @@ long peak_rss_of_tc1(const std::string& vtime, const std::string& out) {
 int main(int argc, char** argv) {
   if (argc == 4 && std::string(argv[1]) == "--tc1-rss") {
     run_report(reports::TC1_RPT, argv[2], argv[3]);
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    std::printf("%ld\n", u.ru_maxrss);
+    // VmHWM, not getrusage: the latter keeps the peak of the process that
+    // started this one across the exec.
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+      if (line.rfind("VmHWM:", 0) == 0) std::printf("%ld\n", std::stol(line.substr(6)));
     return 0;
   }
   const std::string large = argc > 1 ? argv[1] : "/tmp/vrl_bench_1m/";
