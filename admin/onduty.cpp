@@ -50,6 +50,8 @@ class ScratchFile {
   // False when the file cannot be made; then nothing of it is removed,
   // since it may be the same user's table at another station.
   bool make() {
+    // Rebuilt on every run: nothing in it needs to survive a crash.
+    file.set_durable(false);
     std::error_code ec;
     if (std::filesystem::exists(path_, ec)) {
       int rc = file.open(path_, svc::OpenMode::Exclusive);
@@ -91,6 +93,12 @@ bool collect(Context& ctx, svc::RecFile<TemRec>& tem, common::ProgressWindow& pr
   // The file is this station's alone: its records go in as one write, not
   // one durable commit each.
   if (tem.lock(0) != svc::kOk) common::CHKERR(ctx, tem, "TEMP/ONDUTY Error: ");
+  // One view of the time cards for the whole search, not one per employee.
+  if (ctx.VTI.begin_read() != svc::kOk) common::CHKERR(ctx, ctx.VTI, "VTIME/ONDUTY Error: ");
+  struct EndRead {
+    svc::RecFile<data::VtiRec>& vti;
+    ~EndRead() { (void)vti.end_read(); }
+  } end_read{ctx.VTI};
   progress.start(ctx.EMP.records());
   ctx.EMP.set_order();
   for (;;) {
@@ -104,16 +112,20 @@ bool collect(Context& ctx, svc::RecFile<TemRec>& tem, common::ProgressWindow& pr
     if (ctx.con.key_waiting() && ctx.con.get_key() == key::kEsc) return false;
     const data::EmpRec& e = ctx.EMP.rec;
     if (e.USERID.blank()) continue;
-    std::optional<data::VtiRec> last;
-    if (common::last_own_punch(ctx.VTI, e.EMPNAME, e.EMP, last) != svc::kOk)
+    // The direction comes from the key alone; only those on duty are read.
+    svc::Text<1> status;
+    svc::RecPos at = 0;
+    if (common::last_own_status(ctx.VTI, e.EMPNAME, e.EMP, status, at) != svc::kOk)
       common::CHKERR(ctx, ctx.VTI, "VTIME/ONDUTY Error: ");
-    if (!last || !(last->PUNCH == "I")) continue;
+    if (!(status == "I")) continue;
+    if (ctx.VTI.get_pos(at) != svc::kOk) common::CHKERR(ctx, ctx.VTI, "VTIME/ONDUTY Error: ");
+    const data::VtiRec& last = ctx.VTI.rec;
     tem.clear();
-    tem.rec.EMP = last->EMP;
-    tem.rec.EMPNAME = last->EMPNAME;
-    tem.rec.DEPT = last->DEPT;
-    tem.rec.DATE = last->DATE;
-    tem.rec.ATIME = last->ATIME;
+    tem.rec.EMP = last.EMP;
+    tem.rec.EMPNAME = last.EMPNAME;
+    tem.rec.DEPT = last.DEPT;
+    tem.rec.DATE = last.DATE;
+    tem.rec.ATIME = last.ATIME;
     if (tem.add() != svc::kOk) common::CHKERR(ctx, tem, "TEMP/ONDUTY Error: ");
     ++count;
   }

@@ -347,7 +347,6 @@ void BC_UPD(Context& ctx) {
     ctx.action = common::kDone;
     line = common::first_last(punch.EMPNAME) + " has Punched " + on_file_text(punch);
   }
-  ctx.con.flush_typeahead();
 
   svc::Window w(ctx.con, 19, 6, 3, 70, svc::Frame::Double, kNoticeAttr);
   w.center(2, line);
