@@ -2,6 +2,7 @@
 
 #include "reports/printdoc.h"
 #include "reports/employee_reports.h"
+#include "reports/note_reports.h"
 #include "reports/schedule_reports.h"
 #include "reports/time_reports.h"
 #include "services/core/strings.h"
@@ -25,7 +26,7 @@ const std::vector<DispatchEntry>& dispatch_table() {
       {"CR_LABELS", [](Context& c) { C_LABELS(c, 2); }},
       {"SE_LABELS", S1_LABELS},
       {"SR_LABELS", SR_LABELS},
-      {"CODE_LIST", kNotInstalled},
+      {"CODE_LIST", CODE_MENU},
       {"SCHEDULE_1", SCHEDULE_1},
       {"SCHEDULE_2", SCHEDULE_2},
       {"SCHEDULE_3", SCHEDULE_3},
@@ -40,9 +41,9 @@ const std::vector<DispatchEntry>& dispatch_table() {
       {"SENIORITY", SEN_RPT},
       {"EMERGENCY", EMER_RPT},
       {"USER GUIDE", PRINTDOC},
-      {"E-MAIL", kNotInstalled},
-      {"TODO_LIST", kNotInstalled},
-      {"ONDUTY", kNotInstalled},
+      {"E-MAIL", MAIL_RPT},
+      {"TODO_LIST", TODO_RPT},
+      {"ONDUTY", ONDU_RPT},
       {"TIMECARD1", [](Context& c) { run_time_report(c, TC1_RPT, true); }},
       {"TIMECARD2", [](Context& c) { run_time_report(c, TC2_RPT, true); }},
       {"TIMECARD3", [](Context& c) { run_time_report(c, TC3_RPT, true); }},

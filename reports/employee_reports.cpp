@@ -109,7 +109,7 @@ Section list_header(const std::vector<Column>& cols, bool rule96) {
     h.to(c.col + 4 + (c.right ? c.width - w : 0)).lit(c.head);
   }
   h.code(23).sp().code(16).line();
-  if (rule96) h.sp().code(22).to(6).lit(std::string(96, '-')).code(23).line();
+  if (rule96) h.sp().code(22).to(4).lit(std::string(96, '-')).code(23).line();
   h.blank();
   return h.build(svc::SectionKind::PageHeader);
 }
@@ -413,13 +413,17 @@ class Sheets {
   }
   // One row; each label has four lines (the last may be blank).
   void row(const std::array<std::array<std::string, 4>, kAcross>& labels) {
+    if (new_sheet_) {
+      common::print_setup(pg_, rs_, false);
+      new_sheet_ = false;
+    }
     std::vector<Value> v;
     for (int line = 0; line < 4; ++line)
       for (const auto& l : labels) v.emplace_back(svc::sub(l[static_cast<std::size_t>(line)], 1, kLabelW));
     pg_.print(*row_, v);
     if (++rows_ % kRowsPerSheet == 0) {
       pg_.print(*end_);
-      common::print_setup(pg_, rs_, false);
+      new_sheet_ = true;  // the next sheet begins with its set-up line
     }
   }
   long rows() const { return rows_; }
@@ -430,6 +434,7 @@ class Sheets {
   std::unique_ptr<Section> row_;
   std::unique_ptr<Section> end_;
   long rows_ = 0;
+  bool new_sheet_ = false;
 };
 
 std::array<std::string, 4> four(const Label& l) { return {l[0], l[1], l[2], ""}; }

@@ -114,8 +114,10 @@ std::string last_first(const data::NameGroup& n) {
 
 std::string list_name(const data::NameGroup& n) {
   std::string s = last_first(n);
-  s += ' ';
-  s += n.MID.clipped();
+  if (!n.MID.blank()) {
+    s += ' ';
+    s += n.MID.clipped();
+  }
   return s;
 }
 
