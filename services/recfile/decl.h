@@ -68,6 +68,9 @@ struct FileDecl {
   std::string_view base;    // "VTIME": the file is BASE.DAT
   std::string_view prefix;  // "VTI"
   std::vector<KeyDecl> keys;
+  // Records are only ever added: the engine refuses every change and delete
+  // (a journal). Only trim_through() takes old records away.
+  bool append_only = false;
 };
 
 // Key numbers are positions in FileDecl::keys; records name them as

@@ -316,6 +316,16 @@ void RecFileCore::close() {
   if (!db_) return;
   scan_close();
   finalize_all();
+  if (borrowed_) {
+    // The connection and its transaction are the host's.
+    if (host_) std::erase(host_->guests_, this);
+    host_ = nullptr;
+    db_ = nullptr;
+    borrowed_ = false;
+    set_error(kOk);
+    return;
+  }
+  while (!guests_.empty()) guests_.back()->close();
   // A lock or hold still open here means its work was never finished (the
   // program is ending on an error): undo it, so the file is as it was.
   if (lock_depth_ > 0) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
@@ -353,7 +363,7 @@ int RecFileCore::create(const std::string& path) {
   std::string sql = "PRAGMA auto_vacuum=INCREMENTAL; PRAGMA journal_mode=WAL; BEGIN; " + create_sql() + ";";
   for (const auto& k : keys_)
     if (k.decl->kind == KeyKind::Maintained) sql += index_sql(k) + ";";
-  sql += "COMMIT;";
+  sql += append_only_sql() + "COMMIT;";
   int e = exec(sql);
   std::string text = errtext_;
   sqlite3_close_v2(db_);
@@ -363,6 +373,89 @@ int RecFileCore::create(const std::string& path) {
     err_ = e;
     errtext_ = text;
     return e;
+  }
+  set_error(kOk);
+  return kOk;
+}
+
+std::string RecFileCore::append_only_sql() const {
+  if (!decl_.append_only) return {};
+  std::string t = quote(decl_.base);
+  std::string p(decl_.prefix);
+  return "CREATE TRIGGER IF NOT EXISTS " + quote(p + "_NO_UPDATE") + " BEFORE UPDATE ON " + t +
+         " BEGIN SELECT RAISE(ABORT, 'records of this file are never changed'); END;" +
+         "CREATE TRIGGER IF NOT EXISTS " + quote(p + "_NO_DELETE") + " BEFORE DELETE ON " + t +
+         " BEGIN SELECT RAISE(ABORT, 'records of this file are never deleted'); END;";
+}
+
+int RecFileCore::open_within(RecFileCore& host) {
+  if (db_) {
+    set_error(kErrAlreadyOpen, decl_.base);
+    return err_;
+  }
+  if (!host.db_) {
+    set_error(kErrNotOpen, host.decl_.base);
+    return err_;
+  }
+  db_ = host.db_;
+  borrowed_ = true;
+  host_ = &host;
+  host.guests_.push_back(this);
+  path_ = host.path_;
+  // Made when missing; inside the host's transaction when it has one.
+  std::string sql = "SAVEPOINT open_within; " + create_sql();
+  sql.insert(sql.find("CREATE TABLE ") + 13, "IF NOT EXISTS ");
+  sql += ";";
+  for (const auto& k : keys_)
+    if (k.decl->kind == KeyKind::Maintained) sql += index_sql(k) + ";";
+  sql += append_only_sql() + "RELEASE open_within;";
+  int e = exec(sql);
+  if (e == kOk) e = check_schema();
+  if (e != kOk) {
+    int keep = err_;
+    std::string text = errtext_;
+    sqlite3_exec(db_, "ROLLBACK TO open_within; RELEASE open_within;", nullptr, nullptr, nullptr);
+    close();
+    restore_error(keep, path_ + ": " + text);
+    return err_;
+  }
+  set_error(kOk);
+  return kOk;
+}
+
+void RecFileCore::rollback() {
+  if (db_ && lock_depth_ > 0) {
+    scan_close();
+    sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+  }
+  lock_depth_ = 0;
+  hold_active_ = false;
+}
+
+int RecFileCore::trim_through(RecPos last) {
+  if (!db_) {
+    set_error(kErrNotOpen, decl_.base);
+    return err_;
+  }
+  scan_close();
+  std::string p(decl_.prefix);
+  int e = exec("SAVEPOINT trim; DROP TRIGGER IF EXISTS " + quote(p + "_NO_DELETE") + ";");
+  if (e == kOk) {
+    sqlite3_stmt* st = nullptr;
+    std::string del = "DELETE FROM " + quote(decl_.base) + " WHERE POS <= ?1";
+    int rc = sqlite3_prepare_v2(db_, del.c_str(), -1, &st, nullptr);
+    if (rc == SQLITE_OK) rc = sqlite3_bind_int64(st, 1, last);
+    if (rc == SQLITE_OK) rc = sqlite3_step(st);
+    sqlite3_finalize(st);
+    e = rc == SQLITE_DONE ? kOk : fail_from_engine(rc, "trim");
+  }
+  if (e == kOk) e = exec(append_only_sql() + "RELEASE trim;");
+  if (e != kOk) {
+    int keep = err_;
+    std::string text = errtext_;
+    sqlite3_exec(db_, "ROLLBACK TO trim; RELEASE trim;", nullptr, nullptr, nullptr);
+    restore_error(keep, text);
+    return err_;
   }
   set_error(kOk);
   return kOk;

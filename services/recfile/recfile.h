@@ -114,6 +114,17 @@ class RecFileCore {
   int open(const std::string& path, OpenMode mode);
   void close();
   int create(const std::string& path);
+  // Opens this file's table inside the database of the open handle `host`
+  // (made there, with its keys, when missing). The two then share one
+  // connection: a write to each inside the host's lock or hold commits or
+  // rolls back as one. Closing the host closes this handle too.
+  int open_within(RecFileCore& host);
+  bool within() const { return borrowed_; }
+  // Deletes the records up to and including position `last` of an
+  // append-only file, in one transaction of its own.
+  int trim_through(RecPos last);
+  // Undoes an unfinished lock or hold at once (the work inside is lost).
+  void rollback();
   int lock(int wait_seconds);
   int unlock();
   bool locked() const { return lock_depth_ > 0; }
@@ -167,6 +178,7 @@ class RecFileCore {
   int prepare(Stmt*& s, const std::string& sql);
   int exec(const std::string& sql);
   int check_schema();
+  std::string append_only_sql() const;
   std::string create_sql() const;
   std::string index_sql(const ResolvedKey& k) const;
   std::string index_name(const ResolvedKey& k) const;
@@ -181,6 +193,9 @@ class RecFileCore {
   std::vector<ResolvedKey> keys_;
   std::string path_;
   ::sqlite3* db_ = nullptr;
+  bool borrowed_ = false;  // db_ belongs to the host of open_within()
+  RecFileCore* host_ = nullptr;        // while borrowed_
+  std::vector<RecFileCore*> guests_;   // handles open within this one; closed with it
   int lock_fd_ = -1;
   int err_ = 0;
   std::string errtext_;
@@ -272,6 +287,9 @@ class RecFile {
   // what was written under it since is rolled back.
   void close() { core_.close(); }
   int create(const std::string& path) { return core_.create(path); }
+  template <class H>
+  int open_within(RecFile<H>& host) { return core_.open_within(host.core()); }
+  int trim_through(RecPos last) { return core_.trim_through(last); }
   bool is_open() const { return core_.is_open(); }
   const std::string& path() const { return core_.path(); }
   std::string_view base() const { return core_.decl().base; }

@@ -1,0 +1,175 @@
+// The punch journal: written with its change in one transaction, append-only,
+// and a hash chain that finds an entry changed outside the programs.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "data/journal.h"
+#include "data/records.h"
+#include "tests/harness/tempdir.h"
+
+using data::JrnRec;
+using data::VtiRec;
+using svc::RecFile;
+using testing_support::TempDir;
+
+namespace {
+
+struct Site {
+  TempDir dir;
+  std::string path = dir.file("VTIME.DAT");
+  RecFile<VtiRec> vtime;
+  RecFile<JrnRec> jrn;
+  Site() {
+    EXPECT_EQ(vtime.create(path), svc::kOk);
+    EXPECT_EQ(vtime.open(path), svc::kOk) << vtime.error();
+  }
+};
+
+JrnRec entry(std::string_view kind, svc::Date d, const char* emp = "100") {
+  JrnRec e;
+  e.KIND = kind;
+  e.DATE = d;
+  e.TIME = svc::time_of(8, 1, 17);
+  e.USERID = "ADMIN";
+  e.EMP = emp;
+  return e;
+}
+
+bool punch(Site& s, svc::Date d, const char* io) {
+  s.vtime.clear();
+  s.vtime.rec.EMP = "100";
+  s.vtime.rec.EMPNAME.LAST = "SMITH";
+  s.vtime.rec.DATE = d;
+  s.vtime.rec.ATIME = svc::time_of(8, 0);
+  s.vtime.rec.PUNCH = io;
+  return data::journaled(
+             s.vtime, s.jrn, 5, [&] { return s.vtime.add() == svc::kOk; },
+             [&] { return entry(data::journal_kind::kPunch, d); }) == svc::kOk;
+}
+
+int sql(const std::string& path, const std::string& statement) {
+  std::string cmd = "sqlite3 '" + path + "' \"" + statement + "\" >/dev/null 2>&1";
+  return std::system(cmd.c_str());
+}
+
+std::int64_t count(RecFile<VtiRec>& f) { return f.records(); }
+
+}  // namespace
+
+TEST(Journal, EntriesChainAndVerify) {
+  Site s;
+  for (int i = 0; i < 5; ++i) ASSERT_TRUE(punch(s, 40000 + i, i % 2 ? "O" : "I")) << s.vtime.error() << s.jrn.error();
+  EXPECT_EQ(count(s.vtime), 5);
+  EXPECT_EQ(s.jrn.records(), 5);
+  auto c = data::verify_chain(s.jrn);
+  EXPECT_TRUE(c.ok) << c.why;
+  EXPECT_EQ(c.entries, 5);
+}
+
+TEST(Journal, EntriesAreNeverChangedOrDeletedThroughTheEngine) {
+  if (std::system("command -v sqlite3 >/dev/null") != 0) GTEST_SKIP() << "no sqlite3 tool";
+  Site s;
+  ASSERT_TRUE(punch(s, 40000, "I"));
+  s.vtime.close();
+  EXPECT_NE(sql(s.path, "UPDATE VJOURNAL SET USERID='EVE'"), 0);
+  EXPECT_NE(sql(s.path, "DELETE FROM VJOURNAL"), 0);
+  ASSERT_EQ(s.vtime.open(s.path), svc::kOk);
+  ASSERT_EQ(data::open_journal(s.jrn, s.vtime), svc::kOk);
+  EXPECT_EQ(s.jrn.records(), 1);
+  EXPECT_TRUE(data::verify_chain(s.jrn).ok);
+}
+
+TEST(Journal, AChangeMadeOutsideTheProgramsBreaksTheChainAtThatEntry) {
+  if (std::system("command -v sqlite3 >/dev/null") != 0) GTEST_SKIP() << "no sqlite3 tool";
+  struct Case {
+    const char* what;
+    const char* statement;
+    svc::RecPos broken_at;
+  };
+  const Case cases[] = {
+      {"a recorded time moved", "DROP TRIGGER JRN_NO_UPDATE; UPDATE VJOURNAL SET REC_TIME=1 WHERE POS=3", 3},
+      {"an entry removed", "DROP TRIGGER JRN_NO_DELETE; DELETE FROM VJOURNAL WHERE POS=2", 3},
+      {"the oldest entries removed", "DROP TRIGGER JRN_NO_DELETE; DELETE FROM VJOURNAL WHERE POS<=2", 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Site s;
+    for (int i = 0; i < 4; ++i) ASSERT_TRUE(punch(s, 40000 + i, i % 2 ? "O" : "I"));
+    s.vtime.close();
+    ASSERT_EQ(sql(s.path, c.statement), 0);
+    ASSERT_EQ(s.vtime.open(s.path), svc::kOk);
+    ASSERT_EQ(data::open_journal(s.jrn, s.vtime), svc::kOk);
+    auto check = data::verify_chain(s.jrn);
+    EXPECT_FALSE(check.ok);
+    EXPECT_EQ(check.broken_at, c.broken_at) << check.why;
+  }
+}
+
+TEST(Journal, APurgeOfTheJournalKeepsTheChainWhole) {
+  Site s;
+  for (int i = 0; i < 6; ++i) ASSERT_TRUE(punch(s, 40000 + i, i % 2 ? "O" : "I"));
+  std::int64_t n = 0;
+  ASSERT_EQ(data::trim_journal(s.jrn, 40003, entry("", 40010), n), svc::kOk) << s.jrn.error();
+  EXPECT_EQ(n, 3);
+  EXPECT_EQ(s.jrn.records(), 4);  // three left and the purge's own entry
+  auto c = data::verify_chain(s.jrn);
+  EXPECT_TRUE(c.ok) << c.why;
+  EXPECT_EQ(count(s.vtime), 6);  // the time cards are not touched
+  ASSERT_TRUE(punch(s, 40011, "I"));
+  EXPECT_TRUE(data::verify_chain(s.jrn).ok);
+}
+
+// A station killed inside the transaction leaves neither the punch nor its
+// entry; killed after the commit, both.
+TEST(Journal, APunchAndItsEntryAreOneTransaction) {
+  for (int step = 0; step < 2; ++step) {
+    SCOPED_TRACE(step);
+    Site s;
+    s.vtime.close();
+    pid_t pid = ::fork();
+    if (pid == 0) {
+      RecFile<VtiRec> v;
+      RecFile<JrnRec> j;
+      if (v.open(s.path) != svc::kOk || data::open_journal(j, v) != svc::kOk) ::_exit(3);
+      v.clear();
+      v.rec.EMP = "100";
+      v.rec.DATE = 40000;
+      v.rec.PUNCH = "I";
+      (void)data::journaled(
+          v, j, 5,
+          [&] {
+            bool ok = v.add() == svc::kOk;
+            if (step == 0) ::kill(::getpid(), SIGKILL);  // after the punch, before its entry
+            return ok;
+          },
+          [&] { return entry(data::journal_kind::kPunch, 40000); });
+      if (step == 1) ::kill(::getpid(), SIGKILL);  // after the commit
+      ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_EQ(s.vtime.open(s.path), svc::kOk);
+    ASSERT_EQ(data::open_journal(s.jrn, s.vtime), svc::kOk);
+    std::int64_t want = step == 0 ? 0 : 1;
+    EXPECT_EQ(count(s.vtime), want);
+    EXPECT_EQ(s.jrn.records(), want);
+    EXPECT_EQ(s.vtime.verify(), svc::kOk);
+  }
+}
+
+TEST(Journal, ClosingTheTimeCardFileClosesItsJournal) {
+  Site s;
+  ASSERT_TRUE(punch(s, 40000, "I"));
+  ASSERT_TRUE(s.jrn.is_open());
+  s.vtime.close();
+  EXPECT_FALSE(s.jrn.is_open());
+  ASSERT_EQ(s.vtime.open(s.path), svc::kOk);
+  ASSERT_TRUE(punch(s, 40001, "O"));
+  EXPECT_EQ(s.jrn.records(), 2);
+}
