@@ -11,6 +11,7 @@
 #include "admin/messages.h"
 #include "admin/onduty.h"
 #include "admin/options.h"
+#include "admin/printer_setup.h"
 #include "admin/schedules.h"
 #include "admin/startup.h"
 #include "admin/timecards.h"
@@ -84,7 +85,7 @@ std::vector<Entry> prt_entries() {
   return {
       {" Report Library ", "             Print, View or Save Reports to File            ", kNotInstalled},  // REPORT_LST
       {" Setup Reports ", "            Setup Report Print Default Options            ", kNotInstalled},    // RPT_TBL
-      {" Printer Setup ", "         Select up to 4 Default Printers & Locations        ", kNotInstalled},  // PRT_SETUP
+      {" Printer Setup ", "         Select up to 4 Default Printers & Locations        ", PRT_SETUP},
   };
 }
 
