@@ -7,6 +7,7 @@
 
 #include "admin/cascades.h"
 #include "admin/startup.h"
+#include "common/audit.h"
 #include "common/intent.h"
 #include "common/calendar.h"
 #include "common/notices.h"
@@ -181,7 +182,37 @@ std::string full_dir(std::string_view typed) {
 }
 
 // The steps of an archive copy, as marked in its intent.
-enum ArchiveStep : int { kArchiveCopied, kArchiveEmptied, kArchiveNamed, kArchiveEntry };
+enum ArchiveStep : int { kArchiveCopied, kArchiveEmptied, kArchiveNamed, kArchiveEntry, kArchiveJournaled };
+
+// The journal entry of a copy, in the active file's journal, once the copy
+// has its name (and the active file was emptied, when asked). A copy
+// resumed after a stop between the entry and its step finds the entry and
+// writes no second one: no two copies have the same name.
+void journal_archive(Context& ctx, common::Intent& in) {
+  if (in.done(kArchiveJournaled)) return;
+  const common::IntentRec& r = in.rec();
+  const bool emptied = r.EMPTY == "Y";
+  svc::Text<80> detail;
+  detail = (emptied ? "copied and emptied into " : "copied into ") + r.TO_FILE.str();
+  svc::RecFile<data::VtiRec> active, copy;
+  svc::RecFile<data::JrnRec> j;
+  const std::string prefix = "VJOURNAL/ARCHIVE Error: ";
+  if (active.open(r.FROM_FILE.str()) != svc::kOk) common::CHKERR(ctx, active, prefix + active.error());
+  if (data::open_journal(j, active) != svc::kOk) common::CHKERR(ctx, j, prefix + j.error());
+  bool there = false;
+  j.set_order(0);
+  while (!there && j.next() == svc::kOk) there = j.rec.KIND == data::journal_kind::kArchive && j.rec.DETAIL == detail;
+  j.stop();
+  if (!there) {
+    std::int64_t n = copy.open(r.TO_FILE.str()) == svc::kOk ? copy.records() : 0;
+    copy.close();
+    data::JrnRec e = common::journal_entry(ctx, data::journal_kind::kArchive);
+    e.DETAIL = detail;
+    e.COUNT = static_cast<data::Long>(n);
+    if (data::append_journal(j, e) != svc::kOk) common::CHKERR(ctx, j, prefix + j.error());
+  }
+  in.mark(ctx, kArchiveJournaled);
+}
 
 // The library entry of a complete copy; an entry of that name already
 // there (made again after a resume) is left as it is.
@@ -523,6 +554,7 @@ int MAKE_FILES(Context& ctx, std::string_view path, std::string_view file_name, 
   }
   in.mark(ctx, kArchiveEmptied);
   in.mark(ctx, kArchiveNamed);
+  journal_archive(ctx, in);
   if (entry && !add_entry(ctx, *entry, ctx.message)) return 1;
   in.mark(ctx, kArchiveEntry);
   in.finish(ctx);
@@ -558,6 +590,7 @@ std::string resume_archive(Context& ctx, common::Intent& in) {
     if (named.code != 0) common::CHKERR(ctx, named.code, named.text, "ARCHIVE Error: " + named.text);
     in.mark(ctx, kArchiveNamed);
   }
+  journal_archive(ctx, in);
   if (!in.done(kArchiveEntry)) {
     if (!r.ENTRY_NAME.blank()) {
       data::DbfRec e;

@@ -100,9 +100,30 @@ PunchPlan prepare_punch(Context& ctx) {
   in.def_wcode = ctx.def_wcode;
   in.default_account = ctx.global_code;
   std::optional<VtiRec> last;
-  if (common::latest_punch(ctx.VTI, in.EMPNAME, in.EMP, last) != svc::kOk) read_failed("VTIME", ctx.VTI.error());
-  return build_punch(last, in, ctx.VTI.rec);
+  svc::RecPos at = 0;
+  if (common::latest_punch(ctx.VTI, in.EMPNAME, in.EMP, last, &at) != svc::kOk) read_failed("VTIME", ctx.VTI.error());
+  PunchPlan plan = build_punch(last, in, ctx.VTI.rec);
+  plan.opened_with = at;
+  return plan;
 }
+
+// ---- the punch transaction ----
+
+common::PunchAdd record_punch(Context& ctx, const VtiRec& punch, const PunchPlan& plan,
+                              std::optional<VtiRec>& on_file) {
+  return common::add_punch(ctx.VTI, punch, plan.opened_with, on_file, [] { return svc::kOk; });
+}
+
+namespace {
+
+// "In at 9:00 AM": the punch on file that came first.
+std::string on_file_text(const VtiRec& r) {
+  std::string time = svc::format_time12(r.ATIME);
+  while (!time.empty() && time.front() == ' ') time.erase(0, 1);
+  return std::string(r.PUNCH == "O" ? "Out" : "In") + " at " + time;
+}
+
+}  // namespace
 
 // ---- the time ----
 
@@ -192,9 +213,13 @@ void TC_UPD(Context& ctx, int background) {
   else strip.emplace(ctx, 3);
 
   PunchPlan plan = prepare_punch(ctx);
-  VtiRec punch = ctx.VTI.rec;
-  const bool user_mode = ctx.acct_codes == "U";
-  {
+  // Set when another station (or an earlier key) punched first: the form
+  // opens again from what is on file and says so.
+  std::optional<VtiRec> came_first;
+  for (bool again = true; again;) {
+    again = false;
+    VtiRec punch = ctx.VTI.rec;
+    const bool user_mode = ctx.acct_codes == "U";
     svc::Form f(ctx.con, 5, kWorkLeft + 2, 11, 57, {.title = " Punch Clock "});
     f.text(2, 3, "Employee       : " + common::full_name(punch.EMPNAME));
     f.text(3, 3, "Department     : " + punch.DEPT.str());
@@ -215,6 +240,8 @@ void TC_UPD(Context& ctx, int background) {
       prompt(plan.last_status == "I" ? "Please Punch Out" : "Please Punch In");
       f.message("Press ENTER to Punch " + plan.word);
     };
+    // Kept on a line of its own: the prompt and message lines change with every field.
+    if (came_first) f.text(4, 3, "CHANGED BY ANOTHER STATION - Punched " + on_file_text(*came_first));
     f.display();
     ctx.beep();
     for (;;) {
@@ -272,8 +299,17 @@ void TC_UPD(Context& ctx, int background) {
           continue;
         }
         stamp_punch(ctx, punch);
+        const common::PunchAdd outcome = record_punch(ctx, punch, plan, came_first);
+        if (outcome == common::PunchAdd::Failed) common::CHKERR(ctx, ctx.VTI, "Error: " + ctx.VTI.error());
+        if (outcome == common::PunchAdd::OnFile) {
+          // Nothing added: the employee sees what is on file and may punch again.
+          plan = prepare_punch(ctx);
+          again = true;
+          break;
+        }
         ctx.VTI.rec = punch;
-        if (ctx.VTI.add() != svc::kOk) common::CHKERR(ctx, ctx.VTI, "Error: " + ctx.VTI.error());
+        // Keys typed while the punch was made were meant for this form.
+        ctx.con.flush_typeahead();
         ctx.action = common::kDone;
         break;
       }
@@ -284,19 +320,37 @@ void TC_UPD(Context& ctx, int background) {
 
 // ---- the badge punch ----
 
+svc::Text<9> badge_account(const Context& ctx, const PunchPlan& plan) {
+  if (ctx.acct_codes == "G") return ctx.global_code;
+  if (ctx.acct_codes == "E") return ctx.ACCOUNT;
+  // U: nobody is asked at a badge punch; the account the keyboard form
+  // would offer first, or the site's default when there is none.
+  return plan.last_account.blank() ? ctx.global_code : plan.last_account;
+}
+
 void BC_UPD(Context& ctx) {
   ctx.screen_kind = ScreenKind::SignOn;
   PunchPlan plan = prepare_punch(ctx);
   VtiRec punch = ctx.VTI.rec;
+  punch.ACCOUNT = badge_account(ctx, plan);
   stamp_punch(ctx, punch);
-  ctx.VTI.rec = punch;
-  if (ctx.VTI.add() != svc::kOk) common::CHKERR(ctx, ctx.VTI, "Error: " + ctx.VTI.error());
-  ctx.action = common::kDone;
+  std::optional<VtiRec> came_first;
+  const common::PunchAdd outcome = record_punch(ctx, punch, plan, came_first);
+  if (outcome == common::PunchAdd::Failed) common::CHKERR(ctx, ctx.VTI, "Error: " + ctx.VTI.error());
+  std::string line;
+  if (outcome == common::PunchAdd::OnFile) {
+    // A second read of the same badge (or another station) came first: show
+    // what is on file; the next read punches the other way.
+    line = common::first_last(punch.EMPNAME) + " has Punched " + on_file_text(*came_first);
+  } else {
+    ctx.VTI.rec = punch;
+    ctx.action = common::kDone;
+    line = common::first_last(punch.EMPNAME) + " has Punched " + on_file_text(punch);
+  }
+  ctx.con.flush_typeahead();
 
-  std::string time = svc::format_time12(punch.ATIME);
-  while (!time.empty() && time.front() == ' ') time.erase(0, 1);
   svc::Window w(ctx.con, 19, 6, 3, 70, svc::Frame::Double, kNoticeAttr);
-  w.center(2, common::first_last(punch.EMPNAME) + " has Punched " + plan.word + " at " + time);
+  w.center(2, line);
   ctx.con.refresh();
   for (int i = 0; i < 2 * ctx.setup.BC_DELAY; ++i) ctx.con.beep(0, 500);
 }

@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 
+#include "common/punches.h"
 #include "data/records.h"
 #include "station/context.h"
 
@@ -25,6 +26,7 @@ struct PunchPlan {
   svc::Text<1> new_status;  // "I" or "O"
   std::string word;         // "In" or "Out"
   svc::Text<9> last_account;
+  svc::RecPos opened_with = 0;  // position of the latest punch it was made from (0: none)
 };
 
 // The signed-on employee and the settings a new punch record is built from.
@@ -52,12 +54,25 @@ svc::Time CHK_TOL(const Context& ctx, svc::Time t);
 // Today's date and the current minute, rounded by CHK_TOL when a tolerance is set.
 void stamp_punch(const Context& ctx, data::VtiRec& r);
 
+// The punch transaction: takes the file's write lock, reads the employee's
+// latest punch again, adds `punch` unless another punch of its direction
+// came first since `plan` was made (then `on_file` holds that one), and
+// commits. Every write that belongs with the punch joins it here. Failed:
+// ctx.VTI's errcode() and error() say why, nothing was written.
+common::PunchAdd record_punch(Context& ctx, const data::VtiRec& punch, const PunchPlan& plan,
+                              std::optional<data::VtiRec>& on_file);
+
 // The punch form. `background` 1 draws it over its own background screen
 // (the station's main loop); otherwise it shows the lines of MESYS window 3
 // (the time-card table). ctx.action must be 1; it is 0 afterwards when a
 // punch was recorded. The employee's waiting messages follow, also when he
 // left without punching.
 void TC_UPD(Context& ctx, int background = 0);
+
+// The account of a badge punch by the site's policy, as a keyboard punch
+// would take it: G the global code, E the employee's own account, U the
+// account of his latest punch or else the global code.
+svc::Text<9> badge_account(const Context& ctx, const PunchPlan& plan);
 
 // The instant punch after a badge sign-on: adds the record, shows the
 // confirmation line and returns after VTS:BC_DELAY seconds.

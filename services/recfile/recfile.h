@@ -83,6 +83,7 @@ struct ColumnInfo {
 struct ResolvedKey {
   const KeyDecl* decl = nullptr;
   std::vector<int> columns;  // column numbers of the components in order
+  std::vector<int> covers;   // column numbers carried in the index after the position
 };
 
 // The engine-facing half of a record file. It knows columns and keys, never
@@ -141,6 +142,15 @@ class RecFileCore {
   // operation gives up (43 for holds, 32 for locks, 90 otherwise).
   void set_busy_limit_ms(int ms) { busy_limit_ms_ = busy_wait_ms_ = ms; }
   int checkpoint();  // moves committed writes into the main file
+  // Frames in the write-ahead log after this handle's last commit.
+  int wal_frames() const { return wal_frames_; }
+
+  // A read transaction: every read until end_read() sees the file as it was
+  // at the first one (one snapshot for a long search instead of one each).
+  // Inside a lock or hold it does nothing.
+  int begin_read();
+  int end_read();
+
 
   // ---- used by RecFile<T> ----
   struct Stmt;
@@ -149,6 +159,10 @@ class RecFileCore {
   // the position, column i+1 is field column i.
   Stmt* write_stmt(Op op);
   Stmt* get_key_stmt(KeyId k);
+  // The last entry along key k among the records whose first `prefix` key
+  // components equal the bound values, from the key's index alone: the
+  // position, the key's columns, then the covered ones (KeyDecl::covers).
+  Stmt* last_entry_stmt(KeyId k, int prefix);
   // Starts a scan along key k (or record order for k < 0) from the bound
   // (key values, pos); `incl` takes the bound record itself. The caller binds
   // the key values as parameters 1..m; the position is bound here.
@@ -172,6 +186,8 @@ class RecFileCore {
   // The engine's busy handler reads these.
   int busy_wait_ms_ = 0;
   long long busy_started_us_ = 0;
+  // The engine's commit hook writes this.
+  int wal_frames_ = 0;
 
  private:
   int fail_from_engine(int rc, std::string_view what);
@@ -187,6 +203,13 @@ class RecFileCore {
   void finalize_all();
   int begin_immediate(int wait_ms, int busy_code);
   int commit();
+  void end_write();
+  // The write gate: a kernel lock on the sidecar taken before the engine's
+  // write lock, so waiting stations sleep in the kernel and are woken in
+  // turn instead of polling. False when the wait ran out.
+  bool gate_take(int wait_ms);
+  void gate_drop();
+  void checkpoint_if_due();
 
   FileDecl decl_;
   std::vector<ColumnInfo> columns_;
@@ -202,10 +225,16 @@ class RecFileCore {
   int busy_limit_ms_ = 30000;
   int lock_depth_ = 0;
   bool hold_active_ = false;
+  bool gate_held_ = false;
+  bool in_read_ = false;
+  int checkpointed_at_ = 0;  // wal_frames_ when a checkpoint was last started
+  struct Checkpointer;
+  std::unique_ptr<Checkpointer> checkpointer_;
 
   std::vector<Stmt*> write_stmts_;
   std::vector<Stmt*> get_key_stmts_;
   std::vector<Stmt*> scan_stmts_;  // 4 per key plus record order
+  std::vector<Stmt*> last_entry_stmts_;
   Stmt* scan_ = nullptr;
   RecPos current_ = 0;
 };
@@ -302,6 +331,8 @@ class RecFile {
   int verify() { return core_.verify(); }
   std::int64_t records() { return core_.records(); }
   int checkpoint() { return core_.checkpoint(); }
+  int begin_read() { return core_.begin_read(); }
+  int end_read() { return core_.end_read(); }
   void set_busy_limit_ms(int ms) { core_.set_busy_limit_ms(ms); }
 
   int errcode() const { return core_.errcode(); }
@@ -352,6 +383,27 @@ class RecFile {
   bool bof() { return !peek(false); }
   // Position of the record last read, added or written.
   RecPos position() const { return core_.current(); }
+
+  // The last record along key k among those whose first `prefix` key
+  // components equal the buffer's, answered from the key's index alone: the
+  // buffer gets the key's fields and the fields the key covers, the other
+  // fields are left blank, and position() is the record's. 35 when none.
+  int last_entry(KeyId k, int prefix) {
+    core_.scan_close();
+    auto* s = core_.last_entry_stmt(k, prefix);
+    if (!s) return core_.errcode();
+    const T keys = rec;
+    bind_key(s, k, 1);
+    int rc = core_.step_read(s);
+    if (rc == kOk) {
+      rec = T{};
+      read_key_row(s, k);
+    } else {
+      rec = keys;
+    }
+    core_.reset(s);
+    return rc;
+  }
 
   // ---- writing ----
   int add() {
@@ -431,6 +483,28 @@ class RecFile {
       else if constexpr (std::is_same_v<M, Decimal>) m.raw = RecFileCore::column_int(s, i);
       else m = static_cast<M>(RecFileCore::column_int(s, i));
       ++i;
+    });
+  }
+
+  // The row of last_entry(): position, then the key's columns, then the
+  // covered ones, in the order the core lists them.
+  void read_key_row(RecFileCore::Stmt* s, KeyId k) {
+    core_.set_current(RecFileCore::column_int(s, 0));
+    const auto& cols = core_.key(k).columns;
+    const auto& cover = core_.key(k).covers;
+    int col = 0;
+    detail::each_column(rec, [&](const char*, auto& m, FieldType) {
+      using M = std::remove_reference_t<decltype(m)>;
+      auto take = [&](int i) {
+        if constexpr (requires { M::width; }) RecFileCore::column_text(s, i, m.data(), M::width);
+        else if constexpr (std::is_same_v<M, Decimal>) m.raw = RecFileCore::column_int(s, i);
+        else m = static_cast<M>(RecFileCore::column_int(s, i));
+      };
+      for (std::size_t j = 0; j < cols.size(); ++j)
+        if (cols[j] == col) take(1 + static_cast<int>(j));
+      for (std::size_t j = 0; j < cover.size(); ++j)
+        if (cover[j] == col) take(1 + static_cast<int>(cols.size() + j));
+      ++col;
     });
   }
 

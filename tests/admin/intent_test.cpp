@@ -18,6 +18,7 @@
 #include "admin/cascades.h"
 #include "admin/codes.h"
 #include "common/intent.h"
+#include "data/journal.h"
 #include "common/lookup.h"
 #include "services/tui/backend.h"
 #include "services/tui/keys.h"
@@ -290,6 +291,19 @@ TEST_P(Killed, TheNextStartLeavesEveryFileWhollyAfterTheChange) {
       break;
     }
   }
+  // The time cards' journal has the change's one entry, however often the
+  // change was resumed, and none when it never happened.
+  svc::RecFile<data::VtiRec> vti;
+  svc::RecFile<data::JrnRec> journal;
+  ASSERT_EQ(vti.open(n.VTIME), svc::kOk);
+  ASSERT_EQ(data::open_journal(journal, vti), svc::kOk);
+  std::vector<std::string> kinds;
+  journal.set_order(0);
+  while (journal.next() == svc::kOk) kinds.push_back(journal.rec.KIND.str());
+  EXPECT_TRUE(data::verify_chain(journal).ok);
+  std::vector<std::string> want;
+  if (after) want.push_back(k.kind == Kind::Archive ? "ARCHIVE" : "CASCADE");
+  EXPECT_EQ(kinds, want);
 }
 
 constexpr int kEnd = common::Intent::kFinishing;
@@ -311,7 +325,7 @@ INSTANTIATE_TEST_SUITE_P(
         // The archive copy with the current file emptied: copying (a part of
         // a copy on disk), copied, emptied and named, entry made.
         KillAt{Kind::Archive, -1, nullptr, 0, true}, KillAt{Kind::Archive, 0}, KillAt{Kind::Archive, 2},
-        KillAt{Kind::Archive, 3}, KillAt{Kind::Archive, kEnd}));
+        KillAt{Kind::Archive, 3}, KillAt{Kind::Archive, 4}, KillAt{Kind::Archive, kEnd}));
 
 // A program still at work on its change keeps it: another start leaves it
 // alone.

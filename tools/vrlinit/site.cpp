@@ -6,6 +6,8 @@
 #include <fstream>
 #include <ostream>
 
+#include "common/config.h"
+#include "data/journal.h"
 #include "data/password.h"
 #include "services/sys/ports.h"
 #include "tools/vrlinit/company.h"
@@ -94,6 +96,24 @@ data::EmpRec admin_record(const Admin& a, const svc::Clock& clock) {
   return e;
 }
 
+// The site settings, each with its default in a comment; the demo company
+// turns the forgotten punch-out rule on.
+std::string site_settings(bool demo) {
+  std::string s =
+      "# Vorlane! site settings (see vrl.cfg(5)). A setting left out has its default.\n"
+      "\n"
+      "# The switch that signs on at level 1 while no level-1 user has a password.\n"
+      "# RESCUE_SWITCH = KORMEX\n"
+      "\n"
+      "# YES: changing or deleting a punch in vrl asks for a reason (journaled).\n"
+      "# CHANGE_REASON = NO\n"
+      "\n"
+      "# A punch-in older than this many hours is a forgotten punch-out: the\n"
+      "# station punches In for a new shift and tells the supervisor.\n";
+  s += demo ? "MAX_SHIFT_HOURS = 16\n" : "# MAX_SHIFT_HOURS = 16\n";
+  return s;
+}
+
 void write_program_files(const SitePaths& paths, const Options& opt) {
   for (auto name : kHelpFiles) {
     auto text = embedded(name);
@@ -104,6 +124,8 @@ void write_program_files(const SitePaths& paths, const Options& opt) {
   // The port reader's own default: every port to a file in the program
   // directory, with the other kinds shown in comments.
   write_text(paths.program_dir + std::string(svc::kPortConfigName), svc::default_port_config(paths.program_dir));
+
+  write_text(paths.program_dir + std::string(common::kConfigName), site_settings(opt.demo));
 
   svc::RecFile<data::VtsRec> vts;
   std::string path = paths.program_dir + "VRLSET.DAT";
@@ -219,6 +241,9 @@ void DataFiles::create_all(const std::string& dir) {
     must(f, f.create(path), "create");
     must(f, f.open(path), "open");
   });
+  // The punch journal lives inside the time-card file.
+  svc::RecFile<data::JrnRec> journal;
+  must(journal, data::open_journal(journal, vti), "create the journal of");
 }
 
 void DataFiles::close_all() {
