@@ -14,7 +14,6 @@
 // Missing sites are made with the vrlinit of the build tree (--size).
 
 #include <sqlite3.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -22,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -184,7 +184,9 @@ double raw_weeks(const std::string& vtime, std::ostream& out) {
   while (sqlite3_step(raw.st) == SQLITE_ROW) {
     if (emp != raw.text(0)) {
       emp = raw.text(0);
-      people.push_back(emp + ",\"" + raw.text(1) + ", " + raw.text(3) + " " + raw.text(2) + "\"," + raw.text(4));
+      std::string mid = raw.text(2);
+      people.push_back(emp + ",\"" + raw.text(1) + ", " + raw.text(3) + (mid.empty() ? "" : " " + mid) + "\"," +
+                       raw.text(4));
       in_time = 0;
     }
     svc::Date date = raw.num(5);
@@ -236,32 +238,29 @@ std::string copy_without_index(const std::string& vtime, const std::string& to) 
   return to;
 }
 
-// The peak resident size (kB) of a process that runs TC1_RPT once.
+// The peak resident size (kB) of a fresh process that runs TC1_RPT once:
+// this program again, with --tc1-rss.
 long peak_rss_of_tc1(const std::string& vtime, const std::string& out) {
-  int fd[2];
-  if (pipe(fd) != 0) fail("pipe");
-  pid_t pid = fork();
-  if (pid == 0) {
-    close(fd[0]);
-    run_report(reports::TC1_RPT, vtime, out);
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    long kb = u.ru_maxrss;
-    if (write(fd[1], &kb, sizeof kb) != sizeof kb) _exit(1);
-    _exit(0);
-  }
-  close(fd[1]);
-  long kb = 0;
-  if (read(fd[0], &kb, sizeof kb) != sizeof kb) fail("the measuring process failed");
-  close(fd[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return kb;
+  svc::RunOptions quiet;
+  quiet.capture_output = true;
+  auto r = svc::run_program(fs::read_symlink("/proc/self/exe").string(), {"--tc1-rss", vtime, out}, quiet);
+  if (!r.ok()) fail("the measuring process failed: " + r.error + r.output);
+  return std::stol(r.output);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 4 && std::string(argv[1]) == "--tc1-rss") {
+    run_report(reports::TC1_RPT, argv[2], argv[3]);
+    // VmHWM, not getrusage: the latter keeps the peak of the process that
+    // started this one across the exec.
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+      if (line.rfind("VmHWM:", 0) == 0) std::printf("%ld\n", std::stol(line.substr(6)));
+    return 0;
+  }
   const std::string large = argc > 1 ? argv[1] : "/tmp/vrl_bench_1m/";
   const std::string small = argc > 2 ? argv[2] : "/tmp/vrl_bench_10k/";
   make_site(large, 1000000);

@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <map>
 #include <ostream>
-#include <tuple>
 
 #include "common/report_time.h"
 #include "common/site.h"
@@ -257,19 +256,25 @@ std::string write_csv(const Options& o, const std::string& path, std::ostream& o
             hours2(span), flag);
   };
 
-  // Totals: keyed by employee (in reading order), account and the first day
-  // of the period.
-  struct Key {
-    std::int64_t order;
-    std::string account;
-    svc::Date day;
-    bool operator<(const Key& k) const { return std::tie(order, account, day) < std::tie(k.order, k.account, k.day); }
-  };
+  // Totals: the punches come employee by employee, so each employee's sums
+  // (by account and first day of the period) are kept only until the next
+  // employee begins, then moved to the rows.
   struct Who {
     std::string emp, name, dept;
   };
-  std::map<Key, std::int64_t> totals;
+  struct Row {
+    std::size_t who;
+    std::string account;
+    svc::Date day;
+    std::int64_t span;
+  };
+  std::map<std::pair<std::string, svc::Date>, std::int64_t> sums;
+  std::vector<Row> rows;
   std::vector<Who> people;
+  auto flush = [&] {
+    for (const auto& [k, span] : sums) rows.push_back({people.size() - 1, k.first, k.second, span});
+    sums.clear();
+  };
   svc::Date first_seen = 0, last_seen = 0;
   auto period_of = [&](svc::Date d) -> svc::Date {
     switch (o.period) {
@@ -295,6 +300,7 @@ std::string write_csv(const Options& o, const std::string& path, std::ostream& o
     if (new_emp) {
       if (o.mode == Mode::Pairs && pending.set) pair_row(&pending.in, nullptr, 0, "no_out");
       pending.set = false;
+      flush();
       last_emp.assign(r.EMP.view());
       people.push_back({utf8(r.EMP.view()), name_of(r.EMPNAME), utf8(r.DEPT.view())});
     }
@@ -314,13 +320,12 @@ std::string write_csv(const Options& o, const std::string& path, std::ostream& o
       else
         pair_row(nullptr, &r, 0, "no_in");
     } else if (l.paired) {
-      Key k{static_cast<std::int64_t>(people.size()) - 1, o.by_account ? r.ACCOUNT.str() : std::string(),
-            period_of(l.in_date)};
-      totals[k] += span;
+      sums[{o.by_account ? r.ACCOUNT.str() : std::string(), period_of(l.in_date)}] += span;
     }
     pending.set = false;
   }
   if (rc != svc::kErrNoMore) return path + ": " + f.error();
+  flush();
   if (o.mode == Mode::Pairs) {
     if (pending.set) pair_row(&pending.in, nullptr, 0, "no_out");
     return out ? std::string() : "the output could not be written";
@@ -340,18 +345,18 @@ std::string write_csv(const Options& o, const std::string& path, std::ostream& o
   }
   const std::string from = iso_date(o.from != 0 ? o.from : first_seen);
   const std::string to = iso_date(o.to != 0 ? o.to : last_seen);
-  for (const auto& [k, span] : totals) {
-    const Who& w = people[static_cast<std::size_t>(k.order)];
-    std::string minutes = std::to_string(span / svc::kMinute);
+  for (const Row& k : rows) {
+    const Who& w = people[k.who];
+    std::string minutes = std::to_string(k.span / svc::kMinute);
     if (o.by_account) {
       if (o.period == Period::Whole)
-        csv.row(w.emp, w.name, w.dept, utf8(k.account), from, to, minutes, hours2(span));
+        csv.row(w.emp, w.name, w.dept, utf8(k.account), from, to, minutes, hours2(k.span));
       else
-        csv.row(w.emp, w.name, w.dept, utf8(k.account), iso_date(k.day), minutes, hours2(span));
+        csv.row(w.emp, w.name, w.dept, utf8(k.account), iso_date(k.day), minutes, hours2(k.span));
     } else if (o.period == Period::Whole) {
-      csv.row(w.emp, w.name, w.dept, from, to, minutes, hours2(span));
+      csv.row(w.emp, w.name, w.dept, from, to, minutes, hours2(k.span));
     } else {
-      csv.row(w.emp, w.name, w.dept, iso_date(k.day), minutes, hours2(span));
+      csv.row(w.emp, w.name, w.dept, iso_date(k.day), minutes, hours2(k.span));
     }
   }
   return out ? std::string() : "the output could not be written";
