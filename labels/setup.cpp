@@ -2,6 +2,7 @@
 
 #include "common/bc_setup.h"
 #include "common/notices.h"
+#include "common/signon.h"
 #include "labels/vbcprint.h"
 #include "services/tui/window.h"
 
@@ -44,6 +45,12 @@ int BC_SETUP(Context& ctx, int stock) {
   kind.load = [&ctx](char s, data::DefRec& rec) { return read_entry(ctx, s, rec); };
   kind.save = [](svc::Form&, data::DefRec&) { return true; };
   if (!common::bc_setup_form(ctx, d, kind)) return 1;
+  // A badge signs its employee on without a password: only users whom the
+  // entry admits may print them, however the program was started.
+  if (!(d.ACCESS == 0 || d.ACCESS >= ctx.user.LEVEL)) {
+    common::DENIEDLEVEL(ctx);
+    return 1;
+  }
 
   ctx.entry = d;
   ctx.REPORT_ID = kind.stock == 'S' ? common::kSheets : common::kContinuous;

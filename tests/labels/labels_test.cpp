@@ -363,6 +363,14 @@ TEST_F(LabelsTest, TheLabelEntryOfTheFormIsNeededToPrint) {
   EXPECT_TRUE(d.shows("Quit VPrint & Return?")) << d.dump();
 }
 
+TEST_F(LabelsTest, AUserTheEntryDoesNotAdmitPrintsNoBadges) {
+  ctx.user.LEVEL = 2;  // the demo's label entries are for level 1
+  d.keys({key::kF(9)});
+  int rc = -1;
+  d.run([&] { rc = labels::BC_SETUP(ctx, 2); });
+  EXPECT_TRUE(d.shows("a higher level of authorization!")) << d.dump();
+}
+
 TEST(LabelSwitches, TheCommandLineOfVrl) {
   auto sw = labels::parse_switches("/U=DIANE/SECRET /A=1 /P=31 /B=NO");
   EXPECT_EQ(sw.user_id, "DIANE");
