@@ -502,16 +502,33 @@ int RecFileCore::create(const std::string& path) {
     return err_;
   }
   path_ = path;
-  // Made here so that the umask decides its mode (the engine's own default
-  // would keep the group from writing); the engine takes an empty file as a
-  // new database, and gives its -wal and -shm files the same mode.
-  if (int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666); fd >= 0) ::close(fd);
+  // Made under a temporary name and linked into place once complete: a
+  // stop halfway never leaves a file without its table under the real name
+  // (which would refuse every later open). The file is made here so that
+  // the umask decides its mode (the engine's own default would keep the
+  // group from writing); the engine takes an empty file as a new database
+  // and gives its -wal and -shm files the same mode.
+  const std::size_t slash = path.rfind('/');
+  const std::string temp = path.substr(0, slash + 1) + "." + path.substr(slash + 1) + "." +
+                           std::to_string(::getpid()) + ".new";
+  auto remove_temp = [&] {
+    for (const char* end : {"", "-wal", "-shm", "-journal"}) ::unlink((temp + end).c_str());
+  };
+  remove_temp();
+  if (int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666); fd >= 0) ::close(fd);
   sqlite3* db = nullptr;
-  int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+  int rc = sqlite3_open_v2(temp.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                            nullptr);
   if (rc != SQLITE_OK) {
     std::string msg = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+    const int fault = engine_fault(rc, db ? sqlite3_system_errno(db) : 0);
     sqlite3_close_v2(db);
+    remove_temp();
+    if (fault != 0) {
+      err_ = fault;
+      errtext_ = fault_text(fault, path, msg);
+      return err_;
+    }
     set_error((rc & 0xFF) == SQLITE_CANTOPEN ? kErrFileNotFound : kErrEngine, path + ": " + msg);
     return err_;
   }
@@ -528,11 +545,29 @@ int RecFileCore::create(const std::string& path) {
   sqlite3_close_v2(db_);
   db_ = nullptr;
   if (e != kOk) {
-    ::unlink(path.c_str());
+    remove_temp();
     err_ = e;
     errtext_ = text;
     return e;
   }
+  // Complete: it gets its name, never replacing a file made meanwhile.
+  bool named = ::link(temp.c_str(), path.c_str()) == 0;
+  int why = named ? 0 : errno;
+  // A file system without hard links: a rename, once nothing is there.
+  if (!named && (why == EPERM || why == EOPNOTSUPP) && !file_exists(path)) {
+    named = ::rename(temp.c_str(), path.c_str()) == 0;
+    why = named ? 0 : errno;
+  }
+  if (!named) {
+    remove_temp();
+    if (why == EEXIST) set_error(kErrAccessDenied, path + " already exists");
+    else if (why == ENOSPC || why == EDQUOT) {
+      err_ = kErrDiskFull;
+      errtext_ = fault_text(kErrDiskFull, path);
+    } else set_error(kErrAccessDenied, path + ": " + std::strerror(why));
+    return err_;
+  }
+  remove_temp();
   set_error(kOk);
   return kOk;
 }
