@@ -9,6 +9,7 @@
 #include "admin/startup.h"
 #include "common/audit.h"
 #include "common/intent.h"
+#include "common/punches.h"
 #include "common/calendar.h"
 #include "common/notices.h"
 #include "common/signon.h"
@@ -212,6 +213,30 @@ void journal_archive(Context& ctx, common::Intent& in) {
     if (data::append_journal(j, e) != svc::kOk) common::CHKERR(ctx, j, prefix + j.error());
   }
   in.mark(ctx, kArchiveJournaled);
+}
+
+// The positions of the employees' open punch-ins: each employee's latest
+// punch (the punch clock's search) when it is an In. False on a read error.
+bool open_punch_ins(Context& ctx, svc::RecFile<data::VtiRec>& vti, std::vector<std::int64_t>& kept) {
+  const data::EmpRec keep_rec = ctx.EMP.rec;
+  ctx.EMP.set_order();
+  bool ok = true;
+  for (;;) {
+    int rc = ctx.EMP.next();
+    if (rc == svc::kErrNoMore) break;
+    if (rc != svc::kOk) {
+      ok = false;
+      break;
+    }
+    std::optional<data::VtiRec> latest;
+    if (common::latest_punch(vti, ctx.EMP.rec.EMPNAME, ctx.EMP.rec.EMP, latest) != svc::kOk) {
+      ok = false;
+      break;
+    }
+    if (latest && latest->PUNCH == "I") kept.push_back(vti.position());
+  }
+  ctx.EMP.rec = keep_rec;
+  return ok;
 }
 
 // The library entry of a complete copy; an entry of that name already
@@ -540,6 +565,20 @@ int MAKE_FILES(Context& ctx, std::string_view path, std::string_view file_name, 
   svc::CopySteps steps;
   steps.temp = temp;
   steps.copied = [&] { in.mark(ctx, kArchiveCopied); };
+  // Emptying keeps each employee's open punch-in in the current file (and
+  // out of the copy): nobody on duty has to punch In again, and no pair
+  // spans the two files. Read through a handle opened before the copy
+  // holds the file's writers off.
+  svc::RecFile<data::VtiRec> reader;
+  if (emptying) {
+    if (reader.open(active) != svc::kOk) {
+      ctx.message = "THE COPY COULD NOT BE MADE - " + reader.error();
+      in.finish(ctx);
+      undo_dir();
+      return 1;
+    }
+    steps.keep = [&](std::vector<std::int64_t>& kept) { return open_punch_ins(ctx, reader, kept); };
+  }
   auto copied = svc::copy_file_consistent(active, to, emptying ? data::VtiRec::decl().base : std::string_view{},
                                           30000, steps);
   if (copied.code != 0) {

@@ -22,6 +22,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace svc {
 
@@ -45,6 +46,11 @@ struct CopySteps {
   // Called once the temporary copy is complete and on disk, before the
   // source is emptied and before the copy gets its name.
   std::function<void()> copied;
+  // When emptying: fills in the record positions that stay in the file and
+  // are left out of the copy (a time card's open punch-ins); false when they
+  // cannot be read, and nothing is copied. Called once the file's writers
+  // are held off, so what it reads stands until the copy is taken.
+  std::function<bool(std::vector<std::int64_t>&)> keep;
 };
 
 // When emptying: the source is emptied before the copy gets its name, so

@@ -61,8 +61,12 @@ Form::FieldId Form::add_entry(int row, int col, std::unique_ptr<Binding> b, cons
   if (pic.kind == Picture::Kind::Text && b->is_text() && b->capacity() > 0) cap = std::min(cap, b->capacity());
   if (cap == 0 && opt.width > 0) cap = static_cast<std::size_t>(opt.width);
   if (cap == 0) throw std::invalid_argument("a field needs a picture with a width");
+  // A date shows mm/dd/yy and also takes a four-digit year, mm/dd/yyyy:
+  // the field scrolls by the two columns.
+  const int shown = static_cast<int>(cap);
+  if (pic.kind == Picture::Kind::DateMdy && !display_only) cap = 10;
   f.cap = cap;
-  f.width = opt.width > 0 ? std::min(opt.width, static_cast<int>(cap)) : static_cast<int>(cap);
+  f.width = opt.width > 0 ? std::min(opt.width, shown) : shown;
   f.buf = b->text(pic);
   f.bind = std::move(b);
   return add(std::move(f));
@@ -215,11 +219,48 @@ bool Form::update(FieldId id) {
   return true;
 }
 
-void Form::message(std::string_view text) {
+void Form::show_message(std::string_view text) {
+  msg_text_ = std::string(text);
   if (message_ < 0) return;
   Field& f = fields_[static_cast<std::size_t>(message_)];
   f.buf = center(text, f.width);
   draw(static_cast<std::size_t>(message_), false);
+}
+
+void Form::message(std::string_view text) {
+  // Set by a completion rule: whether it refuses the field shows at the
+  // next accept, by where the cursor goes.
+  if (accepted_ && !rule_msg_) {
+    rule_msg_ = true;
+    rule_before_ = msg_owner_ >= 0 ? msg_before_ : msg_text_;
+  }
+  show_message(text);
+}
+
+void Form::refuse(std::size_t i, std::string text) {
+  con_.alert();
+  if (msg_owner_ < 0) msg_before_ = msg_text_;
+  msg_owner_ = static_cast<std::ptrdiff_t>(i);
+  show_message(text);
+}
+
+void Form::settle_message(std::size_t target) {
+  const auto t = static_cast<std::ptrdiff_t>(target);
+  if (rule_msg_) {
+    rule_msg_ = false;
+    const auto completed = static_cast<std::ptrdiff_t>(last_field_) - 1;
+    if (t == completed) {
+      if (msg_owner_ != t) msg_before_ = rule_before_;
+      msg_owner_ = t;
+    } else {
+      msg_owner_ = -1;
+    }
+    return;
+  }
+  if (msg_owner_ >= 0 && t != msg_owner_) {
+    msg_owner_ = -1;
+    show_message(msg_before_);
+  }
 }
 
 void Form::set_text(FieldId id, std::string_view text) {
@@ -282,6 +323,11 @@ void Form::select_all() {
 // ---- accepting ----
 
 Form::Result Form::finish(std::size_t i, int k, std::size_t next) {
+  // A field completed with a value: its refusal is over (its rule may refuse again).
+  if (msg_owner_ == static_cast<std::ptrdiff_t>(i) && !is_returning(k) && k != key::kEsc) {
+    msg_owner_ = -1;
+    show_message(msg_before_);
+  }
   draw(i, false);
   con_.screen().show_cursor(false);
   next_ = next;
@@ -315,6 +361,7 @@ Form::Result Form::accept() {
   if (fields_.empty()) throw std::logic_error("accept on a form without fields");
   HelpScope scope(con_, is_returning(key::kHelp) ? std::string() : help_.empty() ? con_.help_name() : help_);
 
+  accepted_ = true;
   if (pass_) {
     std::size_t i = pass_next_;
     while (i < fields_.size() && !enterable(fields_[i])) ++i;
@@ -324,8 +371,10 @@ Form::Result Form::accept() {
     } else if (!complete_silently(fields_[i])) {
       pass_ = false;
       next_ = i;
-      con_.alert();
+      settle_message(i);
+      refuse(i, fields_[i].bind->refusal(fields_[i].pic, fields_[i].buf));
     } else {
+      settle_message(i);
       completed_ = static_cast<std::ptrdiff_t>(i);
       pass_next_ = i + 1;
       return finish(i, key::kNone, forward_from(i));
@@ -333,6 +382,7 @@ Form::Result Form::accept() {
   }
 
   std::size_t i = next_enterable(std::min(next_, fields_.size() - 1));
+  settle_message(i);
   switch (fields_[i].kind) {
     case Kind::Hidden: return finish(i, key::kNone, forward_from(i));
     case Kind::Entry: return wait_entry(i);
@@ -360,15 +410,17 @@ Form::Result Form::wait_entry(std::size_t i) {
     }
     if (forward_key(k) || backward_key(k)) {
       if (commit(f, ed.text())) return finish(i, k, backward_key(k) ? back_from(i) : forward_from(i));
-      con_.alert();
+      refuse(i, f.bind->refusal(f.pic, ed.text()));
+      ed.again();  // kept for editing; typing replaces it
       continue;
     }
     LineEditor::Result r = ed.key(k);
-    if (r == LineEditor::Result::Ignored) {
-      con_.alert();  // a key that means nothing here is refused, not swallowed
+    if (r == LineEditor::Result::Ignored || r == LineEditor::Result::Refused) {
+      con_.alert();  // a key that means nothing here, or past the width, is refused, not swallowed
     } else if (r == LineEditor::Result::Filled && f.opt.auto_next) {
       if (commit(f, ed.text())) return finish(i, key::kNone, forward_from(i));
-      con_.alert();
+      refuse(i, f.bind->refusal(f.pic, ed.text()));
+      ed.again();
     }
   }
 }

@@ -35,7 +35,9 @@
 //   - completion keys Enter, Tab, Down (on to the next field) and Up,
 //     Shift+Tab (back to the previous one) copy the field's text into its
 //     variable through its picture; text that does not fit (a bad date)
-//     sounds the alert and keeps the cursor in the field;
+//     sounds the alert, says why on the message line ("INVALID DATE - USE
+//     MM/DD/YY") and keeps the cursor in the field; a key typed past the
+//     field's width sounds the alert and is refused;
 //   - a returning key declared with returns() returns at once with the
 //     field and the key, without copying the field; the next accept starts
 //     on the same field;
@@ -50,6 +52,12 @@
 // not completed. A rule that select()s a later field makes the pass go on
 // from that field (the fields between are skipped, by the pass as by the
 // cursor). A field whose text does not fit its picture stops the pass too.
+//
+// Messages that refuse a field. A message shown by a completion rule that
+// keeps the cursor on its field ("ENDING DATE MUST BE ...", then select()),
+// like the form's own refusal of a value, belongs to that field: once the
+// cursor leaves the field the message line shows again what it showed
+// before. Any other message stands until the program changes it.
 //
 // F1 shows the form's help (help()) unless F1 is a returning key.
 
@@ -172,6 +180,8 @@ class Form {
   bool passing() const { return pass_; }
 
   void message(std::string_view text);
+  // What the message line shows (as set, not centred).
+  const std::string& message_text() const { return msg_text_; }
   void set_text(FieldId f, std::string_view text);
   void set_help_lines(std::string_view line1, std::string_view line2);
   // What the field shows now (code page 437, unpadded for text).
@@ -216,6 +226,10 @@ class Form {
   Result finish(std::size_t i, int k, std::size_t next);
   Result escape(std::size_t i);
 
+  void show_message(std::string_view text);
+  void refuse(std::size_t i, std::string text);
+  void settle_message(std::size_t target);
+
   Result wait_entry(std::size_t i);
   Result wait_choice(std::size_t i);
   Result wait_pause(std::size_t i);
@@ -229,6 +243,15 @@ class Form {
   std::ptrdiff_t hidden_ = -1;
   std::ptrdiff_t message_ = -1;
   std::pair<FieldId, FieldId> help_lines_{0, 0};
+
+  // The message line: its text, the field a refusal belongs to (-1 none)
+  // and what it showed before; whether a rule set it since the last accept.
+  std::string msg_text_;
+  std::ptrdiff_t msg_owner_ = -1;
+  std::string msg_before_;
+  bool rule_msg_ = false;
+  std::string rule_before_;
+  bool accepted_ = false;
 
   std::size_t next_ = 0;
   bool pass_ = false;

@@ -285,8 +285,9 @@ TEST_P(Killed, TheNextStartLeavesEveryFileWhollyAfterTheChange) {
         ASSERT_EQ(entries.size(), 1u);
         EXPECT_EQ(entries[0].FILENAME.str(), "JAN");
         intact<data::VtiRec>(copy);
-        EXPECT_EQ(admin_test::all<data::VtiRec>(copy).size(), kPunches + 300u);
-        EXPECT_TRUE(punches.empty()) << "both files hold the punches";
+        // Each employee's latest punch is an In: it stays, the rest is copied.
+        EXPECT_EQ(admin_test::all<data::VtiRec>(copy).size(), kPunches + 300u - 2);
+        EXPECT_EQ(punches.size(), 2u) << "the open punch-ins stay in the current file";
       }
       break;
     }

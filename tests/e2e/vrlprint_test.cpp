@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <string>
 #include <thread>
 
@@ -109,6 +110,12 @@ TEST(VrlPrint, ByHandItAsksForThePasswordAndTheLevelHolds) {
   ASSERT_TRUE(t.wait_for("a higher level of authorization!"));
   t.key("Enter");
   ASSERT_TRUE(t.wait_gone("a higher level of authorization!"));
+  // The user guide (access 0) is hers; its file is gone: said so, the menu stays.
+  ASSERT_EQ(std::remove(site->program_file("USERGIDE.DOC").c_str()), 0);
+  t.keys({"C-NPage", "Up", "Up", "Enter"});
+  ASSERT_TRUE(t.wait_for("Could not find USERGIDE.DOC - Press any key"));
+  t.key("Enter");
+  ASSERT_TRUE(t.wait_for("Report Library Menu"));
   t.key("Escape");
   ASSERT_TRUE(t.wait_for("Quit VPrint & Return"));
   t.type("Y");
