@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "services/tui/keys.h"
+#include "services/tui/memo_editor.h"
 
 namespace svc {
 namespace {
@@ -68,6 +69,23 @@ Form::FieldId Form::add_entry(int row, int col, std::unique_ptr<Binding> b, cons
   f.cap = cap;
   f.width = opt.width > 0 ? std::min(opt.width, shown) : shown;
   f.buf = b->text(pic);
+  f.bind = std::move(b);
+  return add(std::move(f));
+}
+
+Form::FieldId Form::add_memo(int row, int col, int lines, int cols, std::unique_ptr<Binding> b) {
+  if (lines < 1 || cols < 1) throw std::invalid_argument("a memo needs lines and columns");
+  Field f;
+  f.kind = Kind::Memo;
+  f.row = row;
+  f.col = col;
+  f.lines = lines;
+  f.width = cols;
+  f.pic = pic::text(0);
+  f.cap = static_cast<std::size_t>(lines) * static_cast<std::size_t>(cols);
+  // The lines never hold more than the variable: nothing typed is cut.
+  if (b->capacity() > 0 && b->capacity() < f.cap) throw std::invalid_argument("a memo's lines exceed its variable");
+  f.buf = b->text(f.pic);
   f.bind = std::move(b);
   return add(std::move(f));
 }
@@ -188,6 +206,15 @@ void Form::draw(std::size_t i, bool active) {
       break;
     }
     case Kind::Pause: win_.put(f.row, f.col, f.captions[0], active ? style_.active : style_.field); break;
+    case Kind::Memo: {
+      const auto w = static_cast<std::size_t>(f.width);
+      for (int r = 0; r < f.lines; ++r) {
+        const std::size_t at = static_cast<std::size_t>(r) * w;
+        win_.put(f.row + r, f.col, fit(at < f.buf.size() ? std::string_view(f.buf).substr(at, w) : std::string_view(), f.width),
+                 active ? style_.active : style_.field);
+      }
+      break;
+    }
   }
 }
 
@@ -214,7 +241,7 @@ bool Form::update() {
 
 bool Form::update(FieldId id) {
   Field& f = at(id);
-  if (f.kind == Kind::Entry) return f.bind->assign(f.pic, f.buf, con_.reference_year());
+  if (f.kind == Kind::Entry || f.kind == Kind::Memo) return f.bind->assign(f.pic, f.buf, con_.reference_year());
   if (f.kind == Kind::Choice) return f.bind->assign(f.pic, code_of(f, f.sel), con_.reference_year());
   return true;
 }
@@ -351,7 +378,8 @@ bool Form::commit(Field& f, std::string_view text) {
 
 bool Form::complete_silently(Field& f) {
   switch (f.kind) {
-    case Kind::Entry: return commit(f, f.buf);
+    case Kind::Entry:
+    case Kind::Memo: return commit(f, f.buf);
     case Kind::Choice: return f.bind->assign(f.pic, code_of(f, f.sel), con_.reference_year());
     default: return true;
   }
@@ -388,6 +416,7 @@ Form::Result Form::accept() {
     case Kind::Entry: return wait_entry(i);
     case Kind::Choice: return wait_choice(i);
     case Kind::Pause: return wait_pause(i);
+    case Kind::Memo: return wait_memo(i);
     case Kind::Display: break;
   }
   throw std::logic_error("display field entered");
@@ -459,6 +488,32 @@ Form::Result Form::wait_pause(std::size_t i) {
   if (is_returning(k)) return finish(i, k, i);
   if (k == key::kEsc) return escape(i);
   return finish(i, k, backward_key(k) ? back_from(i) : forward_from(i));
+}
+
+Form::Result Form::wait_memo(std::size_t i) {
+  Field& f = fields_[i];
+  MemoEditor ed(static_cast<std::size_t>(f.lines), static_cast<std::size_t>(f.width));
+  ed.load(f.buf);
+  for (;;) {
+    f.buf = ed.stored();
+    draw(i, true);
+    const int c = std::min(static_cast<int>(ed.col()), f.width - 1);  // after a full line: on its last character
+    win_.cursor(f.row + static_cast<int>(ed.row()), f.col + c, true);
+    int k = con_.get_key();
+    if (is_returning(k)) return finish(i, k, i);
+    if (k == key::kEsc) return escape(i);
+    if (k == key::kTab || k == key::kShiftTab) {
+      commit(f, f.buf);
+      return finish(i, k, k == key::kShiftTab ? back_from(i) : forward_from(i));
+    }
+    switch (ed.key(k)) {
+      case MemoEditor::Result::LeftUp: commit(f, f.buf); return finish(i, k, back_from(i));
+      case MemoEditor::Result::LeftDown: commit(f, f.buf); return finish(i, k, forward_from(i));
+      case MemoEditor::Result::Ignored:
+      case MemoEditor::Result::Refused: con_.alert(); break;
+      case MemoEditor::Result::Handled: break;
+    }
+  }
 }
 
 }  // namespace svc

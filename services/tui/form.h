@@ -132,6 +132,13 @@ class Form {
   FieldId entry(int row, int col, Text<N>& var, EntryOptions opt = {}) {
     return entry(row, col, var, pic::text(static_cast<int>(N)), opt);
   }
+  // A multi-line text field of `lines` lines of `cols` columns (a message's
+  // memo), edited with word wrap (memo_editor.h). Enter and Down on its last
+  // line, Up on its first, Tab and Shift+Tab leave it.
+  template <std::size_t N>
+  FieldId memo(int row, int col, int lines, int cols, Text<N>& var) {
+    return add_memo(row, col, lines, cols, make_binding(var));
+  }
   template <Bindable V>
   FieldId choice(int row, int col, V& var, std::vector<std::string> captions) {
     return add_choice(row, col, make_binding(var), std::move(captions));
@@ -189,7 +196,7 @@ class Form {
   std::size_t count() const { return fields_.size(); }
 
  private:
-  enum class Kind : std::uint8_t { Hidden, Entry, Choice, Pause, Display };
+  enum class Kind : std::uint8_t { Hidden, Entry, Choice, Pause, Display, Memo };
   struct Field {
     Kind kind = Kind::Display;
     int row = 0;
@@ -203,10 +210,12 @@ class Form {
     std::vector<std::string> captions;
     std::string codes;  // choice: a value per caption; empty: first letters
     std::size_t sel = 0;
+    int lines = 1;  // Memo
   };
 
   FieldId add(Field f);
   FieldId add_entry(int row, int col, std::unique_ptr<Binding> b, const Picture& pic, EntryOptions opt, bool display_only);
+  FieldId add_memo(int row, int col, int lines, int cols, std::unique_ptr<Binding> b);
   FieldId add_choice(int row, int col, std::unique_ptr<Binding> b, std::vector<std::string> captions);
   void set_codes(FieldId id, std::string codes);
   static std::string code_of(const Field& f, std::size_t i);
@@ -233,6 +242,7 @@ class Form {
   Result wait_entry(std::size_t i);
   Result wait_choice(std::size_t i);
   Result wait_pause(std::size_t i);
+  Result wait_memo(std::size_t i);
 
   Console& con_;
   FormStyle style_;

@@ -8,6 +8,7 @@
 #include "services/recfile/decl.h"
 #include "services/tui/form.h"
 #include "services/tui/keys.h"
+#include "services/tui/memo_editor.h"
 #include "tests/harness/screen_driver.h"
 
 namespace {
@@ -478,6 +479,65 @@ TEST(FormRefusal, TheReasonGoesWhenTheFieldIsLeft) {
   EXPECT_EQ(seen[1], "Schedule will be Added");
   EXPECT_TRUE(d.shows("Schedule will be Added")) << d.dump();
   EXPECT_EQ(end, date_of(1, 20, 2024));
+}
+
+
+// ---- the memo editor ----
+
+namespace memo {
+
+// A 3-line memo of 10 columns after the keys, as its lines.
+std::vector<std::string> after(std::string_view start, std::size_t row, std::size_t col, const std::vector<int>& keys,
+                               MemoEditor* out = nullptr) {
+  MemoEditor ed(3, 10);
+  ed.load(start);
+  for (std::size_t i = 0; i < row; ++i) ed.key(key::kDown);
+  ed.key(key::kHome);
+  for (std::size_t i = 0; i < col; ++i) ed.key(key::kRight);
+  for (int k : keys) ed.key(k);
+  if (out) *out = ed;
+  return ed.lines();
+}
+std::vector<int> typed(std::string_view s) { return std::vector<int>(s.begin(), s.end()); }
+
+}  // namespace memo
+
+TEST(MemoEditor, WrapsJoinsAndRefusesWhatDoesNotFit) {
+  using memo::after;
+  using memo::typed;
+  using L = std::vector<std::string>;
+  struct Case {
+    const char* what;
+    const char* start;  // stored: lines of 10
+    std::size_t row, col;
+    std::vector<int> keys;
+    L lines;
+  };
+  const std::vector<Case> cases = {
+      {"a word past the end goes down", "", 0, 0, typed("one two three"), {"one two", "three", ""}},
+      {"a word longer than a line is cut at the width", "", 0, 0, typed("abcdefghijkl"), {"abcdefghij", "kl", ""}},
+      {"the carried word goes before the next line's", "one two   next", 0, 7, typed(" six"), {"one two", "six next", ""}},
+      {"a blank at the end starts the next line", "abcdefghijnext", 0, 10, typed(" x"), {"abcdefghij", "x next", ""}},
+      {"Backspace at a line's start joins it", "one       two", 1, 0, {key::kBackspace}, {"onetwo", "", ""}},
+      {"a join too long wraps again", "one seven two three", 1, 0, {key::kBackspace}, {"one", "seventwo", "three"}},
+      {"Del at a line's end joins the next", "one       two", 0, 3, {key::kDel}, {"onetwo", "", ""}},
+      {"Enter goes to the next line's start", "", 0, 0, {'a', key::kEnter, 'b'}, {"a", "b", ""}},
+      {"nothing past the last line", "", 0, 0, typed(std::string(31, 'z')),
+       {std::string(10, 'z'), std::string(10, 'z'), std::string(10, 'z')}},
+      {"an insert that would push text off the end is refused", "aaaaaaaaaabbbbbbbbbbcccccccccc", 0, 0, typed("x"),
+       {"aaaaaaaaaa", "bbbbbbbbbb", "cccccccccc"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(after(c.start, c.row, c.col, c.keys), c.lines) << c.what;
+
+  // The cursor follows the word it was typing into.
+  MemoEditor ed(3, 10);
+  after("", 0, 0, typed("one two three"), &ed);
+  EXPECT_EQ(ed.row(), 1u);
+  EXPECT_EQ(ed.col(), 5u);
+  EXPECT_EQ(ed.stored(), "one two   three");
+  EXPECT_EQ(ed.key('x'), MemoEditor::Result::Handled);
+  EXPECT_EQ(ed.key(key::kUp), MemoEditor::Result::Handled);
+  EXPECT_EQ(ed.key(key::kUp), MemoEditor::Result::LeftUp);
 }
 
 }  // namespace
