@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <vector>
 
 #include "admin/cascades.h"
 #include "admin/startup.h"
@@ -345,6 +346,20 @@ void FILE_TBL(Context& ctx, int kind) {
   }
 }
 
+namespace {
+
+void show_reason(Context& ctx, const std::string& why) {
+  const std::vector<std::string> lines = common::wrap_words(why, 60);
+  const int rows = static_cast<int>(lines.size()) + 5;
+  svc::Window w(ctx.con, (25 - rows) / 2 + 1, 7, rows, 66, svc::Frame::Double,
+                svc::make_attr(svc::color::kYellow, svc::color::kRed), " The Copy Could Not Be Made ");
+  for (std::size_t i = 0; i < lines.size(); ++i) w.put(static_cast<int>(i) + 2, 3, lines[i]);
+  w.center(rows - 2, "Press any key to Continue");
+  ctx.con.get_key();
+}
+
+}  // namespace
+
 void FILE_UPD(Context& ctx, int kind) {
   const int action = ctx.action;
   const svc::RecPos pos = action == common::kAdd ? 0 : ctx.DBF.position();
@@ -482,6 +497,12 @@ void FILE_UPD(Context& ctx, int kind) {
       ctx.DBF.get_pos(added);
       ctx.action = common::kDone;
       return;
+    }
+    if (why.size() > 74) {
+      // A reason longer than the message line (a full disk names the
+      // directory) is shown whole first.
+      show_reason(ctx, why);
+      why = "THE COPY COULD NOT BE MADE";
     }
     refuse(why, fPath);
   }

@@ -104,6 +104,7 @@ struct TempCopy {
 
 int code_of(int rc) {
   int prim = rc & 0xFF;
+  if (prim == SQLITE_FULL) return kErrDiskFull;
   if (prim == SQLITE_BUSY || prim == SQLITE_LOCKED) return kErrInUse;
   if (prim == SQLITE_READONLY || prim == SQLITE_PERM || prim == SQLITE_CANTOPEN) return kErrAccessDenied;
   return kErrEngine;
@@ -200,7 +201,13 @@ CopyResult copy_file_consistent(const std::string& from, const std::string& to, 
     if (!b) return fail(kErrEngine, to + ": " + dst.message());
     // One step copies every page from one read snapshot of the file.
     rc = sqlite3_backup_step(b, -1);
+    const int dst_errno = sqlite3_system_errno(dst.db);
     int fin = sqlite3_backup_finish(b);
+    // A full disk is the copy's disk: the words name where it goes.
+    if (rc != SQLITE_DONE && engine_fault(rc, dst_errno) == kErrDiskFull)
+      return fail(kErrDiskFull, fault_text(kErrDiskFull, to));
+    if (rc != SQLITE_DONE && engine_fault(rc, 0) == kErrDamaged)
+      return fail(kErrDamaged, fault_text(kErrDamaged, from, sqlite3_errstr(rc)));
     if (rc != SQLITE_DONE) return fail(code_of(rc), from + ": " + std::string(sqlite3_errstr(rc)));
     if (fin != SQLITE_OK) return fail(code_of(fin), to + ": " + dst.message());
     // The records that stay in the file are not the copy's.

@@ -29,7 +29,8 @@ namespace svc {
 struct CopyResult {
   // 0 done; 2 `from` missing; 5 `to` exists already or cannot be written;
   // 32 `from` is open for one station alone, or its writers did not let go
-  // within the wait; 90 any other failure.
+  // within the wait; 39 no room left for the copy (the text names its
+  // directory); 48 `from` is damaged; 90 any other failure.
   int code = 0;
   std::string text;  // why, for the operator; empty when done
 };

@@ -164,8 +164,36 @@ std::string_view rec_error_text(int code) {
     case kErrBuildKeys: return "Keys Must Be Rebuilt";
     case kErrLayout: return "File Layout Does Not Match";
     case kErrAlreadyOpen: return "File Already Open";
+    case kErrDiskFull: return "THE DISK IS FULL";
+    case kErrDamaged: return "FILE IS DAMAGED";
     default: return "Data File Error";
   }
+}
+
+int engine_fault(int rc, int sys_errno) {
+  const int prim = rc & 0xFF;
+  if (prim == SQLITE_FULL) return kErrDiskFull;
+  if (prim == SQLITE_IOERR && (sys_errno == ENOSPC || sys_errno == EDQUOT)) return kErrDiskFull;
+  if (prim == SQLITE_NOTADB) return kErrDamaged;
+  if (prim == SQLITE_CORRUPT && rc != SQLITE_CORRUPT_INDEX) return kErrDamaged;
+  return 0;
+}
+
+std::string fault_text(int code, const std::string& path, std::string_view engine_msg) {
+  std::string text(rec_error_text(code));
+  if (code == kErrDiskFull) {
+    const std::size_t slash = path.rfind('/');
+    const std::string dir = slash == std::string::npos ? "the current directory" : path.substr(0, slash + 1);
+    const std::string file = slash == std::string::npos ? path : path.substr(slash + 1);
+    return text + ": there is no room left in " + dir + " for " + file +
+           ". Make room on that disk, then try again.";
+  }
+  if (code == kErrDamaged) {
+    text += ": " + path;
+    if (!engine_msg.empty()) text += " (" + std::string(engine_msg) + ")";
+    return text + ". Restore it from a backup (vrlbackup --restore).";
+  }
+  return text;
 }
 
 RecFileCore::RecFileCore(const FileDecl& decl, std::vector<ColumnInfo> columns)
@@ -218,6 +246,11 @@ int RecFileCore::fail_from_engine(int rc, std::string_view what) {
   std::string msg = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
   if (!what.empty()) msg = std::string(what) + ": " + msg;
   int code = kErrEngine;
+  if (int fault = engine_fault(rc, db_ ? sqlite3_system_errno(db_) : 0); fault != 0) {
+    err_ = fault;
+    errtext_ = fault_text(fault, path_, db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc));
+    return fault;
+  }
   if (rc == SQLITE_CONSTRAINT_UNIQUE || rc == SQLITE_CONSTRAINT_PRIMARYKEY) code = kErrDuplicate;
   else if (prim == SQLITE_BUSY || prim == SQLITE_LOCKED) code = kErrInUse;
   else if (prim == SQLITE_CORRUPT) code = kErrBuildKeys;
@@ -348,8 +381,14 @@ int RecFileCore::open(const std::string& path, OpenMode mode) {
   int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
   if (rc != SQLITE_OK) {
     std::string msg = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+    const int fault = engine_fault(rc, db ? sqlite3_system_errno(db) : 0);
     sqlite3_close_v2(db);
     ::close(fd);
+    if (fault != 0) {
+      err_ = fault;
+      errtext_ = fault_text(fault, path, msg);
+      return err_;
+    }
     set_error((rc & 0xFF) == SQLITE_CANTOPEN ? kErrFileNotFound : kErrEngine, path + ": " + msg);
     if (err_ == kErrEngine) errtext_ = path + ": " + msg;
     return err_;
@@ -462,6 +501,11 @@ int RecFileCore::create(const std::string& path) {
     set_error(kErrAccessDenied, path + " already exists");
     return err_;
   }
+  path_ = path;
+  // Made here so that the umask decides its mode (the engine's own default
+  // would keep the group from writing); the engine takes an empty file as a
+  // new database, and gives its -wal and -shm files the same mode.
+  if (int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666); fd >= 0) ::close(fd);
   sqlite3* db = nullptr;
   int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                            nullptr);
@@ -863,7 +907,14 @@ int RecFileCore::verify() {
   sqlite3_finalize(st);
   if (rc != SQLITE_ROW) return fail_from_engine(rc, "verify");
   if (res != "ok") {
-    set_error(kErrBuildKeys, res);
+    // Only an index out of step is mended by a key rebuild; anything else
+    // is damage to the records themselves.
+    if (res.find("index") != std::string::npos) {
+      set_error(kErrBuildKeys, res);
+    } else {
+      err_ = kErrDamaged;
+      errtext_ = fault_text(kErrDamaged, path_, res);
+    }
     return err_;
   }
   set_error(kOk);

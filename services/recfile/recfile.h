@@ -62,11 +62,23 @@ enum RecError : int {
   kErrBuildKeys = 46,
   kErrLayout = 47,
   kErrAlreadyOpen = 51,
+  kErrDiskFull = 39,  // no room left where the file is
+  kErrDamaged = 48,   // not a database, or damaged beyond a key rebuild
   kErrEngine = 90,
 };
 
 // The standard text of an error code ("Record Not Found", ...).
 std::string_view rec_error_text(int code);
+
+// The two engine faults a user can act on: kErrDiskFull (the engine's
+// "full" result, or an I/O error whose system error is ENOSPC or EDQUOT)
+// and kErrDamaged (not a database; damaged, unless only an index is, which
+// a key rebuild mends); 0 for any other result. `sys_errno` is the
+// engine's last system error.
+int engine_fault(int rc, int sys_errno);
+// Their words, naming the directory (disk full) or the file (damaged) and
+// what to do: "THE DISK IS FULL: ..." or "FILE IS DAMAGED: ...".
+std::string fault_text(int code, const std::string& path, std::string_view engine_msg = {});
 
 enum class OpenMode : std::uint8_t {
   Shared,     // every station at once

@@ -85,7 +85,7 @@ TEST(RecFileOpen, DamagedOrForeignFilesNeverCrash) {
   RecFile<VtiRec> f;
   EXPECT_EQ(f.open(dir.file("EMPTY.DAT")), svc::kErrLayout);
   int rc = f.open(dir.file("TEXT.DAT"));
-  EXPECT_EQ(rc, svc::kErrEngine);
+  EXPECT_EQ(rc, svc::kErrDamaged);
   EXPECT_NE(f.error().find("TEXT.DAT"), std::string::npos) << f.error();
 
   // A file whose bytes were overwritten in the middle: errors, not a crash.
@@ -106,9 +106,9 @@ TEST(RecFileOpen, DamagedOrForeignFilesNeverCrash) {
     int n = 0;
     while (f.next() == svc::kOk) ++n;
     int verify = f.verify();
-    EXPECT_TRUE(f.errcode() == svc::kErrBuildKeys || f.errcode() == svc::kErrEngine || verify != 0);
+    EXPECT_TRUE(f.errcode() == svc::kErrDamaged || f.errcode() == svc::kErrEngine || verify != 0);
   } else {
-    EXPECT_TRUE(rc == svc::kErrBuildKeys || rc == svc::kErrEngine) << rc << " " << f.error();
+    EXPECT_TRUE(rc == svc::kErrDamaged || rc == svc::kErrEngine) << rc << " " << f.error();
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <ostream>
@@ -9,6 +10,7 @@
 #include "common/config.h"
 #include "data/journal.h"
 #include "data/password.h"
+#include "services/sys/permissions.h"
 #include "services/sys/ports.h"
 #include "tools/vrlinit/company.h"
 #include "tools/vrlinit/delivered.h"
@@ -45,16 +47,25 @@ void remove_record_file(const std::string& path) {
 }
 
 void write_text(const std::string& path, std::string_view bytes) {
+  // A file of a replaced site goes first, so that the new one gets the
+  // site's mode instead of keeping the old one's.
+  std::error_code ec;
+  fs::remove(path, ec);
   std::ofstream f(path, std::ios::binary | std::ios::trunc);
   f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   f.close();
+  if (!f && (errno == ENOSPC || errno == EDQUOT)) throw SiteError(svc::fault_text(svc::kErrDiskFull, path));
   if (!f) throw SiteError("cannot write " + path);
 }
 
-void make_dir(const std::string& dir) {
-  std::error_code ec;
-  fs::create_directories(dir, ec);
-  if (ec || !fs::is_directory(dir)) throw SiteError("cannot create the directory " + dir + ": " + ec.message());
+gid_t site_group(const std::string& name) {
+  gid_t gid = svc::group_id(name);
+  if (gid == static_cast<gid_t>(-1)) throw SiteError("there is no group named " + name);
+  return gid;
+}
+
+void make_dir(const std::string& dir, gid_t gid) {
+  if (auto why = svc::make_site_dir(dir, gid); !why.empty()) throw SiteError(why);
 }
 
 data::VtsRec setup_record(const SitePaths& paths, const Options& opt) {
@@ -139,6 +150,16 @@ void write_program_files(const SitePaths& paths, const Options& opt) {
 
 }  // namespace
 
+bool fix_site_permissions(const std::string& dir, const std::string& group, std::ostream& log) {
+  const gid_t gid = group.empty() ? static_cast<gid_t>(-1) : site_group(group);
+  if (!fs::is_directory(dir)) throw SiteError(dir + " is not a directory");
+  svc::PermissionFix fix = svc::fix_permissions(dir, gid);
+  for (const auto& e : fix.errors) log << "cannot change " << e << "\n";
+  log << fix.changed << (fix.changed == 1 ? " entry" : " entries") << " of " << dir
+      << " changed: directories 2770, files 0660\n";
+  return fix.errors.empty();
+}
+
 std::string user_id_problem(std::string_view id) {
   if (svc::clip_view(id).empty()) return "the administrator's user id may not be blank";
   if (id.size() > 10) return "a user id has at most 10 characters";
@@ -197,6 +218,7 @@ Outcome create_site(const Options& opt, const svc::Clock& clock, std::ostream& l
   if (auto why = user_id_problem(opt.admin.user_id); !why.empty()) throw SiteError(why);
   if (auto why = password_problem(opt.admin.password); !why.empty()) throw SiteError(why);
   SitePaths paths = resolve_paths(opt);
+  const gid_t gid = site_group(opt.group);
 
   if (!existing_site_file(paths).empty()) {
     if (!opt.force) return Outcome::SiteExists;
@@ -204,8 +226,8 @@ Outcome create_site(const Options& opt, const svc::Clock& clock, std::ostream& l
     remove_record_file(paths.program_dir + "VRLSET.DAT");
     for (auto base : kDataFiles) remove_record_file(paths.data_dir + std::string(base) + ".DAT");
   }
-  make_dir(paths.program_dir);
-  make_dir(paths.data_dir);
+  make_dir(paths.program_dir, gid);
+  make_dir(paths.data_dir, gid);
   log << "Program directory: " << paths.program_dir << "\n"
       << "Data directory:    " << paths.data_dir << "\n";
 
