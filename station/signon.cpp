@@ -77,7 +77,7 @@ void take_signon(Context& ctx, const data::EmpRec& e) {
 bool find_user(Context& ctx, std::string_view user_id) {
   if (svc::clip_view(user_id).empty() || user_id.size() > kMaxEntry) return false;
   ctx.EMP.clear();
-  ctx.EMP.rec.USERID = user_id;
+  ctx.EMP.rec.USERID = svc::upper(user_id);  // ids are stored in capitals
   int rc = ctx.EMP.get(data::EmpRec::USERID_KEY);
   if (rc == svc::kOk) return ctx.EMP.rec.LEVEL != 0;
   if (rc != svc::kErrNoRecord) throw std::runtime_error("EMPWIN Error: " + ctx.EMP.error());

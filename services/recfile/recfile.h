@@ -67,6 +67,11 @@ enum RecError : int {
   kErrEngine = 90,
 };
 
+// A file's write-ahead log stays under this while no reader keeps an old
+// view of the file open for long: checkpoints start at 1,000 pages and catch
+// up with the writers (see the checkpointer in recfile.cpp).
+inline constexpr long long kWalBoundBytes = 8LL << 20;
+
 // The standard text of an error code ("Record Not Found", ...).
 std::string_view rec_error_text(int code);
 
@@ -154,6 +159,9 @@ class RecFileCore {
   // operation gives up (43 for holds, 32 for locks, 90 otherwise).
   void set_busy_limit_ms(int ms) { busy_limit_ms_ = busy_wait_ms_ = ms; }
   int checkpoint();  // moves committed writes into the main file
+  // A scratch file rebuilt every time needs no durable commits: false makes
+  // the next create() and open() write it without waiting for the disk.
+  void set_durable(bool durable) { durable_ = durable; }
   // Frames in the write-ahead log after this handle's last commit.
   int wal_frames() const { return wal_frames_; }
 
@@ -238,6 +246,7 @@ class RecFileCore {
   int lock_depth_ = 0;
   bool hold_active_ = false;
   bool gate_held_ = false;
+  bool durable_ = true;
   bool in_read_ = false;
   int checkpointed_at_ = 0;  // wal_frames_ when a checkpoint was last started
   struct Checkpointer;
@@ -343,6 +352,7 @@ class RecFile {
   int verify() { return core_.verify(); }
   std::int64_t records() { return core_.records(); }
   int checkpoint() { return core_.checkpoint(); }
+  void set_durable(bool durable) { core_.set_durable(durable); }
   int begin_read() { return core_.begin_read(); }
   int end_read() { return core_.end_read(); }
   void set_busy_limit_ms(int ms) { core_.set_busy_limit_ms(ms); }
