@@ -281,8 +281,9 @@ void Killed::check_files(Kind kind, bool after) {
   intact<data::VtoRec>(n.VTODO);
   intact<data::DbfRec>(n.DBFILES);
   // (No journal at all when the kill came before the change was written down.)
-  if (std::filesystem::exists(common::journal_path(s.ctx.data_dir)))
+  if (std::filesystem::exists(common::journal_path(s.ctx.data_dir))) {
     EXPECT_TRUE(admin_test::all<common::IntentRec>(common::journal_path(s.ctx.data_dir)).empty());
+  }
 
   auto punches = admin_test::all<data::VtiRec>(n.VTIME);
   auto schedules = admin_test::all<data::TrxRec>(n.TIMETRX);
