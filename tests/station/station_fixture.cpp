@@ -1,5 +1,6 @@
 #include "tests/station/station_fixture.h"
 
+#include <cstdio>
 #include <filesystem>
 
 #include "data/password.h"
@@ -7,6 +8,17 @@
 
 namespace station_test {
 namespace {
+
+// "Last, First" of a person, as messages name their sender and addressee.
+// Built through a fixed-size buffer: the compiler cannot see the bound of
+// a concatenated temporary and warns on the copy into the text field.
+svc::Text<38> names_of(const Person* p) {
+  char buf[40];
+  std::snprintf(buf, sizeof buf, "%s, %s", p->last, p->first);
+  svc::Text<38> t;
+  t = std::string_view(buf);
+  return t;
+}
 
 template <class T>
 void make(const std::string& path) {
@@ -101,11 +113,11 @@ svc::RecPos StationTest::add_message(const Person* from, const Person* to, const
   data::VrlRec r;
   if (from) {
     r.FROM_EMP = from->emp;
-    r.FROM = std::string(from->last) + ", " + from->first;
+    r.FROM = names_of(from);
   }
   if (to) {
     r.TO_EMP = to->emp;
-    r.TO = std::string(to->last) + ", " + to->first;
+    r.TO = names_of(to);
   } else {
     r.TO = "*** ALL ***";
   }
