@@ -12,6 +12,7 @@
 #include "common/progress.h"
 #include "common/punches.h"
 #include "common/startup.h"
+#include "services/recfile/guard.h"
 #include "common/xims.h"
 #include "services/core/strings.h"
 #include "services/tui/form.h"
@@ -90,13 +91,15 @@ std::string row_text(const Row& r) {
 bool collect(Context& ctx, svc::RecFile<TemRec>& tem, common::ProgressWindow& progress, long& count) {
   // The file is this station's alone: its records go in as one write, not
   // one durable commit each.
-  if (tem.lock(0) != svc::kOk) common::CHKERR(ctx, tem, "TEMP/ONDUTY Error: ");
+  // Abandoned, the records gathered so far are dropped with the lock.
+  svc::Lock lock(tem, 0);
+  if (!lock) common::CHKERR(ctx, tem, "TEMP/ONDUTY Error: ");
   progress.start(ctx.EMP.records());
   ctx.EMP.set_order();
   for (;;) {
     int rc = ctx.EMP.next();
     if (rc == svc::kErrNoMore) {
-      if (tem.unlock() != svc::kOk) common::CHKERR(ctx, tem, "TEMP/ONDUTY Error: ");
+      if (lock.commit() != svc::kOk) common::CHKERR(ctx, tem, "TEMP/ONDUTY Error: ");
       return true;
     }
     if (rc != svc::kOk) common::CHKERR(ctx, ctx.EMP, "EMPWIN/ONDUTY Error: ");

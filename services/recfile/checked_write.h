@@ -13,6 +13,7 @@
 //   - otherwise write the edited record (put or delete) and release.
 // An add needs no hold.
 
+#include "services/recfile/guard.h"
 #include "services/recfile/recfile.h"
 
 namespace svc {
@@ -35,12 +36,14 @@ SaveOutcome save_checked(RecFile<T>& f, WriteAction action, RecPos pos, const T&
                          int hold_seconds = kHoldSeconds) {
   if (action == WriteAction::Add) return f.add() == kOk ? SaveOutcome::Written : SaveOutcome::Failed;
   const T edited = f.rec;
-  if (f.hold(hold_seconds) != kOk) return SaveOutcome::Failed;
-  // The hold is released on every path; a failed write leaves the file as it was.
+  Hold hold(f, hold_seconds);
+  if (!hold) return SaveOutcome::Failed;
+  // The hold is released on every path, also when a write failed: a failed
+  // write changed nothing, and a lock around this save keeps its own work.
   auto finish = [&](SaveOutcome o) {
     int err = f.errcode();
     std::string text = f.error();
-    int rel = f.release();
+    int rel = hold.commit();
     if (o == SaveOutcome::Failed) f.core().restore_error(err, std::move(text));
     else if (rel != kOk) o = SaveOutcome::Failed;  // the commit itself failed
     return o;

@@ -13,6 +13,7 @@
 //   33  no more records in this direction (next/previous)
 //   35  record not found
 //   37  file not open
+//   38  unlock() without a lock, or release() without a hold
 //   40  duplicate key: an add or put would give a unique key a second entry
 //   43  record held by another station
 //   46  the file's keys must be built
@@ -57,6 +58,7 @@ enum RecError : int {
   kErrNoMore = 33,
   kErrNoRecord = 35,
   kErrNotOpen = 37,
+  kErrNotLocked = 38,
   kErrDuplicate = 40,
   kErrHeld = 43,
   kErrBuildKeys = 46,
@@ -111,36 +113,41 @@ class RecFileCore {
     errtext_ = std::move(text);
   }
 
-  int open(const std::string& path, OpenMode mode);
+  [[nodiscard]] int open(const std::string& path, OpenMode mode);
   void close();
-  int create(const std::string& path);
+  [[nodiscard]] int create(const std::string& path);
   // Opens this file's table inside the database of the open handle `host`
   // (made there, with its keys, when missing). The two then share one
   // connection: a write to each inside the host's lock or hold commits or
   // rolls back as one. Closing the host closes this handle too.
-  int open_within(RecFileCore& host);
+  [[nodiscard]] int open_within(RecFileCore& host);
   bool within() const { return borrowed_; }
   // Deletes the records up to and including position `last` of an
   // append-only file, in one transaction of its own.
-  int trim_through(RecPos last);
+  [[nodiscard]] int trim_through(RecPos last);
   // Undoes an unfinished lock or hold at once (the work inside is lost).
   void rollback();
-  int lock(int wait_seconds);
-  int unlock();
+  // Locks and holds are counted apart and share one transaction: it begins
+  // with the first of either and commits when the last of both has ended,
+  // so a hold taken inside a lock (or the other way round) never commits
+  // the outer one's work. unlock() without a lock and release() without a
+  // hold change nothing and give 38.
+  [[nodiscard]] int lock(int wait_seconds);
+  [[nodiscard]] int unlock();
   bool locked() const { return lock_depth_ > 0; }
-  int empty();
-  int pack();
-  int build_index(KeyId k);
-  int build_keys();   // rebuilds every maintained key (damaged or missing)
-  int verify();       // full consistency check of the file and its keys: 0 or 46
-  int hold(int wait_seconds);
-  int release();
-  bool held() const { return hold_active_; }
-  std::int64_t records();
+  [[nodiscard]] int empty();
+  [[nodiscard]] int pack();
+  [[nodiscard]] int build_index(KeyId k);
+  [[nodiscard]] int build_keys();   // rebuilds every maintained key (damaged or missing)
+  [[nodiscard]] int verify();       // full consistency check of the file and its keys: 0 or 46
+  [[nodiscard]] int hold(int wait_seconds);
+  [[nodiscard]] int release();
+  bool held() const { return hold_depth_ > 0; }
+  [[nodiscard]] std::int64_t records();
   // Waits up to this long for another station's write to finish before an
   // operation gives up (43 for holds, 32 for locks, 90 otherwise).
   void set_busy_limit_ms(int ms) { busy_limit_ms_ = busy_wait_ms_ = ms; }
-  int checkpoint();  // moves committed writes into the main file
+  [[nodiscard]] int checkpoint();  // moves committed writes into the main file
 
   // ---- used by RecFile<T> ----
   struct Stmt;
@@ -153,16 +160,18 @@ class RecFileCore {
   // (key values, pos); `incl` takes the bound record itself. The caller binds
   // the key values as parameters 1..m; the position is bound here.
   Stmt* scan_open(KeyId k, bool forward, bool incl, RecPos pos);
-  int scan_step();  // kOk with a row, kErrNoMore at the end, or an error
+  [[nodiscard]] int scan_step();  // kOk with a row, kErrNoMore at the end, or an error
   void scan_close();
   Stmt* scan() const { return scan_; }
-  int step_write(Stmt* s);  // runs an insert/update/delete; maps errors
-  int step_read(Stmt* s);   // one row: kOk, kErrNoRecord or an error
+  [[nodiscard]] int step_write(Stmt* s);  // runs an insert/update/delete; maps errors
+  [[nodiscard]] int step_read(Stmt* s);   // one row: kOk, kErrNoRecord or an error
   static void reset(Stmt* s);
   std::int64_t last_insert_pos() const;
   void set_current(RecPos p) { current_ = p; }
   RecPos current() const { return current_; }
 
+  // A failed bind is kept and reported by the statement's next step (90),
+  // so a statement never runs with a value missing.
   static void bind_int(Stmt* s, int i, std::int64_t v);
   static void bind_text(Stmt* s, int i, std::string_view cp437);
   static std::int64_t column_int(Stmt* s, int i);
@@ -174,10 +183,15 @@ class RecFileCore {
   long long busy_started_us_ = 0;
 
  private:
-  int fail_from_engine(int rc, std::string_view what);
-  int prepare(Stmt*& s, const std::string& sql);
-  int exec(const std::string& sql);
-  int check_schema();
+  int fail_from_engine(int rc, std::string_view what);  // returns the code it set
+  [[nodiscard]] int prepare(Stmt*& s, const std::string& sql);
+  [[nodiscard]] int exec(const std::string& sql);
+  [[nodiscard]] int check_schema();
+  // Fails with the bind error kept since the last step, if any.
+  [[nodiscard]] int bind_failed(Stmt* s);
+  bool in_transaction() const { return lock_depth_ > 0 || hold_depth_ > 0; }
+  // Ends one level of a lock or hold: commits when none is left.
+  [[nodiscard]] int end_level();
   std::string append_only_sql() const;
   std::string create_sql() const;
   std::string index_sql(const ResolvedKey& k) const;
@@ -185,8 +199,8 @@ class RecFileCore {
   std::string not_blank_sql(const ResolvedKey& k) const;
   std::string select_list() const;
   void finalize_all();
-  int begin_immediate(int wait_ms, int busy_code);
-  int commit();
+  [[nodiscard]] int begin_immediate(int wait_ms, int busy_code);
+  [[nodiscard]] int commit();
 
   FileDecl decl_;
   std::vector<ColumnInfo> columns_;
@@ -201,7 +215,7 @@ class RecFileCore {
   std::string errtext_;
   int busy_limit_ms_ = 30000;
   int lock_depth_ = 0;
-  bool hold_active_ = false;
+  int hold_depth_ = 0;
 
   std::vector<Stmt*> write_stmts_;
   std::vector<Stmt*> get_key_stmts_;
@@ -282,26 +296,26 @@ class RecFile {
   RecFile() : core_(T::decl(), describe()) {}
 
   // ---- files ----
-  int open(const std::string& path, OpenMode mode = OpenMode::Shared) { return core_.open(path, mode); }
+  [[nodiscard]] int open(const std::string& path, OpenMode mode = OpenMode::Shared) { return core_.open(path, mode); }
   // Closes the file. A lock or hold not yet unlocked or released is undone:
   // what was written under it since is rolled back.
   void close() { core_.close(); }
-  int create(const std::string& path) { return core_.create(path); }
+  [[nodiscard]] int create(const std::string& path) { return core_.create(path); }
   template <class H>
-  int open_within(RecFile<H>& host) { return core_.open_within(host.core()); }
-  int trim_through(RecPos last) { return core_.trim_through(last); }
+  [[nodiscard]] int open_within(RecFile<H>& host) { return core_.open_within(host.core()); }
+  [[nodiscard]] int trim_through(RecPos last) { return core_.trim_through(last); }
   bool is_open() const { return core_.is_open(); }
   const std::string& path() const { return core_.path(); }
   std::string_view base() const { return core_.decl().base; }
-  int lock(int wait_seconds) { return core_.lock(wait_seconds); }
-  int unlock() { return core_.unlock(); }
-  int empty() { return core_.empty(); }
-  int pack() { return core_.pack(); }
-  int build_index(KeyId k) { return core_.build_index(k); }
-  int build_keys() { return core_.build_keys(); }
-  int verify() { return core_.verify(); }
-  std::int64_t records() { return core_.records(); }
-  int checkpoint() { return core_.checkpoint(); }
+  [[nodiscard]] int lock(int wait_seconds) { return core_.lock(wait_seconds); }
+  [[nodiscard]] int unlock() { return core_.unlock(); }
+  [[nodiscard]] int empty() { return core_.empty(); }
+  [[nodiscard]] int pack() { return core_.pack(); }
+  [[nodiscard]] int build_index(KeyId k) { return core_.build_index(k); }
+  [[nodiscard]] int build_keys() { return core_.build_keys(); }
+  [[nodiscard]] int verify() { return core_.verify(); }
+  [[nodiscard]] std::int64_t records() { return core_.records(); }
+  [[nodiscard]] int checkpoint() { return core_.checkpoint(); }
   void set_busy_limit_ms(int ms) { core_.set_busy_limit_ms(ms); }
 
   int errcode() const { return core_.errcode(); }
@@ -318,7 +332,7 @@ class RecFile {
 
   // ---- reading ----
   // The record whose key fields equal the buffer's; 35 when none.
-  int get(KeyId k) {
+  [[nodiscard]] int get(KeyId k) {
     core_.scan_close();  // a running scan would read from its old snapshot
     auto* s = core_.get_key_stmt(k);
     if (!s) return core_.errcode();
@@ -326,7 +340,7 @@ class RecFile {
     return finish_read(s);
   }
   // The record at a position; 35 when there is none.
-  int get_pos(RecPos pos) {
+  [[nodiscard]] int get_pos(RecPos pos) {
     core_.scan_close();
     auto* s = core_.write_stmt(RecFileCore::Op::GetPos);
     if (!s) return core_.errcode();
@@ -342,19 +356,19 @@ class RecFile {
   // Record order, from the first record (or from a position, inclusive).
   void set_order(RecPos from = 0) { start(-1, from != 0, from); }
 
-  int next() { return step(true); }
-  int previous() { return step(false); }
+  [[nodiscard]] int next() { return step(true); }
+  [[nodiscard]] int previous() { return step(false); }
   // Ends a run of reads: the running scan lets go of its view of the file,
   // so other stations' later writes are seen. A next() or previous() after
   // it goes on from the record last read.
   void stop() { core_.scan_close(); }
-  bool eof() { return !peek(true); }
-  bool bof() { return !peek(false); }
+  [[nodiscard]] bool eof() { return !peek(true); }
+  [[nodiscard]] bool bof() { return !peek(false); }
   // Position of the record last read, added or written.
   RecPos position() const { return core_.current(); }
 
   // ---- writing ----
-  int add() {
+  [[nodiscard]] int add() {
     auto* s = core_.write_stmt(RecFileCore::Op::Insert);
     if (!s) return core_.errcode();
     bind_all(s, 1);
@@ -363,8 +377,8 @@ class RecFile {
     return rc;
   }
   // Writes the buffer over the record at position() (the one last read).
-  int put() { return put_at(core_.current()); }
-  int put_at(RecPos pos) {
+  [[nodiscard]] int put() { return put_at(core_.current()); }
+  [[nodiscard]] int put_at(RecPos pos) {
     auto* s = core_.write_stmt(RecFileCore::Op::Update);
     if (!s) return core_.errcode();
     int n = bind_all(s, 1);
@@ -372,8 +386,8 @@ class RecFile {
     return core_.step_write(s);
   }
   // Deletes the record at position() (the one last read).
-  int del() { return del_at(core_.current()); }
-  int del_at(RecPos pos) {
+  [[nodiscard]] int del() { return del_at(core_.current()); }
+  [[nodiscard]] int del_at(RecPos pos) {
     auto* s = core_.write_stmt(RecFileCore::Op::Delete);
     if (!s) return core_.errcode();
     RecFileCore::bind_int(s, 1, pos);
@@ -383,8 +397,8 @@ class RecFile {
   // ---- holds ----
   // Holds the file's records for this station until release(): other
   // stations' writes wait. 43 when another station holds it past the limit.
-  int hold(int wait_seconds) { return core_.hold(wait_seconds); }
-  int release() { return core_.release(); }
+  [[nodiscard]] int hold(int wait_seconds) { return core_.hold(wait_seconds); }
+  [[nodiscard]] int release() { return core_.release(); }
   bool held() const { return core_.held(); }
 
   RecFileCore& core() { return core_; }
