@@ -9,6 +9,7 @@
 #include "common/context.h"
 #include "common/site.h"
 #include "common/startup.h"
+#include "data/journal.h"
 #include "data/records.h"
 #include "services/recfile/recfile.h"
 
@@ -24,6 +25,7 @@ class Context : public common::ProgramContext {
   File<data::VtsRec> VTS;
   File<data::EmpRec> EMP;
   File<data::VtiRec> VTI;
+  File<data::JrnRec> JRN;  // the punch journal, inside VTI's file
   File<data::CodRec> COD;
   File<data::Cm1Rec> CM1;
   File<data::Cm2Rec> CM2;

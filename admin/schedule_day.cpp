@@ -87,6 +87,10 @@ ScheduleTotals SDAY_UPD(Context& ctx, int all) {
     rec.END = ctx.last_end;
     rec.ACCOUNT = ctx.global_code;
     rec.HOURS = net_hours(rec.START, rec.END, brk);
+  } else {
+    // The break is not stored: the one that gives the stored hours, so that
+    // saving unchanged keeps them.
+    brk = common::break_of(rec.START, rec.END, rec.HOURS, brk);
   }
   std::int32_t net = rec.HOURS;
   svc::Time hours_shown = shown_hours(net);
@@ -167,6 +171,7 @@ ScheduleTotals SDAY_UPD(Context& ctx, int all) {
     rec = saved;
     date = rec.DATE;
     net = rec.HOURS;
+    brk = common::break_of(rec.START, rec.END, rec.HOURS, brk);
     hours_shown = shown_hours(net);
     show_employee();
     show_date();

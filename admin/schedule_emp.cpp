@@ -60,6 +60,10 @@ ScheduleTotals SPEED_UPD(Context& ctx) {
     rec.ACCOUNT = ctx.global_code;
     rec.WORK_CODE = ctx.def_wcode;
     rec.HOURS = net_hours(rec.START, rec.END, brk);
+  } else {
+    // The break is not stored: the one that gives the stored hours, so that
+    // saving unchanged keeps them.
+    brk = common::break_of(rec.START, rec.END, rec.HOURS, brk);
   }
   std::int32_t net = rec.HOURS;
   svc::Time hours_shown = shown_hours(net);
@@ -121,6 +125,7 @@ ScheduleTotals SPEED_UPD(Context& ctx) {
     rec = saved;
     start_date = rec.DATE;
     net = rec.HOURS;
+    brk = common::break_of(rec.START, rec.END, rec.HOURS, brk);
     hours_shown = shown_hours(net);
     show_days();
     f.display();

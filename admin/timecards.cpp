@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "common/audit.h"
 #include "common/calendar.h"
 #include "common/lookup.h"
 #include "common/name_list.h"
@@ -163,15 +164,27 @@ void TC_UPD(Context& ctx) {
   f.display();
 
   // The write at the last field; false when the operator must edit again.
+  // Every save is journaled with it; the site may want to know why.
   auto write = [&]() -> bool {
+    auto how = action == common::kAdd      ? svc::WriteAction::Add
+               : action == common::kDelete ? svc::WriteAction::Delete
+                                           : svc::WriteAction::Change;
+    common::JournalSave also{ctx, ctx.JRN, ctx.VTI, how, {}};
+    if (how != svc::WriteAction::Add && common::asks_change_reason(common::Config::load(ctx.program_dir)) &&
+        !common::ask_reason(ctx, also.reason)) {
+      f.display();
+      f.select(fDate);
+      return false;
+    }
+    if (data::open_journal(ctx.JRN, ctx.VTI) != svc::kOk) common::CHKERR(ctx, ctx.JRN, "VJOURNAL/TC_UPD Error: ");
     ctx.VTI.rec = rec;
     if (action == common::kAdd) {
-      if (ctx.VTI.add() != svc::kOk) common::CHKERR(ctx, ctx.VTI, "VTIME/TC_UPD Error: ");
+      if (svc::save_checked(ctx.VTI, how, 0, rec, svc::kHoldSeconds, also) != svc::SaveOutcome::Written)
+        common::CHKERR(ctx, ctx.VTI, "VTIME/TC_UPD Error: ");
       ctx.action = common::kDone;
       return true;
     }
-    auto how = action == common::kDelete ? svc::WriteAction::Delete : svc::WriteAction::Change;
-    switch (svc::save_checked(ctx.VTI, how, pos, saved)) {
+    switch (svc::save_checked(ctx.VTI, how, pos, saved, svc::kHoldSeconds, also)) {
       case svc::SaveOutcome::Written:
       case svc::SaveOutcome::ReAdded:  // deleted meanwhile: the edited punch is filed again
       case svc::SaveOutcome::Gone:

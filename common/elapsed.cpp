@@ -15,8 +15,10 @@ std::int32_t ELAPTIME(std::int32_t in_time, std::int32_t out_time, std::int32_t 
   std::int64_t result = 0;
   const std::int64_t days = std::int64_t{out_date} - in_date;
   if (in != 0 && out != 0) {
-    if (days >= 2) {
-      // Two moments on different dates: their true distance.
+    if (days >= 1) {
+      // Two moments on different dates: their true distance. The steps
+      // without dates would fold a pair a day apart into one day (8:00 to
+      // 9:00 the next day would be 1:00, a whole day nothing).
       result = days * svc::kDay + (out - in) + 1;
     } else {
       if (in == svc::kTimeMidnight) in = svc::kTimeEndOfDay;

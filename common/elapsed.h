@@ -11,12 +11,12 @@ namespace common {
 // with no break gives 9:00 (3240001) and equal times give 0.
 //
 // Times and the break are standard times (0 no time, 1 midnight). Without
-// dates, or with out_date at most one day after in_date:
+// dates, or with out_date not after in_date:
 //   - midnight (1) is taken as the end of the day (8640001);
 //   - an out time before the in time lies on the following day;
 //   - when either time is 0 the result is just minus the break, so a zero
 //     time with a break is negative.
-// With out_date two or more days after in_date the result is the true span
+// With out_date after in_date (one day or more) the result is the true span
 // between the two moments: (out_date - in_date) days plus out_time - in_time
 // (midnight here is the start of its date), less the break, plus one; a
 // span beyond what the result can hold gives the largest value.

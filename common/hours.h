@@ -21,6 +21,11 @@ inline constexpr std::int32_t kNoHours = svc::kTimeEndOfDay;
 // kNoHours when that is below 2 (nothing, or less than nothing).
 std::int32_t net_hours(svc::Time start, svc::Time end, svc::Time brk);
 
+// The break a stored schedule was written with, which the record does not
+// keep: its gross span less its hours, as a standard time. A schedule of no
+// hours took its whole span as the break; one without a span gives `fallback`.
+svc::Time break_of(svc::Time start, svc::Time end, std::int32_t hours, svc::Time fallback);
+
 // An hours value as the tables add it up: kNoHours counts as 1 (nothing).
 std::int64_t counted_hours(std::int32_t hours);
 

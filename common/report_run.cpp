@@ -155,4 +155,37 @@ void print_setup(svc::Pager& pg, const ReportRunState& st, bool timecard) {
   pg.print(setup_section(timecard), {st.PITCH_CODE, st.ITALIC_CODE, st.QUALITY_CODE});
 }
 
+void print_title(svc::Pager& pg, const ReportRunState& st, const TitleGeometry& g) {
+  using namespace svc::rpt;
+  std::string title = svc::center(st.TITLE.clipped(), 40);
+  auto pad = [](int n) { return std::string(static_cast<std::size_t>(std::max(n, 0)), ' '); };
+  if (st.BOX_TITLE == "N") {
+    std::vector<std::string> lines(static_cast<std::size_t>(g.plain_before), "");
+    lines.push_back(pad(g.plain_col - 3) + "<<" + std::string(40, '~') + ">>");
+    for (int i = 0; i < g.plain_after; ++i) lines.emplace_back("");
+    svc::Section s(lines, {code('<', 22), text('~'), code('>', 23)});
+    pg.print(s, {title});
+    return;
+  }
+  auto rule = [](std::string_view piece, int n) {
+    std::string r;
+    for (int i = 0; i < n; ++i) r += piece;
+    return r;
+  };
+  std::string left = pad(g.box_left - 1);
+  std::string inner_blank = pad(g.box_inner);
+  int before = g.box_title_col - g.box_left - 1;
+  std::vector<std::string> lines = {
+      left + "┌" + rule("─", g.box_inner) + "┐",
+      left + "│" + inner_blank + "│█",
+      left + "│" + pad(before) + std::string(40, '~') + pad(g.box_inner - before - 40) + "│█",
+      left + "│" + inner_blank + "│█",
+      left + "└" + rule("─", g.box_inner) + "┘█",
+      pad(g.box_left + 1) + rule("▀", g.box_inner + 1),
+  };
+  if (g.box_blank_after) lines.emplace_back("");
+  svc::Section s(lines, {text('~')});
+  pg.print(s, {title});
+}
+
 }  // namespace common

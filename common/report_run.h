@@ -126,6 +126,33 @@ class ReportRun {
 // one blank between them.
 void print_setup(svc::Pager& pg, const ReportRunState& st, bool timecard);
 
+// The title sections: the boxed title (a single-line box with the title
+// centred in 40 on its third line and a shadow) when BOX_TITLE is not "N",
+// otherwise the plain title (code 22, the title, code 23, with blank lines
+// before and after).
+struct TitleGeometry {
+  int box_left;       // column of the box's left edge
+  int box_inner;      // columns inside the box
+  int box_title_col;  // column of the title
+  bool box_blank_after = false;
+  int plain_before;
+  int plain_col;
+  int plain_after;
+};
+void print_title(svc::Pager& pg, const ReportRunState& st, const TitleGeometry& g);
+
+// A name as the reports print it: last name, ", ", first name, a blank and
+// the middle name, each clipped.
+template <class NameGroup>
+std::string report_name(const NameGroup& n) {
+  std::string s(n.LAST.clipped());
+  s += ", ";
+  s += n.FIRST.clipped();
+  s += ' ';
+  s += n.MID.clipped();
+  return s;
+}
+
 // Reading a file along its key with group changes.
 //
 // `next` reads the next record that the report takes (filter, progress and

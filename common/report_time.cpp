@@ -53,3 +53,31 @@ std::string date_range_text(bool filter_on, svc::Date from, svc::Date to) {
 }
 
 }  // namespace common
+
+#include "common/elapsed.h"
+
+namespace common {
+
+PunchPairing::Line PunchPairing::feed(const data::VtiRec& r) {
+  std::string_view emp = r.EMP.view();
+  if (emp != emp_) {
+    emp_.assign(emp);
+    in_time_ = 0;
+    in_date_ = 0;
+  }
+  Line l;
+  if (r.PUNCH == "I") {
+    in_time_ = r.ATIME;
+    in_date_ = r.DATE;
+    return l;
+  }
+  l.out = true;
+  l.paired = in_time_ != 0;
+  l.in_date = in_date_;
+  l.in_time = in_time_;
+  l.elapsed = in_time_ != 0 ? ELAPTIME(in_time_, r.ATIME, 0, in_date_, r.DATE) : 0;
+  in_time_ = 0;  // the in-date stays, as in the time-card screens
+  return l;
+}
+
+}  // namespace common

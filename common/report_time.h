@@ -59,3 +59,32 @@ std::string schedule_hhmm(std::int32_t hours);
 std::string date_range_text(bool filter_on, svc::Date from, svc::Date to);
 
 }  // namespace common
+
+#include "data/records.h"
+
+namespace common {
+
+// Pairing the punches of a time-card report (and of the payroll export):
+// each punch-out pairs with the pending punch-in before it. The pending
+// punch-in belongs to one employee: it is cleared when the employee number
+// changes, so an employee's first punch being an Out pairs with nothing
+// (elapsed 0), never with another employee's In.
+class PunchPairing {
+ public:
+  struct Line {
+    bool out = false;
+    bool paired = false;          // an Out that found its In
+    std::int32_t elapsed = 0;     // ELAPTIME, plus-one form; 0 for an In or an unpaired Out
+    svc::Date in_date = 0;
+    svc::Time in_time = 0;
+  };
+  Line feed(const data::VtiRec& r);
+  void reset() { *this = PunchPairing{}; }
+
+ private:
+  std::string emp_;
+  svc::Time in_time_ = 0;
+  svc::Date in_date_ = 0;
+};
+
+}  // namespace common

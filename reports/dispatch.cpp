@@ -1,6 +1,7 @@
 #include "reports/dispatch.h"
 
 #include "reports/printdoc.h"
+#include "reports/time_reports.h"
 #include "services/core/strings.h"
 #include "services/tui/window.h"
 
@@ -30,20 +31,20 @@ const std::vector<DispatchEntry>& dispatch_table() {
       {"SCHEDULE_5", kNotInstalled},  // SCHEDULE_6(1)
       {"SCHEDULE_6", kNotInstalled},  // SCHEDULE_6(2)
       {"SALARY", kNotInstalled},
-      {"TIME1", kNotInstalled},
-      {"TIME2", kNotInstalled},
-      {"TIME3", kNotInstalled},
-      {"TIME4", kNotInstalled},
+      {"TIME1", [](Context& c) { run_time_report(c, TIME1, false); }},
+      {"TIME2", [](Context& c) { run_time_report(c, TIME2, false); }},
+      {"TIME3", [](Context& c) { run_time_report(c, TIME3, false); }},
+      {"TIME4", [](Context& c) { run_time_report(c, TIME4, false); }},
       {"SENIORITY", kNotInstalled},
       {"EMERGENCY", kNotInstalled},
       {"USER GUIDE", PRINTDOC},
       {"E-MAIL", kNotInstalled},
       {"TODO_LIST", kNotInstalled},
       {"ONDUTY", kNotInstalled},
-      {"TIMECARD1", kNotInstalled},
-      {"TIMECARD2", kNotInstalled},
-      {"TIMECARD3", kNotInstalled},
-      {"TIMECARD4", kNotInstalled},
+      {"TIMECARD1", [](Context& c) { run_time_report(c, TC1_RPT, true); }},
+      {"TIMECARD2", [](Context& c) { run_time_report(c, TC2_RPT, true); }},
+      {"TIMECARD3", [](Context& c) { run_time_report(c, TC3_RPT, true); }},
+      {"TIMECARD4", [](Context& c) { run_time_report(c, TC4_RPT, true); }},
   };
   return table;
 }

@@ -10,6 +10,7 @@
 #include "common/context.h"
 #include "common/site.h"
 #include "common/startup.h"
+#include "data/journal.h"
 #include "data/records.h"
 #include "services/recfile/recfile.h"
 #include "services/sys/program.h"
@@ -32,6 +33,7 @@ class Context : public common::ProgramContext {
   File<data::CodRec> COD;
   File<data::Cm2Rec> CM2;
   File<data::VtiRec> VTI;
+  File<data::JrnRec> JRN;  // the punch journal, inside VTI's file
   File<data::VrlRec> VRL;
   File<data::VtoRec> VTO;  // group 2
   File<data::DbfRec> DBF;  // group 3

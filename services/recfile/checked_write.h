@@ -13,6 +13,9 @@
 //   - otherwise write the edited record (put or delete) and release.
 // An add needs no hold.
 
+#include <string>
+#include <type_traits>
+
 #include "services/recfile/guard.h"
 #include "services/recfile/recfile.h"
 
@@ -31,10 +34,38 @@ enum class SaveOutcome : std::uint8_t {
 // How long a save waits for another station's hold before giving up (43).
 inline constexpr int kHoldSeconds = 10;
 
-template <class T>
+// What a save does besides its own write, inside the same transaction (a
+// journal entry): called after a successful write with the outcome and the
+// record as stored before (nullptr for an add). It returns 0, or an error
+// code after putting its text into the file's handle; the save is then
+// rolled back whole and reported Failed.
+struct NothingMore {
+  template <class T>
+  int operator()(SaveOutcome, const T*) const { return kOk; }
+};
+
+template <class T, class Also = NothingMore>
 SaveOutcome save_checked(RecFile<T>& f, WriteAction action, RecPos pos, const T& saved,
-                         int hold_seconds = kHoldSeconds) {
-  if (action == WriteAction::Add) return f.add() == kOk ? SaveOutcome::Written : SaveOutcome::Failed;
+                         int hold_seconds = kHoldSeconds, Also also = {}) {
+  constexpr bool more = !std::is_same_v<Also, NothingMore>;
+  // Undoes the write after `also` failed, keeping its error.
+  auto undo = [&](auto& guard) {
+    int err = f.errcode();
+    std::string text = f.error();
+    guard.abandon();
+    f.core().restore_error(err, std::move(text));
+    return SaveOutcome::Failed;
+  };
+  if (action == WriteAction::Add) {
+    if constexpr (!more) {
+      return f.add() == kOk ? SaveOutcome::Written : SaveOutcome::Failed;
+    } else {
+      Lock lock(f, hold_seconds);
+      if (!lock) return SaveOutcome::Failed;
+      if (f.add() != kOk || also(SaveOutcome::Written, static_cast<const T*>(nullptr)) != kOk) return undo(lock);
+      return lock.commit() == kOk ? SaveOutcome::Written : SaveOutcome::Failed;
+    }
+  }
   const T edited = f.rec;
   Hold hold(f, hold_seconds);
   if (!hold) return SaveOutcome::Failed;
@@ -48,17 +79,25 @@ SaveOutcome save_checked(RecFile<T>& f, WriteAction action, RecPos pos, const T&
     else if (rel != kOk) o = SaveOutcome::Failed;  // the commit itself failed
     return o;
   };
+  // A write done: what goes with it, then the commit.
+  auto done = [&](SaveOutcome o, const T* before) {
+    if (also(o, before) != kOk) return undo(hold);
+    return finish(o);
+  };
   int rc = f.get_pos(pos);
   if (rc == kErrNoRecord) {
     if (action == WriteAction::Delete) return finish(SaveOutcome::Gone);
     f.rec = edited;
-    return finish(f.add() == kOk ? SaveOutcome::ReAdded : SaveOutcome::Failed);
+    if (f.add() != kOk) return finish(SaveOutcome::Failed);
+    return done(SaveOutcome::ReAdded, nullptr);
   }
   if (rc != kOk) return finish(SaveOutcome::Failed);
   if (!(f.rec == saved)) return finish(SaveOutcome::Changed);
+  const T before = f.rec;
   f.rec = edited;
   rc = action == WriteAction::Change ? f.put_at(pos) : f.del_at(pos);
-  return finish(rc == kOk ? SaveOutcome::Written : SaveOutcome::Failed);
+  if (rc != kOk) return finish(SaveOutcome::Failed);
+  return done(SaveOutcome::Written, &before);
 }
 
 }  // namespace svc

@@ -102,11 +102,11 @@ TEST_F(Schedules, TheDateTableCountsHoursAndTakesTheKeysAEAndD) {
                    key::kF(9)}));
   screen = p.d.dump();
   EXPECT_TRUE(p.d.shows("Scheduled: 2")) << screen;
-  EXPECT_TRUE(p.d.shows("Hours: 16.00")) << screen;
+  EXPECT_TRUE(p.d.shows("Hours: 15.30")) << screen;
   auto on_file = all();
   ASSERT_EQ(on_file.size(), 3u);
   EXPECT_EQ(on_file[0].END, time_of(16, 0));
-  EXPECT_EQ(on_file[0].HOURS, time_of(8, 0));
+  EXPECT_EQ(on_file[0].HOURS, time_of(7, 30));  // the change keeps the 0:30 break of its hours
   EXPECT_EQ(on_file[1].DATE, kToday + 1);  // Jones on the next day stays
   EXPECT_EQ(on_file[2].EMP, "100");
   EXPECT_EQ(on_file[2].START, time_of(7, 0));
@@ -157,9 +157,39 @@ TEST_F(Schedules, AShiftPastMidnightFollowsTheAccountMethod) {
     }
     if (c.dates.size() == 1) {
       EXPECT_EQ(on_file.back().HOURS, time_of(7, 30)) << c.method;
+    } else {  // the halves add up to the shift: 1:52 and 5:38
+      EXPECT_EQ(on_file[before].HOURS, time_of(1, 52));
+      EXPECT_EQ(on_file[before + 1].HOURS, time_of(5, 38));
     }
     // The form leaves the record on the date it was asked for.
     EXPECT_EQ(p.ctx.TRX.rec.START, time_of(22, 0)) << c.method;
+  }
+}
+
+// The break is not stored: a change opens with the break of the stored hours,
+// so saving a schedule unchanged keeps them, in both forms.
+TEST_F(Schedules, AChangeKeepsTheBreakOfItsHours) {
+  schedule("200", "Smith", "John", kToday, time_of(22, 0), 1, time_of(1, 52));    // a first half
+  schedule("200", "Smith", "John", kToday + 1, 1, time_of(6, 0), time_of(5, 38));  // a second half
+  schedule("300", "Jones", "Mary", kToday, time_of(9, 0), time_of(9, 0), kNoHours);
+  open();
+  for (std::size_t i = 0; i < 3; ++i) {
+    for (bool speed : {false, true}) {
+      const auto before = all()[i];
+      p.ctx.TRX.clear();
+      p.ctx.TRX.rec.EMPNAME = before.EMPNAME;
+      p.ctx.TRX.rec.EMP = before.EMP;
+      p.ctx.TRX.rec.DATE = before.DATE;
+      p.ctx.TRX.rec.START = before.START;
+      ASSERT_EQ(p.ctx.TRX.get(data::TrxRec::EMP_KEY), svc::kOk);
+      p.ctx.EMP.clear();
+      p.ctx.EMP.rec.EMP = before.EMP;
+      ASSERT_EQ(p.ctx.EMP.get(data::EmpRec::EMP_KEY), svc::kOk);
+      p.ctx.action = common::kChange;
+      ASSERT_TRUE(run([&] { speed ? (void)admin::SPEED_UPD(p.ctx) : (void)admin::SDAY_UPD(p.ctx, 0); }, {key::kAccept}))
+          << p.d.dump();
+      EXPECT_EQ(all()[i].HOURS, before.HOURS) << "schedule " << i << (speed ? " speed form" : " date form");
+    }
   }
 }
 

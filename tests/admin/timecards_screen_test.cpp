@@ -4,7 +4,10 @@
 #include <string>
 #include <vector>
 
+#include <cstdio>
+
 #include "admin/timecards.h"
+#include "data/journal.h"
 #include "common/context.h"
 #include "services/core/datetime.h"
 #include "services/tui/keys.h"
@@ -319,3 +322,72 @@ TEST_F(TimeCards, OnlyLevelOneReachesTheTimeCards) {
 }
 
 }  // namespace
+
+// ---- the journal ----
+
+namespace {
+
+std::vector<data::JrnRec> journal_of(const std::string& vtime_path) {
+  svc::RecFile<data::VtiRec> vti;
+  svc::RecFile<data::JrnRec> j;
+  std::vector<data::JrnRec> out;
+  if (vti.open(vtime_path) != svc::kOk || data::open_journal(j, vti) != svc::kOk) return out;
+  j.set_order(0);
+  while (j.next() == svc::kOk) out.push_back(j.rec);
+  EXPECT_TRUE(data::verify_chain(j).ok);
+  return out;
+}
+
+void write_config(const std::string& dir, const std::string& text) {
+  std::FILE* f = std::fopen((dir + "VRL.CFG").c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  std::fputs(text.c_str(), f);
+  std::fclose(f);
+}
+
+}  // namespace
+
+TEST_F(TimeCards, EveryAddChangeAndDeleteIsJournaledWithWhoWhenAndTheRecordBeforeAndAfter) {
+  punch(kToday, time_of(8, 0), "I", "2000-PRD", "W");
+  open();
+  p.d.clock().set(kToday, time_of(17, 3, 21));
+  ASSERT_TRUE(add_for_smith({key::kAccept}));                                    // 2: out at 17:03
+  ASSERT_TRUE(edit(1, common::kChange, {key::kEnter, "8:15", key::kAccept}));   // 1: in at 8:15
+  ASSERT_TRUE(edit(2, common::kDelete, {key::kEnter}));
+
+  auto j = journal_of(site.path_of<data::VtiRec>());
+  ASSERT_EQ(j.size(), 3u);
+  EXPECT_EQ(j[0].KIND, "ADD");
+  EXPECT_EQ(j[0].PUNCH, "O");
+  EXPECT_EQ(j[0].REC_TIME, time_of(17, 3));
+  EXPECT_EQ(j[0].TIME, time_of(17, 3, 21));  // the clock itself, not rounded
+  EXPECT_EQ(j[0].AFTER.str(), "01/15/24 17:03 O W     2000-PRD  SHOP");
+  EXPECT_EQ(j[1].KIND, "CHANGE");
+  EXPECT_EQ(j[1].BEFORE.str(), "01/15/24 08:00 I W     2000-PRD  SHOP");
+  EXPECT_EQ(j[1].AFTER.str(), "01/15/24 08:15 I W     2000-PRD  SHOP");
+  EXPECT_EQ(j[2].KIND, "DELETE");
+  EXPECT_EQ(j[2].BEFORE.str(), "01/15/24 17:03 O W     2000-PRD  SHOP");
+  EXPECT_TRUE(j[2].AFTER.blank());
+  for (const auto& e : j) {
+    EXPECT_EQ(e.USERID, kBoss);
+    EXPECT_EQ(e.EMP, "200");
+    EXPECT_TRUE(e.REASON.blank());  // the site does not ask
+  }
+}
+
+TEST_F(TimeCards, WithTheReasonSettingAChangeAsksWhyAndEscSavesNothing) {
+  punch(kToday, time_of(8, 0), "I", "2000-PRD", "W");
+  write_config(site.program_dir, "CHANGE_REASON = YES\n");
+  open();
+  // Esc at the reason: the change is not saved and the form stays; then a
+  // reason is given and the change saved with it.
+  ASSERT_TRUE(edit(1, common::kChange,
+                   {key::kEnter, "8:15", key::kAccept, Keys::later(), key::kEsc, key::kAccept, Keys::later(),
+                    key::kEnter, "forgot to punch at the door", key::kEnter}));
+  auto all = punches();
+  ASSERT_EQ(all.size(), 1u);
+  EXPECT_EQ(all[0].ATIME, time_of(8, 15));
+  auto j = journal_of(site.path_of<data::VtiRec>());
+  ASSERT_EQ(j.size(), 1u);
+  EXPECT_EQ(j[0].REASON.str(), "forgot to punch at the door");
+}

@@ -33,9 +33,9 @@ TEST(Elaptime, TheStepsAndTheirExamples) {
       {"a zero out time without break", time_of(8, 0), 0, 0, 0, 0, 0},
       {"a break of 0:00 takes nothing", time_of(8, 0), time_of(9, 0), time_of(0, 0), 0, 0, 360001},
       {"a break longer than the shift", time_of(8, 0), time_of(9, 0), time_of(2, 0), 0, 0, -359999},
-      // Dates at most one day apart do not change the steps.
-      {"overnight with its dates", time_of(22, 0), time_of(6, 0), 0, kD, kD + 1, 2880001},
-      {"a whole day looks like nothing", time_of(8, 0), time_of(8, 0), 0, kD, kD + 1, 0},
+      // Equal dates, or an out date before the in date, do not change the steps.
+      {"the same date", time_of(8, 0), time_of(17, 0), 0, kD, kD, 3240001},
+      {"the same date, midnight the end of it", time_of(23, 0), 1, 0, kD, kD, 360001},
       {"out date before in date", time_of(8, 0), time_of(17, 0), 0, kD, kD - 3, 3240001},
   };
   for (const Case& c : cases)
@@ -44,9 +44,15 @@ TEST(Elaptime, TheStepsAndTheirExamples) {
   EXPECT_EQ(common::ELAPTIME(time_of(8, 0), time_of(17, 0), time_of(0, 30)), 3060001);
 }
 
-// Pairs two or more days apart give the true span between the two punches.
-TEST(Elaptime, PairsTwoOrMoreDaysApartGiveTheTrueSpan) {
+// Pairs on different dates give the true span between the two punches.
+TEST(Elaptime, PairsOnDifferentDatesGiveTheTrueSpan) {
   const std::vector<Case> cases = {
+      {"overnight with its dates", time_of(22, 0), time_of(6, 0), 0, kD, kD + 1, 2880001},
+      {"8:00 to 9:00 the next day: 25 hours", time_of(8, 0), time_of(9, 0), 0, kD, kD + 1, 25 * svc::kHour + 1},
+      {"8:00 to 8:00 the next day: a whole day", time_of(8, 0), time_of(8, 0), 0, kD, kD + 1, 24 * svc::kHour + 1},
+      {"to midnight of the next date", time_of(22, 0), 1, 0, kD, kD + 1, 2 * svc::kHour + 1},
+      {"from midnight of the in date", 1, time_of(1, 0), 0, kD, kD + 1, 25 * svc::kHour + 1},
+      {"a day apart less the break", time_of(8, 0), time_of(9, 0), time_of(1, 0), kD, kD + 1, 24 * svc::kHour + 1},
       {"8:00 to 9:00 two days later: 49 hours", time_of(8, 0), time_of(9, 0), 0, kD, kD + 2, 49 * svc::kHour + 1},
       {"8:00 to 8:00 two days later: 48 hours", time_of(8, 0), time_of(8, 0), 0, kD, kD + 2, 48 * svc::kHour + 1},
       {"an out time earlier in its day", time_of(17, 0), time_of(8, 0), 0, kD, kD + 2, 39 * svc::kHour + 1},

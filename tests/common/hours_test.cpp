@@ -71,22 +71,24 @@ TEST(ScheduleOvernight, TheAccountMethodDecidesWhereAShiftPastMidnightGoes) {
       {"a blank method keeps the date", k22, k6, kHalf, " ", {{kMonday, k22, k6, 2700001, 0}}},
       {"E dates it on the next day", k22, k6, kHalf, "E", {{kMonday + 1, k22, k6, 2700001, 0}}},
       // 22:00 to midnight is 2:00 of the 7:30; its share of the break is
-      // 2:00/7:30 of 0:30, 8 minutes, so 1:52. The rest of the break is 22
-      // minutes and the second part gets 6:00 less that plus one minute.
+      // 2:00/7:30 of 0:30, 8 minutes, so 1:52. The second part is the rest
+      // of the 7:30, 5:38: the halves add up to the shift.
       {"D splits at midnight and shares the break",
        k22,
        k6,
        kHalf,
        "D",
-       {{kMonday, k22, 1, time_of(1, 52), 1}, {kMonday + 1, 1, k6, time_of(5, 39), 1}}},
-      {"D without a break", k22, k6, 0, "D", {{kMonday, k22, 1, time_of(2, 0), 1}, {kMonday + 1, 1, k6, k6 + 1, 1}}},
+       {{kMonday, k22, 1, time_of(1, 52), 1}, {kMonday + 1, 1, k6, time_of(5, 38), 1}}},
+      {"D without a break", k22, k6, 0, "D", {{kMonday, k22, 1, time_of(2, 0), 1}, {kMonday + 1, 1, k6, k6, 1}}},
       {"a rest of the break under a minute", k22, k6, time_of(0, 0, 30), "D",
-       {{kMonday, k22, 1, time_of(2, 0) - 751, 1}, {kMonday + 1, 1, k6, k6 + 1 - 2249, 1}}},
+       {{kMonday, k22, 1, time_of(2, 0) - 751, 1}, {kMonday + 1, 1, k6, k6 - 2249, 1}}},
       // A shift ending exactly at midnight is not split, whatever the method.
       {"ending at midnight, D", k22, 1, 0, "D", {{kMonday, k22, 1, time_of(2, 0), 0}}},
       {"ending at midnight, E", k22, 1, 0, "E", {{kMonday, k22, 1, time_of(2, 0), 0}}},
       {"a day shift, D", time_of(8, 0), time_of(17, 0), kHalf, "D", {{kMonday, time_of(8, 0), time_of(17, 0), 3060001, 0}}},
       {"no end time, D", k22, 0, 0, "D", {{kMonday, k22, 0, kNoHours, 0}}},
+      {"a break as long as the shift, D", k22, k6, time_of(8, 0), "D",
+       {{kMonday, k22, 1, kNoHours, 1}, {kMonday + 1, 1, k6, kNoHours, 1}}},
   };
   for (const Case& c : cases) {
     data::TrxRec in = shift(c.start, c.end, c.brk);
@@ -102,6 +104,10 @@ TEST(ScheduleOvernight, TheAccountMethodDecidesWhereAShiftPastMidnightGoes) {
       // Everything else goes to both halves unchanged.
       EXPECT_EQ(out[i].EMP, in.EMP) << c.what;
       EXPECT_EQ(out[i].ACCOUNT, in.ACCOUNT) << c.what;
+    }
+    if (out.size() == 2 && in.HOURS != kNoHours) {  // the halves add up to the shift
+      EXPECT_EQ(common::counted_hours(out[0].HOURS) - 1 + common::counted_hours(out[1].HOURS) - 1, in.HOURS - 1)
+          << c.what;
     }
   }
 }
