@@ -88,7 +88,12 @@ void delete_related(Context& ctx, common::Intent& in) {
     w.start(f.records());
     if (common::SHAREIT(ctx, f, path, base, common::kShareLock, ctx.share_timing) != 1) return;
     const std::string prefix = std::string(base) + "/DEL_FILES Error: ";
-    employee_records(ctx, f, w, name, number, prefix, [&](svc::RecPos pos) { return f.del_at(pos); });
+    long count = 0;
+    employee_records(ctx, f, w, name, number, prefix, [&](svc::RecPos pos) {
+      ++count;
+      return f.del_at(pos);
+    });
+    journal_rewrite(ctx, f, data::journal_kind::kCascade, "employee deleted: " + who(name, number), count, prefix);
     finish_rewrite(ctx, f, prefix);
     in.mark(ctx, step);
   };
@@ -140,7 +145,9 @@ void rename_related(Context& ctx, common::Intent& in) {
     if (!lock_for_rewrite(ctx, f, path, base, true)) return;
     w.start(f.records());
     const std::string prefix = std::string(base) + "/CHG_NAME Error: ";
+    long count = 0;
     employee_records(ctx, f, w, old_name, old_number, prefix, [&](svc::RecPos pos) {
+      ++count;
       int rc = f.get_pos(pos);
       if (rc != svc::kOk) return rc;
       w.step();
@@ -149,6 +156,8 @@ void rename_related(Context& ctx, common::Intent& in) {
       f.rec.DEPT = new_dept;
       return f.put_at(pos);
     });
+    journal_rewrite(ctx, f, data::journal_kind::kCascade,
+                    "renamed: " + who(old_name, old_number) + " to " + who(new_name, new_number), count, prefix);
     finish_rewrite(ctx, f, prefix);
     in.mark(ctx, step);
   };

@@ -51,9 +51,18 @@ void replace_in(Context& ctx, common::Intent& in, int step, common::ProgressWind
   // A file that cannot be locked keeps the intent for the next start.
   if (common::SHAREIT(ctx, f, path, base, common::kShareLock, ctx.share_timing) != 1) return;
   w.start(f.records());
+  long count = 0;
   int rc = rewrite_all(
-      f, [&](T& r) { return swap(r) ? Edit::Put : Edit::Keep; }, [&] { w.step(); });
+      f,
+      [&](T& r) {
+        if (!swap(r)) return Edit::Keep;
+        ++count;
+        return Edit::Put;
+      },
+      [&] { w.step(); });
   if (rc != svc::kOk) common::CHKERR(ctx, rc, f.error(), std::string(kPrefix) + f.error());
+  journal_rewrite(ctx, f, data::journal_kind::kCascade,
+                  "code " + in.rec().OLD_CODE.str() + " changed to " + in.rec().NEW_CODE.str(), count, kPrefix);
   finish_rewrite(ctx, f, kPrefix);
   in.mark(ctx, step);
 }

@@ -39,6 +39,8 @@ class Context : public common::ProgramContext {
   File<data::DbfRec> DBF;  // mode 7
 
   common::FileNames names;
+  // Where CALLPGM finds the programs it starts; empty: beside vrl itself.
+  std::string child_dir;
   common::ShareTiming share_timing;
 
   // The setup record as the file held it when last read or written: the

@@ -57,6 +57,10 @@ long purge_file(Context& ctx, File<T>& f, const std::string& path, std::string_v
         });
   }
   if (rc != svc::kOk) common::CHKERR(ctx, rc, f.error(), prefix + f.error());
+  journal_rewrite(ctx, f, data::journal_kind::kPurge,
+                  dat + " records dated " + (range.start != 0 ? svc::format_date(range.start) + " to " : "up to ") +
+                      svc::format_date(range.end),
+                  count, prefix);
   finish_rewrite(ctx, f, prefix);
   if (!stays_open) f.close();
   return count;
@@ -109,6 +113,13 @@ void pack(Context& ctx, Maintenance& m, svc::Form& form, File<T>& f, const std::
     return;
   }
   if (f.pack() != svc::kOk) common::CHKERR(ctx, f, std::string(base) + "/PACK Error: " + f.error());
+  // A pack changes no record; its entry says who packed the time cards when.
+  if constexpr (std::is_same_v<T, data::VtiRec>) {
+    const std::string prefix = std::string(base) + "/PACK Error: ";
+    if (f.lock(10) != svc::kOk) common::CHKERR(ctx, f, prefix + f.error());
+    journal_rewrite(ctx, f, data::journal_kind::kPack, dat + " packed", 0, prefix);
+    finish_rewrite(ctx, f, prefix);
+  }
   f.close();
   reopen();
   ctx.beep();

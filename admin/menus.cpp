@@ -5,12 +5,14 @@
 #include <vector>
 
 #include "admin/archives.h"
+#include "admin/audit.h"
 #include "admin/codes.h"
 #include "admin/employees.h"
 #include "admin/maintenance.h"
 #include "admin/messages.h"
 #include "admin/onduty.h"
 #include "admin/options.h"
+#include "admin/report_library.h"
 #include "admin/schedules.h"
 #include "admin/startup.h"
 #include "admin/timecards.h"
@@ -77,13 +79,14 @@ std::vector<Entry> sys_entries() {
       {" Maintenance ", "                 Purge & Pack Database Files ", [](Context& c) { MAIN_OPTS(c); }},
       {" Codes ", "               Edit, Add or Delete Code Tables", CD_MENU},
       {" Archives ", "               Archive Time Card Database Files", [](Context& c) { FILE_TBL(c, 1); }},
+      {" Audit ", "          Punch Journal: History, Rounding & Chain Check", AUDIT},
   };
 }
 
 std::vector<Entry> prt_entries() {
   return {
-      {" Report Library ", "             Print, View or Save Reports to File            ", kNotInstalled},  // REPORT_LST
-      {" Setup Reports ", "            Setup Report Print Default Options            ", kNotInstalled},    // RPT_TBL
+      {" Report Library ", "             Print, View or Save Reports to File            ", REPORT_LST},
+      {" Setup Reports ", "            Setup Report Print Default Options            ", RPT_TBL},
       {" Printer Setup ", "         Select up to 4 Default Printers & Locations        ", kNotInstalled},  // PRT_SETUP
   };
 }

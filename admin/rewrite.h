@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -95,6 +96,23 @@ bool lock_for_rewrite(Context& ctx, File<T>& f, const std::string& path, std::st
 template <class T>
 void finish_rewrite(Context& ctx, File<T>& f, std::string_view prefix) {
   if (f.unlock() != svc::kOk) common::CHKERR(ctx, f, std::string(prefix) + f.error());
+}
+
+// The journal entry of a run that rewrites the time cards (a purge, a
+// cascade, a code change), written inside the run's transaction just before
+// its commit: the run is never committed without its entry. A failed write
+// ends the program through CHKERR with `prefix`; the run then rolls back.
+void journal_rewrite(Context& ctx, std::string_view kind, std::string_view detail, long count,
+                     std::string_view prefix);
+
+// The same for a rewrite of any file: only a rewrite of the time cards has
+// an entry.
+template <class T>
+void journal_rewrite(Context& ctx, File<T>& f, std::string_view kind, std::string_view detail, long count,
+                     std::string_view prefix) {
+  if constexpr (std::is_same_v<T, data::VtiRec>) {
+    if (&f == &ctx.VTI) journal_rewrite(ctx, kind, detail, count, prefix);
+  }
 }
 
 }  // namespace admin

@@ -42,6 +42,12 @@ class Backend {
   // silent pause of that length. A tone must not hold up the keyboard: a
   // terminal sounds it without waiting and folds a burst into one.
   virtual void beep(int frequency, int duration_ms) = 0;
+  // Lends the terminal to a program run in the foreground: suspend() gives
+  // it back as it was before this program took it, resume() takes it again
+  // (keys typed meanwhile dropped, the whole screen drawn anew at the next
+  // present). A backend without a terminal has nothing to lend.
+  virtual void suspend() {}
+  virtual void resume() {}
 };
 
 }  // namespace svc

@@ -52,6 +52,14 @@ void Console::flush_typeahead() { backend_->flush_typeahead(); }
 
 void Console::refresh() { backend_->present(screen_); }
 
+void Console::suspend() { backend_->suspend(); }
+
+void Console::resume() {
+  backend_->resume();
+  backend_->flush_typeahead();
+  backend_->present(screen_);
+}
+
 void Console::set_idle(std::function<void()> idle) { idle_ = std::move(idle); }
 
 void Console::clear_idle() { idle_ = nullptr; }

@@ -65,6 +65,11 @@ class Console {
   void flush_typeahead();
   // Shows the screen now (a long run that wants its progress seen).
   void refresh();
+  // Around a program that runs on this terminal: suspend() leaves the
+  // screen mode, resume() comes back with type-ahead dropped and the whole
+  // screen drawn again.
+  void suspend();
+  void resume();
 
   // ---- idle procedure ----
   void set_idle(std::function<void()> idle);

@@ -83,6 +83,17 @@ Form::FieldId Form::add_choice(int row, int col, std::unique_ptr<Binding> b, std
   return add(std::move(f));
 }
 
+void Form::set_codes(FieldId id, std::string codes) {
+  Field& f = at(id);
+  if (codes.size() != f.captions.size()) throw std::invalid_argument("a choice needs one code per caption");
+  f.codes = std::move(codes);
+  f.sel = choice_of(f);
+}
+
+std::string Form::code_of(const Field& f, std::size_t i) {
+  return f.codes.empty() ? f.captions[i].substr(0, 1) : f.codes.substr(i, 1);
+}
+
 Form::FieldId Form::pause(int row, int col, std::string caption) {
   Field f;
   f.kind = Kind::Pause;
@@ -132,9 +143,10 @@ std::size_t Form::choice_of(const Field& f) const {
   std::string v(trim(f.bind->text(f.pic)));
   if (v.empty()) return 0;
   for (std::size_t i = 0; i < f.captions.size(); ++i)
-    if (!f.captions[i].empty() && f.captions[i][0] == v[0]) return i;
+    if (!code_of(f, i).empty() && code_of(f, i)[0] == v[0]) return i;
   for (std::size_t i = 0; i < f.captions.size(); ++i)
-    if (!f.captions[i].empty() && fold(f.captions[i][0]) == fold(static_cast<unsigned char>(v[0]))) return i;
+    if (!code_of(f, i).empty() && fold(static_cast<unsigned char>(code_of(f, i)[0])) == fold(static_cast<unsigned char>(v[0])))
+      return i;
   return 0;
 }
 
@@ -199,7 +211,7 @@ bool Form::update() {
 bool Form::update(FieldId id) {
   Field& f = at(id);
   if (f.kind == Kind::Entry) return f.bind->assign(f.pic, f.buf, con_.reference_year());
-  if (f.kind == Kind::Choice) return f.bind->assign(f.pic, f.captions[f.sel].substr(0, 1), con_.reference_year());
+  if (f.kind == Kind::Choice) return f.bind->assign(f.pic, code_of(f, f.sel), con_.reference_year());
   return true;
 }
 
@@ -294,7 +306,7 @@ bool Form::commit(Field& f, std::string_view text) {
 bool Form::complete_silently(Field& f) {
   switch (f.kind) {
     case Kind::Entry: return commit(f, f.buf);
-    case Kind::Choice: return f.bind->assign(f.pic, f.captions[f.sel].substr(0, 1), con_.reference_year());
+    case Kind::Choice: return f.bind->assign(f.pic, code_of(f, f.sel), con_.reference_year());
     default: return true;
   }
 }
@@ -370,7 +382,7 @@ Form::Result Form::wait_choice(std::size_t i) {
     if (is_returning(k)) return finish(i, k, i);
     if (k == key::kEsc) return escape(i);
     if (forward_key(k) || backward_key(k)) {
-      f.bind->assign(f.pic, f.captions[f.sel].substr(0, 1), con_.reference_year());
+      f.bind->assign(f.pic, code_of(f, f.sel), con_.reference_year());
       return finish(i, k, backward_key(k) ? back_from(i) : forward_from(i));
     }
     if (k == key::kLeft) {

@@ -128,6 +128,15 @@ class Form {
   FieldId choice(int row, int col, V& var, std::vector<std::string> captions) {
     return add_choice(row, col, make_binding(var), std::move(captions));
   }
+  // A choice whose captions do not differ in their first letter ("10 CPI",
+  // "12 CPI", "17 CPI"): `codes` holds the value of each caption, one
+  // character apiece.
+  template <Bindable V>
+  FieldId choice(int row, int col, V& var, std::vector<std::string> captions, std::string codes) {
+    FieldId id = add_choice(row, col, make_binding(var), std::move(captions));
+    set_codes(id, std::move(codes));
+    return id;
+  }
   FieldId pause(int row, int col, std::string caption);
   template <Bindable V>
   FieldId display(int row, int col, V& var, const Picture& pic) {
@@ -182,12 +191,15 @@ class Form {
     std::unique_ptr<Binding> bind;
     std::string buf;  // the screen value
     std::vector<std::string> captions;
+    std::string codes;  // choice: a value per caption; empty: first letters
     std::size_t sel = 0;
   };
 
   FieldId add(Field f);
   FieldId add_entry(int row, int col, std::unique_ptr<Binding> b, const Picture& pic, EntryOptions opt, bool display_only);
   FieldId add_choice(int row, int col, std::unique_ptr<Binding> b, std::vector<std::string> captions);
+  void set_codes(FieldId id, std::string codes);
+  static std::string code_of(const Field& f, std::size_t i);
   Field& at(FieldId f);
   const Field& at(FieldId f) const;
 

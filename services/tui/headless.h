@@ -60,6 +60,10 @@ class HeadlessBackend final : public Backend {
   bool key_waiting(bool from_idle) override;
   void flush_typeahead() override;
   void beep(int frequency, int duration_ms) override;
+  void suspend() override { ++suspends_; }
+  void resume() override { ++resumes_; }
+  int suspends() const { return suspends_; }
+  int resumes() const { return resumes_; }
 
   // The screen as last shown, and one of its rows as UTF-8.
   const Screen& shown() const { return shown_; }
@@ -83,6 +87,8 @@ class HeadlessBackend final : public Backend {
   int last_frequency_ = 0;
   int last_duration_ = 0;
   long polls_ = 0;
+  int suspends_ = 0;
+  int resumes_ = 0;
 };
 
 }  // namespace svc

@@ -146,6 +146,36 @@ class TerminalBackend final : public Backend {
     ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &g_restore.saved);
   }
 
+  void suspend() override {
+    if (suspended_) return;
+    sound_pending_bell();
+    remove_handlers();
+    write_all(kKeyModesOff);
+    if (cnorm_) ::putp(cnorm_);
+    ::fflush(stdout);
+    endwin();
+    g_restore.active = 0;
+    ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &g_restore.saved);
+    suspended_ = true;
+  }
+
+  void resume() override {
+    if (!suspended_) return;
+    suspended_ = false;
+    // The first refresh after endwin() puts curses' own terminal modes back.
+    ::clearok(curscr, TRUE);
+    ::wclear(stdscr);
+    ::wrefresh(stdscr);
+    write_all(kKeyModesOn);
+    g_restore.active = 1;
+    install_handlers();
+    g_resized = 1;  // the other program may have seen the window change size
+    take_resize();
+    drawn_ = false;
+    cursor_shown_ = true;  // unknown: set again with the next frame
+    flush_typeahead();
+  }
+
   void present(const Screen& s) override {
     last_ = &s;
     bool resized = take_resize();
@@ -414,6 +444,7 @@ class TerminalBackend final : public Backend {
   bool drawn_ = false;
   bool cursor_shown_ = false;
   bool bell_pending_ = false;
+  bool suspended_ = false;
   const char* cnorm_ = nullptr;
   const char* civis_ = nullptr;
   const char* bel_ = nullptr;

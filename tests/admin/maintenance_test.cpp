@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "admin/maintenance.h"
+#include "data/journal.h"
 #include "services/tui/keys.h"
 #include "tests/admin/emp_codes_site.h"
 
@@ -201,6 +202,37 @@ TEST_F(Maintenance, TheHeadingShowsMemoryDateAndTime) {
   EXPECT_TRUE(s.d.shows("Time:  9:00AM"));
   EXPECT_TRUE(s.d.shows("Select Yes for Desired Maintenance Option"));
   EXPECT_GT(admin::free_memory_bytes(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Maintenance, APurgeAndAPackOfTheTimeCardsAreJournaledWithWhoAndHowMany) {
+  days(kToday - 6, kToday);
+  std::vector<Keys> keys = choose(kPurgeTimeCards);
+  auto d = dates("01/10/24", "01/12/24");
+  keys.insert(keys.end(), d.begin(), d.end());
+  keys.push_back(key::kEnter);
+  ASSERT_FALSE(run(keys));
+  std::vector<Keys> pack = choose(kPackTimeCards);
+  pack.push_back(key::kEsc);
+  ASSERT_TRUE(run(pack)) << s.d.dump();
+  // A purge of the schedules has no entry.
+  ASSERT_EQ(admin::purge_records(s.ctx, admin::kPurgeSchedules, {0, kToday}), 7);
+
+  svc::RecFile<data::JrnRec> j;
+  ASSERT_EQ(data::open_journal(j, s.ctx.VTI), svc::kOk);
+  std::vector<data::JrnRec> all;
+  j.set_order(0);
+  while (j.next() == svc::kOk) all.push_back(j.rec);
+  ASSERT_EQ(all.size(), 2u);
+  EXPECT_EQ(all[0].KIND, "PURGE");
+  EXPECT_EQ(all[0].COUNT, 3);
+  EXPECT_EQ(all[0].DETAIL.str(), "VTIME.DAT records dated 01/10/24 to 01/12/24");
+  EXPECT_EQ(all[0].USERID, s.ctx.user.USERID);
+  EXPECT_EQ(all[1].KIND, "PACK");
+  EXPECT_TRUE(data::verify_chain(j).ok);
 }
 
 }  // namespace

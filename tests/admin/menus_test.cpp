@@ -205,7 +205,8 @@ TEST_F(Menus, ASubMenuMovesWithLeftAndRightAndRunsTheEntryWithEnter) {
     const char* description;
   };
   const std::vector<Case> cases = {
-      {{key::kLeft}, "               Archive Time Card Database Files"},
+      {{key::kLeft}, "          Punch Journal: History, Rounding & Chain Check"},
+      {{key::kLeft, key::kLeft}, "               Archive Time Card Database Files"},
       {{key::kLeft, key::kRight}, "                 Main Program Setup Options"},
       {{key::kRight, key::kRight}, "                 Purge & Pack Database Files"},
   };
@@ -222,16 +223,16 @@ TEST_F(Menus, ASubMenuMovesWithLeftAndRightAndRunsTheEntryWithEnter) {
   Program q;
   q.open(site);
   q.sign_on(kBoss);
-  q.d.keys({key::kEnter});
+  q.d.keys({key::kLeft, key::kEnter});
   q.run([&] { admin::PRT_MENU(q.ctx); });
   EXPECT_TRUE(q.d.shows("This function is not yet installed.")) << q.d.dump();
   EXPECT_TRUE(q.d.shows("Press any key to Continue"));
   Program r;
   r.open(site);
   r.sign_on(kBoss);
-  r.d.keys({key::kEnter, key::kEnter});
+  r.d.keys({key::kLeft, key::kEnter, key::kEnter});
   r.run([&] { admin::PRT_MENU(r.ctx); });
-  EXPECT_TRUE(r.d.shows("Print, View or Save Reports to File")) << r.d.dump();
+  EXPECT_TRUE(r.d.shows("Select up to 4 Default Printers & Locations")) << r.d.dump();
   EXPECT_FALSE(r.d.shows("not yet installed"));
 }
 

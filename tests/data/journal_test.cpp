@@ -11,6 +11,7 @@
 
 #include "data/journal.h"
 #include "data/records.h"
+#include "services/recfile/checked_write.h"
 #include "tests/harness/tempdir.h"
 
 using data::JrnRec;
@@ -172,4 +173,62 @@ TEST(Journal, ClosingTheTimeCardFileClosesItsJournal) {
   ASSERT_EQ(s.vtime.open(s.path), svc::kOk);
   ASSERT_TRUE(punch(s, 40001, "O"));
   EXPECT_EQ(s.jrn.records(), 2);
+}
+
+// The time-card form's saves: the change and its entry in one transaction
+// of the checked save, a kill between them leaving neither, and a journal
+// that cannot be written failing the save with nothing of it in the file.
+TEST(Journal, ACheckedSaveAndItsEntryAreOneTransaction) {
+  for (auto action : {svc::WriteAction::Add, svc::WriteAction::Change, svc::WriteAction::Delete}) {
+    SCOPED_TRACE(static_cast<int>(action));
+    Site s;
+    ASSERT_TRUE(punch(s, 40000, "I"));
+    const VtiRec stored = s.vtime.rec;
+    s.vtime.close();
+    pid_t pid = ::fork();
+    if (pid == 0) {
+      RecFile<VtiRec> v;
+      RecFile<JrnRec> j;
+      if (v.open(s.path) != svc::kOk || data::open_journal(j, v) != svc::kOk) ::_exit(3);
+      v.rec = stored;
+      v.rec.ATIME = svc::time_of(9, 0);
+      (void)svc::save_checked(v, action, 1, stored, 5, [&](svc::SaveOutcome, const VtiRec*) {
+        int rc = data::append_journal(j, entry(data::journal_kind::kChange, 40000));
+        ::kill(::getpid(), SIGKILL);  // the entry written, the commit not yet
+        return rc;
+      });
+      ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    ASSERT_EQ(s.vtime.open(s.path), svc::kOk);
+    ASSERT_EQ(data::open_journal(s.jrn, s.vtime), svc::kOk);
+    EXPECT_EQ(count(s.vtime), 1);
+    ASSERT_EQ(s.vtime.get_pos(1), svc::kOk);
+    EXPECT_EQ(s.vtime.rec.ATIME, stored.ATIME);
+    EXPECT_EQ(s.jrn.records(), 1);  // the first punch's own entry only
+  }
+}
+
+TEST(Journal, AnEntryThatCannotBeWrittenFailsItsSave) {
+  Site s;
+  ASSERT_TRUE(punch(s, 40000, "I"));
+  const VtiRec stored = s.vtime.rec;
+  s.vtime.rec.ATIME = svc::time_of(9, 0);
+  auto o = svc::save_checked(s.vtime, svc::WriteAction::Change, 1, stored, 5, [&](svc::SaveOutcome, const VtiRec*) {
+    s.vtime.core().restore_error(svc::kErrEngine, "VJOURNAL: disk full");
+    return svc::kErrEngine;
+  });
+  EXPECT_EQ(o, svc::SaveOutcome::Failed);
+  EXPECT_EQ(s.vtime.error(), "VJOURNAL: disk full");
+  EXPECT_FALSE(s.vtime.core().locked());
+  ASSERT_EQ(s.vtime.get_pos(1), svc::kOk);
+  EXPECT_EQ(s.vtime.rec.ATIME, stored.ATIME);  // rolled back
+  s.vtime.clear();
+  s.vtime.rec.EMP = "100";
+  EXPECT_EQ(svc::save_checked(s.vtime, svc::WriteAction::Add, 0, stored, 5,
+                              [&](svc::SaveOutcome, const VtiRec*) { return svc::kErrEngine; }),
+            svc::SaveOutcome::Failed);
+  EXPECT_EQ(count(s.vtime), 1);
 }
