@@ -106,8 +106,12 @@ TEST(RecFileOpen, DamagedOrForeignFilesNeverCrash) {
     f.set(VtiRec::EMP_KEY);
     int n = 0;
     while (f.next() == svc::kOk) ++n;
+    // The damage is found and named: keys to rebuild (46) or the engine's
+    // own report (90), never a clean bill.
     int verify = f.verify();
-    EXPECT_TRUE(f.errcode() == svc::kErrBuildKeys || f.errcode() == svc::kErrEngine || verify != 0);
+    EXPECT_TRUE(verify == svc::kErrBuildKeys || verify == svc::kErrEngine) << verify << " after " << n;
+    EXPECT_EQ(f.errcode(), verify);
+    EXPECT_FALSE(f.error().empty());
   } else {
     EXPECT_TRUE(rc == svc::kErrBuildKeys || rc == svc::kErrEngine) << rc << " " << f.error();
   }

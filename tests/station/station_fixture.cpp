@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "common/names.h"
 #include "data/password.h"
 #include "station/startup.h"
 
@@ -99,13 +100,19 @@ svc::RecPos StationTest::add_punch(const Person& p, svc::Date dt, svc::Time t, c
 svc::RecPos StationTest::add_message(const Person* from, const Person* to, const char* type, const char* subject,
                                      const char* status, svc::Date dt) {
   data::VrlRec r;
+  auto name_of = [](const Person* p) {
+    data::NameGroup n;
+    n.LAST = p->last;
+    n.FIRST = p->first;
+    return common::last_first(n);
+  };
   if (from) {
     r.FROM_EMP = from->emp;
-    r.FROM = std::string(from->last) + ", " + from->first;
+    r.FROM = name_of(from);
   }
   if (to) {
     r.TO_EMP = to->emp;
-    r.TO = std::string(to->last) + ", " + to->first;
+    r.TO = name_of(to);
   } else {
     r.TO = "*** ALL ***";
   }
