@@ -4,10 +4,13 @@
 #include <unistd.h>
 
 #include <string>
+#include <vector>
 
 #include "admin/cascades.h"
 #include "admin/startup.h"
+#include "common/audit.h"
 #include "common/intent.h"
+#include "common/punches.h"
 #include "common/calendar.h"
 #include "common/notices.h"
 #include "common/signon.h"
@@ -179,7 +182,61 @@ std::string full_dir(std::string_view typed) {
 }
 
 // The steps of an archive copy, as marked in its intent.
-enum ArchiveStep : int { kArchiveCopied, kArchiveEmptied, kArchiveNamed, kArchiveEntry };
+enum ArchiveStep : int { kArchiveCopied, kArchiveEmptied, kArchiveNamed, kArchiveEntry, kArchiveJournaled };
+
+// The journal entry of a copy, in the active file's journal, once the copy
+// has its name (and the active file was emptied, when asked). A copy
+// resumed after a stop between the entry and its step finds the entry and
+// writes no second one: no two copies have the same name.
+void journal_archive(Context& ctx, common::Intent& in) {
+  if (in.done(kArchiveJournaled)) return;
+  const common::IntentRec& r = in.rec();
+  const bool emptied = r.EMPTY == "Y";
+  svc::Text<80> detail;
+  detail = (emptied ? "copied and emptied into " : "copied into ") + r.TO_FILE.str();
+  svc::RecFile<data::VtiRec> active, copy;
+  svc::RecFile<data::JrnRec> j;
+  const std::string prefix = "VJOURNAL/ARCHIVE Error: ";
+  if (active.open(r.FROM_FILE.str()) != svc::kOk) common::CHKERR(ctx, active, prefix + active.error());
+  if (data::open_journal(j, active) != svc::kOk) common::CHKERR(ctx, j, prefix + j.error());
+  bool there = false;
+  j.set_order(0);
+  while (!there && j.next() == svc::kOk) there = j.rec.KIND == data::journal_kind::kArchive && j.rec.DETAIL == detail;
+  j.stop();
+  if (!there) {
+    std::int64_t n = copy.open(r.TO_FILE.str()) == svc::kOk ? copy.records() : 0;
+    copy.close();
+    data::JrnRec e = common::journal_entry(ctx, data::journal_kind::kArchive);
+    e.DETAIL = detail;
+    e.COUNT = static_cast<data::Long>(n);
+    if (data::append_journal(j, e) != svc::kOk) common::CHKERR(ctx, j, prefix + j.error());
+  }
+  in.mark(ctx, kArchiveJournaled);
+}
+
+// The positions of the employees' open punch-ins: each employee's latest
+// punch (the punch clock's search) when it is an In. False on a read error.
+bool open_punch_ins(Context& ctx, svc::RecFile<data::VtiRec>& vti, std::vector<std::int64_t>& kept) {
+  const data::EmpRec keep_rec = ctx.EMP.rec;
+  ctx.EMP.set_order();
+  bool ok = true;
+  for (;;) {
+    int rc = ctx.EMP.next();
+    if (rc == svc::kErrNoMore) break;
+    if (rc != svc::kOk) {
+      ok = false;
+      break;
+    }
+    std::optional<data::VtiRec> latest;
+    if (common::latest_punch(vti, ctx.EMP.rec.EMPNAME, ctx.EMP.rec.EMP, latest) != svc::kOk) {
+      ok = false;
+      break;
+    }
+    if (latest && latest->PUNCH == "I") kept.push_back(vti.position());
+  }
+  ctx.EMP.rec = keep_rec;
+  return ok;
+}
 
 // The library entry of a complete copy; an entry of that name already
 // there (made again after a resume) is left as it is.
@@ -286,6 +343,20 @@ void FILE_TBL(Context& ctx, int kind) {
     table.refill_at(row);
   }
 }
+
+namespace {
+
+void show_reason(Context& ctx, const std::string& why) {
+  const std::vector<std::string> lines = common::wrap_words(why, 60);
+  const int rows = static_cast<int>(lines.size()) + 5;
+  svc::Window w(ctx.con, (25 - rows) / 2 + 1, 7, rows, 66, svc::Frame::Double,
+                svc::make_attr(svc::color::kYellow, svc::color::kRed), " The Copy Could Not Be Made ");
+  for (std::size_t i = 0; i < lines.size(); ++i) w.put(static_cast<int>(i) + 2, 3, lines[i]);
+  w.center(rows - 2, "Press any key to Continue");
+  ctx.con.get_key();
+}
+
+}  // namespace
 
 void FILE_UPD(Context& ctx, int kind) {
   const int action = ctx.action;
@@ -427,6 +498,12 @@ void FILE_UPD(Context& ctx, int kind) {
       ctx.action = common::kDone;
       return;
     }
+    if (why.size() > 74) {
+      // A reason longer than the message line (a full disk names the
+      // directory) is shown whole first.
+      show_reason(ctx, why);
+      why = "THE COPY COULD NOT BE MADE";
+    }
     refuse(why, fPath);
   }
 }
@@ -509,6 +586,20 @@ int MAKE_FILES(Context& ctx, std::string_view path, std::string_view file_name, 
   svc::CopySteps steps;
   steps.temp = temp;
   steps.copied = [&] { in.mark(ctx, kArchiveCopied); };
+  // Emptying keeps each employee's open punch-in in the current file (and
+  // out of the copy): nobody on duty has to punch In again, and no pair
+  // spans the two files. Read through a handle opened before the copy
+  // holds the file's writers off.
+  svc::RecFile<data::VtiRec> reader;
+  if (emptying) {
+    if (reader.open(active) != svc::kOk) {
+      ctx.message = "THE COPY COULD NOT BE MADE - " + reader.error();
+      in.finish(ctx);
+      undo_dir();
+      return 1;
+    }
+    steps.keep = [&](std::vector<std::int64_t>& kept) { return open_punch_ins(ctx, reader, kept); };
+  }
   auto copied = svc::copy_file_consistent(active, to, emptying ? data::VtiRec::decl().base : std::string_view{},
                                           30000, steps);
   if (copied.code != 0) {
@@ -523,6 +614,7 @@ int MAKE_FILES(Context& ctx, std::string_view path, std::string_view file_name, 
   }
   in.mark(ctx, kArchiveEmptied);
   in.mark(ctx, kArchiveNamed);
+  journal_archive(ctx, in);
   if (entry && !add_entry(ctx, *entry, ctx.message)) return 1;
   in.mark(ctx, kArchiveEntry);
   in.finish(ctx);
@@ -558,6 +650,7 @@ std::string resume_archive(Context& ctx, common::Intent& in) {
     if (named.code != 0) common::CHKERR(ctx, named.code, named.text, "ARCHIVE Error: " + named.text);
     in.mark(ctx, kArchiveNamed);
   }
+  journal_archive(ctx, in);
   if (!in.done(kArchiveEntry)) {
     if (!r.ENTRY_NAME.blank()) {
       data::DbfRec e;

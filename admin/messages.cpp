@@ -29,7 +29,6 @@ namespace key = svc::key;
 using svc::kKeyAttr;
 constexpr int kMemoLines = 7;
 constexpr int kMemoWidth = 48;
-using MemoLines = std::array<svc::Text<kMemoWidth>, kMemoLines>;
 
 std::string pad(std::string_view s, std::size_t width) {
   std::string r(s.substr(0, std::min(s.size(), width)));
@@ -113,19 +112,6 @@ struct OpenMessages {
   OpenMessages(const OpenMessages&) = delete;
   OpenMessages& operator=(const OpenMessages&) = delete;
 };
-
-MemoLines split(const data::VrlRec& m) {
-  MemoLines lines;
-  std::string_view all = m.MESSAGE.view();
-  for (std::size_t i = 0; i < lines.size(); ++i) lines[i] = all.substr(i * kMemoWidth, kMemoWidth);
-  return lines;
-}
-
-void join(const MemoLines& lines, data::VrlRec& m) {
-  std::string all;
-  for (const auto& l : lines) all += l.view();
-  m.MESSAGE = all;
-}
 
 std::string action_message(int action, const data::VrlRec& m) {
   std::string word = type_word(m.TYPE[0]);
@@ -242,7 +228,6 @@ void MESG_UPD(Context& ctx) {
     saved = rec;
   }
   mark_viewed();
-  MemoLines lines = split(rec);
 
   svc::Form f(ctx.con, 2, 3, 22, 76, {.frame = svc::Frame::Double, .title = " E-Mail Message Update "});
   f.text(2, 3, "From:");
@@ -259,12 +244,11 @@ void MESG_UPD(Context& ctx) {
   auto fSubject = f.entry(5, 13, rec.SUBJECT);
   // The "Message" box: seven lines of 48 characters.
   f.text(7, 13, "\xDA\xC4 Message " + std::string(kMemoWidth - 10, '\xC4') + "\xBF");
-  std::array<svc::Form::FieldId, kMemoLines> fLine{};
   for (int i = 0; i < kMemoLines; ++i) {
     f.text(8 + i, 13, "\xB3");
-    fLine[static_cast<std::size_t>(i)] = f.entry(8 + i, 14, lines[static_cast<std::size_t>(i)]);
     f.text(8 + i, 14 + kMemoWidth, "\xB3");
   }
+  auto fMemo = f.memo(8, 14, kMemoLines, kMemoWidth, rec.MESSAGE);
   f.text(15, 13, "\xC0" + std::string(kMemoWidth, '\xC4') + "\xD9");
   f.legend(16, 22, "^ESC", "Abort");
   f.legend(16, 40, "F9", "to Save");
@@ -276,7 +260,7 @@ void MESG_UPD(Context& ctx) {
   auto [l1, l2] = common::XIMS(ctx.MES, 26);
   f.set_help_lines(l1, l2);
 
-  auto is_memo = [&](svc::Form::FieldId id) { return id >= fLine.front() && id <= fLine.back(); };
+  auto is_memo = [&](svc::Form::FieldId id) { return id == fMemo; };
   auto show_type = [&] {
     f.display(fType);
     f.set_text(fWord, type_word(rec.TYPE[0]));
@@ -356,7 +340,6 @@ void MESG_UPD(Context& ctx) {
       continue;
     }
 
-    join(lines, rec);
     ctx.VRL.rec = rec;
     const auto how = action == common::kAdd      ? svc::WriteAction::Add
                      : action == common::kDelete ? svc::WriteAction::Delete
@@ -367,7 +350,6 @@ void MESG_UPD(Context& ctx) {
       rec = ctx.VRL.rec;
       saved = rec;
       mark_viewed();
-      lines = split(rec);
       show_type();
       f.display();
       note = "CHANGED BY ANOTHER STATION";

@@ -9,6 +9,7 @@
 #include "common/calendar.h"
 #include "common/name_list.h"
 #include "common/names.h"
+#include "common/onduty_scan.h"
 #include "common/progress.h"
 #include "common/punches.h"
 #include "common/startup.h"
@@ -32,47 +33,7 @@ using svc::kKeyAttr;
 constexpr svc::Attr kNoticeAttr = svc::make_attr(svc::color::kWhite, svc::color::kRed);
 constexpr int kPageRows = 12;
 
-// The scratch file of one run: made (or a leftover of an earlier run
-// emptied) and held for this station alone; closed and removed, with the
-// engine's side files, when the object goes, whichever way the run ends.
-class ScratchFile {
- public:
-  explicit ScratchFile(std::string path) : path_(std::move(path)) {}
-  ~ScratchFile() {
-    file.close();
-    if (made_) {
-      std::error_code ec;
-      for (const char* end : {"", "-wal", "-shm", "-journal", ".lck"}) std::filesystem::remove(path_ + end, ec);
-    }
-  }
-  ScratchFile(const ScratchFile&) = delete;
-  ScratchFile& operator=(const ScratchFile&) = delete;
-
-  // False when the file cannot be made; then nothing of it is removed,
-  // since it may be the same user's table at another station.
-  bool make() {
-    std::error_code ec;
-    if (std::filesystem::exists(path_, ec)) {
-      int rc = file.open(path_, svc::OpenMode::Exclusive);
-      if (rc == svc::kErrInUse) return false;
-      if (rc == svc::kOk) {
-        made_ = true;
-        return file.empty() == svc::kOk;
-      }
-      // A damaged leftover nobody holds: start afresh.
-      for (const char* end : {"", "-wal", "-shm", "-journal"}) std::filesystem::remove(path_ + end, ec);
-    }
-    if (file.create(path_) != svc::kOk) return false;
-    made_ = true;
-    return file.open(path_, svc::OpenMode::Exclusive) == svc::kOk;
-  }
-
-  svc::RecFile<TemRec> file;
-
- private:
-  std::string path_;
-  bool made_ = false;
-};
+using ScratchFile = common::ScratchFile<TemRec>;
 
 void notice(Context& ctx, std::string_view text) {
   svc::Window w(ctx.con, 10, 18, 5, 46, svc::Frame::Double, kNoticeAttr);
@@ -95,31 +56,30 @@ bool collect(Context& ctx, svc::RecFile<TemRec>& tem, common::ProgressWindow& pr
   svc::Lock lock(tem, 0);
   if (!lock) common::CHKERR(ctx, tem, "TEMP/ONDUTY Error: ");
   progress.start(ctx.EMP.records());
-  ctx.EMP.set_order();
-  for (;;) {
-    int rc = ctx.EMP.next();
-    if (rc == svc::kErrNoMore) {
-      if (lock.commit() != svc::kOk) common::CHKERR(ctx, tem, "TEMP/ONDUTY Error: ");
-      return true;
-    }
-    if (rc != svc::kOk) common::CHKERR(ctx, ctx.EMP, "EMPWIN/ONDUTY Error: ");
+  auto step = [&] {
     progress.step();
-    if (ctx.con.key_waiting() && ctx.con.get_key() == key::kEsc) return false;
-    const data::EmpRec& e = ctx.EMP.rec;
-    if (e.USERID.blank()) continue;
-    std::optional<data::VtiRec> last;
-    if (common::last_own_punch(ctx.VTI, e.EMPNAME, e.EMP, last) != svc::kOk)
-      common::CHKERR(ctx, ctx.VTI, "VTIME/ONDUTY Error: ");
-    if (!last || !(last->PUNCH == "I")) continue;
+    return !(ctx.con.key_waiting() && ctx.con.get_key() == key::kEsc);
+  };
+  auto found = [&](const data::EmpRec&, const data::VtiRec& last) {
     tem.clear();
-    tem.rec.EMP = last->EMP;
-    tem.rec.EMPNAME = last->EMPNAME;
-    tem.rec.DEPT = last->DEPT;
-    tem.rec.DATE = last->DATE;
-    tem.rec.ATIME = last->ATIME;
+    tem.rec.EMP = last.EMP;
+    tem.rec.EMPNAME = last.EMPNAME;
+    tem.rec.DEPT = last.DEPT;
+    tem.rec.DATE = last.DATE;
+    tem.rec.ATIME = last.ATIME;
     if (tem.add() != svc::kOk) common::CHKERR(ctx, tem, "TEMP/ONDUTY Error: ");
     ++count;
+    return true;
+  };
+  switch (common::scan_on_duty(ctx.EMP, ctx.VTI, step, found)) {
+    case common::OnDutyScan::kDone:
+      if (lock.commit() != svc::kOk) common::CHKERR(ctx, tem, "TEMP/ONDUTY Error: ");
+      return true;
+    case common::OnDutyScan::kCancelled: return false;
+    case common::OnDutyScan::kEmpError: common::CHKERR(ctx, ctx.EMP, "EMPWIN/ONDUTY Error: "); break;
+    case common::OnDutyScan::kPunchError: common::CHKERR(ctx, ctx.VTI, "VTIME/ONDUTY Error: "); break;
   }
+  return false;
 }
 
 void show_table(Context& ctx, svc::RecFile<TemRec>& tem, long count) {
@@ -159,14 +119,7 @@ void show_table(Context& ctx, svc::RecFile<TemRec>& tem, long count) {
 
 }  // namespace
 
-std::string onduty_file(const Context& ctx) {
-  std::string base;
-  for (char c : ctx.user.USERID.clipped().substr(0, 7)) {
-    bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
-    base += plain ? c : '_';
-  }
-  return ctx.program_dir + base + "@.DAT";
-}
+std::string onduty_file(const Context& ctx) { return common::onduty_scratch_path(ctx.program_dir, ctx.user.USERID.view()); }
 
 void ONDUTY(Context& ctx) {
   svc::HelpScope help(ctx.con, "ONDUTY");

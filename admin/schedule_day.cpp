@@ -107,7 +107,10 @@ ScheduleTotals SDAY_UPD(Context& ctx, int all) {
   f.text(10, 4, "Account    :");
   f.text(11, 4, "Comments   :");
   auto fFirst = f.hidden();
-  auto fEmp = f.pause(2, 3, " Employee ");
+  // "Employee" is a button only where it picks the employee; otherwise it
+  // is a caption, so the first key typed goes to the start time.
+  auto fEmp = pick_employee ? f.pause(2, 3, " Employee ") : f.display(2, 3, 10);
+  if (!pick_employee) f.set_text(fEmp, " Employee ");
   auto fEmpName = f.display(2, 14, 38);
   auto fEmpNo = f.display(2, 58, 9);
   auto fDate = f.display(4, 17, 30);
@@ -261,6 +264,7 @@ ScheduleTotals SDAY_UPD(Context& ctx, int all) {
       }
       svc::Time t = field == fStart ? rec.START : rec.END;
       if (t == 0) {
+        f.message("A TIME MUST BE ENTERED");
         ctx.beep();
         f.select(field);
         continue;

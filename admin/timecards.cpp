@@ -62,11 +62,11 @@ svc::Date pick_date(Context& ctx) {
 
 // For an add: the proposed punch from the employee's latest one. Leaves
 // the new record in ctx.VTI.rec and gives the last status.
-svc::Text<1> propose_punch(Context& ctx) {
+svc::Text<1> propose_punch(Context& ctx, svc::RecPos& opened_with) {
   const data::NameGroup name = ctx.VTI.rec.EMPNAME;
   const svc::Text<9> emp = ctx.VTI.rec.EMP;
   std::optional<VtiRec> last;
-  if (int rc = common::latest_punch(ctx.VTI, name, emp, last); rc != svc::kOk)
+  if (int rc = common::latest_punch(ctx.VTI, name, emp, last, &opened_with); rc != svc::kOk)
     common::CHKERR(ctx, rc, ctx.VTI.error(), "VTIME/TC_UPD Error: ");
   svc::Text<1> last_status;
   svc::Text<5> last_work;
@@ -125,7 +125,8 @@ void TC_UPD(Context& ctx) {
   if (common::CHKLOG(ctx) == 1) return;
   const int action = ctx.action;
   svc::Text<1> last_status;  // known only for an add
-  if (action == common::kAdd) last_status = propose_punch(ctx);
+  svc::RecPos opened_with = 0;  // an add: the latest punch it was proposed from
+  if (action == common::kAdd) last_status = propose_punch(ctx, opened_with);
   VtiRec rec = ctx.VTI.rec;
   VtiRec saved = rec;
   const svc::RecPos pos = action == common::kAdd ? 0 : ctx.VTI.position();
@@ -179,10 +180,29 @@ void TC_UPD(Context& ctx) {
     if (data::open_journal(ctx.JRN, ctx.VTI) != svc::kOk) common::CHKERR(ctx, ctx.JRN, "VJOURNAL/TC_UPD Error: ");
     ctx.VTI.rec = rec;
     if (action == common::kAdd) {
-      if (svc::save_checked(ctx.VTI, how, 0, rec, svc::kHoldSeconds, also) != svc::SaveOutcome::Written)
-        common::CHKERR(ctx, ctx.VTI, "VTIME/TC_UPD Error: ");
-      ctx.action = common::kDone;
-      return true;
+      std::optional<VtiRec> came_first;
+      switch (common::add_punch(ctx.VTI, rec, opened_with, came_first,
+                                [&] { return also(svc::SaveOutcome::Written, nullptr); })) {
+        case common::PunchAdd::Added:
+          ctx.VTI.rec = rec;
+          ctx.con.flush_typeahead();
+          ctx.action = common::kDone;
+          return true;
+        case common::PunchAdd::OnFile:
+          // Another station punched this direction first: propose from it.
+          f.message("CHANGED BY ANOTHER STATION - RETRY");
+          ctx.beep();
+          ctx.VTI.rec = rec;
+          last_status = propose_punch(ctx, opened_with);
+          rec = ctx.VTI.rec;
+          status = rec.PUNCH == "O" ? "O" : "I";
+          f.display();
+          f.select(fDate);
+          return false;
+        case common::PunchAdd::Failed: break;
+      }
+      common::CHKERR(ctx, ctx.VTI, "VTIME/TC_UPD Error: ");
+      return false;
     }
     switch (svc::save_checked(ctx.VTI, how, pos, saved, svc::kHoldSeconds, also)) {
       case svc::SaveOutcome::Written:

@@ -2,7 +2,8 @@
 
 #include <charconv>
 #include <cstdio>
-#include <map>
+#include <algorithm>
+#include <unordered_map>
 
 #include "common/names.h"
 #include "services/core/picture.h"
@@ -160,26 +161,28 @@ std::int64_t write_log(svc::RecFile<data::JrnRec>& j, const AuditFilter& f, std:
 
 bool rounding_rows(svc::RecFile<data::JrnRec>& j, const AuditFilter& f, std::vector<RoundingRow>& rows) {
   rows.clear();
-  // Along the employee key (number, raw date, raw time): the rows come out
-  // grouped by employee and in time order.
-  j.clear(svc::Fill::Low);
-  if (!f.employee.empty()) j.rec.EMP = f.employee;
-  j.set(data::JrnRec::EMP_NDX);
+  // One pass in record order (the file's own order, the fastest read),
+  // summing into a row per employee and week; sorted at the end.
+  std::unordered_map<std::string, std::size_t> at;
+  std::string key;
+  j.set_order(0);
   int rc;
   while ((rc = j.next()) == svc::kOk) {
     const data::JrnRec& e = j.rec;
-    if (!f.employee.empty() && e.EMP.clipped() != f.employee) break;
     if (e.KIND != data::journal_kind::kPunch || e.RAW_DATE == 0) continue;
     if (!takes(f, e, e.RAW_DATE)) continue;
-    svc::Date week = e.RAW_DATE - svc::weekday_of(e.RAW_DATE);
-    if (rows.empty() || rows.back().employee != e.EMP.str() || rows.back().week != week) {
+    const svc::Date week = e.RAW_DATE - svc::weekday_of(e.RAW_DATE);
+    key.assign(e.EMP.view());
+    key.append(reinterpret_cast<const char*>(&week), sizeof week);
+    auto [it, fresh] = at.try_emplace(key, rows.size());
+    if (fresh) {
       RoundingRow r;
       r.employee = e.EMP.str();
       r.name = last_first(e.EMPNAME);
       r.week = week;
-      rows.push_back(r);
+      rows.push_back(std::move(r));
     }
-    RoundingRow& r = rows.back();
+    RoundingRow& r = rows[it->second];
     std::int64_t d = seconds_of(e.REC_DATE, e.REC_TIME) - seconds_of(e.RAW_DATE, e.RAW_TIME);
     if (e.PUNCH == "O") {
       ++r.out_punches;
@@ -191,6 +194,9 @@ bool rounding_rows(svc::RecFile<data::JrnRec>& j, const AuditFilter& f, std::vec
   }
   j.stop();
   if (rc != svc::kErrNoMore) return false;
+  std::sort(rows.begin(), rows.end(), [](const RoundingRow& a, const RoundingRow& b) {
+    return a.employee != b.employee ? a.employee < b.employee : a.week < b.week;
+  });
   return true;
 }
 

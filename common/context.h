@@ -15,6 +15,7 @@
 #include "data/records.h"
 #include "services/core/clock.h"
 #include "services/recfile/recfile.h"
+#include "services/sys/permissions.h"
 #include "services/tui/console.h"
 
 namespace common {
@@ -42,7 +43,10 @@ struct Identity {
 class ProgramContext {
  public:
   ProgramContext(svc::Console& console, const svc::Clock& clk, DosServices& dos_services)
-      : con(console), clock(clk), dos(dos_services) {}
+      : con(console), clock(clk), dos(dos_services) {
+    // Every file the program makes is for the site's owner and group only.
+    svc::use_site_umask();
+  }
   virtual ~ProgramContext() = default;
   ProgramContext(const ProgramContext&) = delete;
   ProgramContext& operator=(const ProgramContext&) = delete;

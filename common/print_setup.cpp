@@ -64,7 +64,9 @@ int Delivery::GET_CPY() {
   auto fCopies = f.entry(3, 25, copies);
   auto fFrom = f.entry(5, 25, from_text);
   auto fTo = f.entry(6, 25, to_text);
-  auto fLetter = f.choice(9, 25, letter, {"A", "B", "C", "D"});
+  // One letter typed beside the list of the four printers (buttons would
+  // cover the list).
+  auto fLetter = f.entry(9, 25, letter, {.upper = true});
   f.message_field(14, 2, 54);
   f.returns({key::kF(9), key::kAccept, key::kReject});
   f.help("GET_CPY");
@@ -114,6 +116,12 @@ int Delivery::GET_CPY() {
       to_text = to == pages ? std::string("Last") : std::to_string(to);
       f.display(fTo);
     } else if (field == fLetter) {
+      const char c = letter.view()[0];
+      if (c < 'A' || c > 'D') {
+        ctx_.beep();
+        f.select(fLetter);
+        continue;
+      }
       SetupPrinter p = setup_printer(ctx_.setup, letter.view()[0]);
       if (p.name.blank()) {
         ctx_.beep();

@@ -4,23 +4,24 @@ namespace common {
 
 using data::VtiRec;
 
-int last_own_punch(svc::RecFile<VtiRec>& vti, const data::NameGroup& name, const svc::Text<9>& emp,
-                   std::optional<VtiRec>& found) {
-  found.reset();
-  vti.clear(svc::Fill::High);
+namespace {
+
+// The name group and id as the buffer's key values.
+void key_of(svc::RecFile<VtiRec>& vti, const data::NameGroup& name, const svc::Text<9>& emp) {
+  vti.clear();
   vti.rec.EMPNAME = name;
   vti.rec.EMP = emp;
-  vti.set(VtiRec::EMP_KEY);
-  int rc = vti.previous();
-  if (rc == svc::kErrNoMore || rc == svc::kErrNoRecord) return svc::kOk;
-  if (rc != svc::kOk) return rc;
-  if (vti.rec.EMPNAME == name && vti.rec.EMP == emp) found = vti.rec;
-  return svc::kOk;
 }
 
-int latest_punch(svc::RecFile<VtiRec>& vti, const data::NameGroup& name, const svc::Text<9>& emp,
-                 std::optional<VtiRec>& found) {
-  found.reset();
+// The last record of exactly (name, emp) from the key: 0, kErrNoRecord or an error.
+int last_own_entry(svc::RecFile<VtiRec>& vti, const data::NameGroup& name, const svc::Text<9>& emp) {
+  key_of(vti, name, emp);
+  return vti.last_entry(VtiRec::EMP_KEY, 4);  // the name's three fields and the id
+}
+
+// Reading back group by group from (name, emp): the first record of this id.
+int search_earlier_groups(svc::RecFile<VtiRec>& vti, const data::NameGroup& name, const svc::Text<9>& emp,
+                          std::optional<VtiRec>& found) {
   vti.clear(svc::Fill::High);
   vti.rec.EMPNAME = name;
   vti.rec.EMP = emp;
@@ -43,6 +44,66 @@ int latest_punch(svc::RecFile<VtiRec>& vti, const data::NameGroup& name, const s
     vti.rec.EMP = id;
     vti.set(VtiRec::EMP_KEY);
   }
+}
+
+}  // namespace
+
+int last_own_status(svc::RecFile<VtiRec>& vti, const data::NameGroup& name, const svc::Text<9>& emp,
+                    svc::Text<1>& status, svc::RecPos& pos) {
+  status = svc::Text<1>{};
+  pos = 0;
+  int rc = last_own_entry(vti, name, emp);
+  if (rc == svc::kErrNoRecord) return svc::kOk;
+  if (rc != svc::kOk) return rc;
+  status = vti.rec.PUNCH;
+  pos = vti.position();
+  return svc::kOk;
+}
+
+int last_own_punch(svc::RecFile<VtiRec>& vti, const data::NameGroup& name, const svc::Text<9>& emp,
+                   std::optional<VtiRec>& found) {
+  found.reset();
+  int rc = last_own_entry(vti, name, emp);
+  if (rc == svc::kErrNoRecord) return svc::kOk;
+  if (rc != svc::kOk) return rc;
+  if (int e = vti.get_pos(vti.position()); e != svc::kOk) return e == svc::kErrNoRecord ? svc::kOk : e;
+  found = vti.rec;
+  return svc::kOk;
+}
+
+int latest_punch(svc::RecFile<VtiRec>& vti, const data::NameGroup& name, const svc::Text<9>& emp,
+                 std::optional<VtiRec>& found, svc::RecPos* pos) {
+  found.reset();
+  if (pos) *pos = 0;
+  int rc = last_own_punch(vti, name, emp, found);
+  if (rc == svc::kOk && !found) {
+    // None under this name: is the id on file at all?
+    vti.clear();
+    vti.rec.EMP = emp;
+    rc = vti.last_entry(VtiRec::EMP_NDX, 1);
+    if (rc == svc::kErrNoRecord) return svc::kOk;
+    if (rc == svc::kOk) {
+      rc = search_earlier_groups(vti, name, emp, found);
+      vti.stop();
+    }
+  }
+  if (rc != svc::kOk) return rc;
+  if (found && pos) *pos = vti.position();
+  return svc::kOk;
+}
+
+PunchAdd add_punch_locked(svc::RecFile<VtiRec>& vti, const VtiRec& punch, svc::RecPos opened_with,
+                          std::optional<VtiRec>& on_file) {
+  on_file.reset();
+  std::optional<VtiRec> latest;
+  svc::RecPos at = 0;
+  if (latest_punch(vti, punch.EMPNAME, punch.EMP, latest, &at) != svc::kOk) return PunchAdd::Failed;
+  if (at != opened_with && latest && latest->PUNCH == punch.PUNCH) {
+    on_file = latest;
+    return PunchAdd::OnFile;
+  }
+  vti.rec = punch;
+  return vti.add() == svc::kOk ? PunchAdd::Added : PunchAdd::Failed;
 }
 
 }  // namespace common

@@ -1,6 +1,7 @@
 #pragma once
 // The searches for an employee's punches in VTIME that the punch clock, the
-// time-card form and the on-duty table rest on.
+// time-card form and the on-duty table rest on, and the punch add that all
+// of them share.
 
 #include <optional>
 
@@ -12,19 +13,83 @@ namespace common {
 // The latest punch of an employee as the punch clock decides it: reading
 // VTIME backwards along its first key from the end of this employee's
 // records, the first record carrying this employee id. The employee's own
-// records come first, so normally one read answers; only an employee with
-// no records under this name group looks on towards the start of the file
-// for a record of his id filed under an earlier name, one read for each
-// name group and id before his rather than one for each record. Uses the
-// file's buffer.
-// Returns 0 with `found` set (nullopt when there is none), or the file's
-// error code when a read failed (its error() says why).
+// records come first, so normally one indexed read answers; an employee
+// whose id is nowhere on file is answered by one more (the key by id);
+// only an employee with no records under this name group but some under
+// another looks on towards the start of the file, one read for each name
+// group and id before his. Uses the file's buffer and leaves no read
+// running. Returns 0 with `found` set (nullopt when there is none) and
+// `pos` its position (0 for none), or the file's error code when a read
+// failed (its error() says why).
 [[nodiscard]] int latest_punch(svc::RecFile<data::VtiRec>& vti, const data::NameGroup& name,
-                               const svc::Text<9>& emp, std::optional<data::VtiRec>& found);
+                               const svc::Text<9>& emp, std::optional<data::VtiRec>& found,
+                               svc::RecPos* pos = nullptr);
 
 // The last record filed under exactly this name group and employee id (one
 // indexed read), or nullopt. Returns 0, or the file's error code.
 [[nodiscard]] int last_own_punch(svc::RecFile<data::VtiRec>& vti, const data::NameGroup& name,
                                  const svc::Text<9>& emp, std::optional<data::VtiRec>& found);
+
+// The same search answered from the key alone: `status` is the record's
+// PUNCH (blank for none) and `pos` its position (0 for none); the record
+// itself is not read.
+[[nodiscard]] int last_own_status(svc::RecFile<data::VtiRec>& vti, const data::NameGroup& name,
+                                  const svc::Text<9>& emp, svc::Text<1>& status, svc::RecPos& pos);
+
+enum class PunchAdd {
+  Added,   // the punch is on file
+  OnFile,  // another punch came first with this direction: nothing added
+  Failed,  // a read or the add failed: the file's errcode() and error() say why
+};
+
+// The decision and the add of a punch, to be run inside the caller's lock
+// of the file (the punch transaction, where more writes may join it). Reads
+// the latest punch of `punch`'s employee; when it is no longer the one at
+// `opened_with` (the position of the latest punch when the form was opened,
+// 0 for none) and has `punch`'s direction, adds nothing and gives it in
+// `on_file`. Otherwise adds `punch`; the file's position() is then the new
+// record's.
+PunchAdd add_punch_locked(svc::RecFile<data::VtiRec>& vti, const data::VtiRec& punch, svc::RecPos opened_with,
+                          std::optional<data::VtiRec>& on_file);
+
+// The punch transaction: takes the file's write lock (waiting up to
+// kPunchWaitSeconds for other stations, error 32 after that), runs
+// add_punch_locked, then `also()` when the punch was added (the writes that
+// belong with it; it returns 0 or its error code), and commits. Anything
+// that fails undoes all of it: Failed, with the file's errcode() and
+// error() saying why (or also's code when the file shows none).
+template <class Also>
+PunchAdd add_punch(svc::RecFile<data::VtiRec>& vti, const data::VtiRec& punch, svc::RecPos opened_with,
+                   std::optional<data::VtiRec>& on_file, Also&& also);
+
+// How long a punch waits for other stations' writes before it gives up
+// (the file's error 32), as a single write always has.
+inline constexpr int kPunchWaitSeconds = 30;
+
+template <class Also>
+PunchAdd add_punch(svc::RecFile<data::VtiRec>& vti, const data::VtiRec& punch, svc::RecPos opened_with,
+                   std::optional<data::VtiRec>& on_file, Also&& also) {
+  on_file.reset();
+  if (vti.lock(kPunchWaitSeconds) != svc::kOk) return PunchAdd::Failed;
+  PunchAdd outcome = add_punch_locked(vti, punch, opened_with, on_file);
+  int code = outcome == PunchAdd::Failed ? vti.errcode() : svc::kOk;
+  std::string text = code != svc::kOk ? vti.error() : std::string{};
+  if (outcome == PunchAdd::Added) {
+    const svc::RecPos at = vti.position();
+    if (int e = also(); e != svc::kOk) {
+      outcome = PunchAdd::Failed;
+      code = vti.errcode() != svc::kOk ? vti.errcode() : e;
+      text = vti.errcode() != svc::kOk ? vti.error() : std::string(svc::rec_error_text(e));
+    }
+    vti.core().set_current(at);
+  }
+  if (outcome == PunchAdd::Failed) {
+    vti.core().rollback();
+    vti.core().restore_error(code, std::move(text));
+    return outcome;
+  }
+  if (vti.unlock() != svc::kOk) return PunchAdd::Failed;
+  return outcome;
+}
 
 }  // namespace common

@@ -71,6 +71,7 @@ void settle_data_dir(ProgramContext& ctx, svc::RecFile<data::VtsRec>& vts) {
     ctx.setup.DATA_PATH = answer;
     if (write_setup(ctx, vts) != svc::kOk) CHKERR(ctx, vts, "VRLSET Error: " + vts.error());
   }
+  warn_open_files(ctx);
 }
 
 FileNames file_names(const data::VtsRec& s, const std::string& program_dir, const std::string& data_dir) {

@@ -48,7 +48,8 @@ void read_setup(ProgramContext& ctx, svc::RecFile<data::VtsRec>& vts, std::strin
 // it is blank (DATA_PATH then takes that value in memory). While the
 // employee file is not there, asks for the directory with GET_PATH, stores
 // the answer in the setup record and tries again; Esc ends the program with
-// exit code 1.
+// exit code 1. Then warns when the data files are open to all users
+// (warn_open_files).
 void settle_data_dir(ProgramContext& ctx, svc::RecFile<data::VtsRec>& vts);
 
 // The data file names from the setup record and the data directory. A name

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "services/core/strings.h"
+#include "services/sys/permissions.h"
 #include "services/tui/form.h"
 #include "services/tui/keys.h"
 #include "services/tui/window.h"
@@ -27,8 +28,13 @@ class InUseNotice {
   svc::Window win_;
 };
 
-// Words into lines of at most `width` columns; a word longer than a line
-// (a path) is broken where the line ends.
+int open_once(svc::RecFileCore& f, const std::string& path) {
+  f.close();
+  return f.open(path, svc::OpenMode::Shared);
+}
+
+}  // namespace
+
 std::vector<std::string> wrap_words(std::string_view text, std::size_t width) {
   std::vector<std::string> out;
   std::string line;
@@ -57,13 +63,6 @@ std::vector<std::string> wrap_words(std::string_view text, std::size_t width) {
   if (!line.empty()) out.push_back(std::move(line));
   return out;
 }
-
-int open_once(svc::RecFileCore& f, const std::string& path) {
-  f.close();
-  return f.open(path, svc::OpenMode::Shared);
-}
-
-}  // namespace
 
 std::string with_slash(std::string_view dir) {
   std::string d(svc::clip_view(dir));
@@ -193,6 +192,28 @@ std::string GET_PATH(ProgramContext& ctx, std::string_view path) {
       return with_slash(entry.clipped());
     }
   }
+}
+
+}  // namespace common
+
+namespace common {
+
+bool warn_open_files(ProgramContext& ctx) {
+  if (ctx.data_dir.empty() || svc::open_to_others(ctx.data_dir).empty()) return false;
+  std::vector<std::string> lines = {"Every user of this machine can read or change the files in"};
+  for (auto& l : wrap_words(ctx.data_dir, 60)) lines.push_back(std::move(l));
+  lines.emplace_back("");
+  lines.emplace_back("To keep them for the site's users alone, run");
+  for (auto& l : wrap_words("vrlinit --fix-permissions " + ctx.data_dir, 60)) lines.push_back(std::move(l));
+  const int rows = static_cast<int>(lines.size()) + 5;
+  svc::Window w(ctx.con, (25 - rows) / 2 + 1, 7, rows, 66, svc::Frame::Double,
+                svc::make_attr(svc::color::kYellow, svc::color::kRed), " DATA FILES ARE OPEN TO ALL USERS ");
+  for (std::size_t i = 0; i < lines.size(); ++i) w.center(static_cast<int>(i) + 2, lines[i]);
+  w.center(rows - 2, "Press any key to Continue");
+  ctx.beep();
+  // A station started unattended goes on after a minute.
+  if (ctx.con.wait_input(60000)) ctx.con.get_key();
+  return true;
 }
 
 }  // namespace common

@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/context.h"
 #include "services/recfile/recfile.h"
@@ -58,6 +59,16 @@ void CHKERR(ProgramContext& ctx, const svc::RecFile<T>& file, std::string_view m
 // Asks for the directory of the data files, starting from `path`. Returns
 // it ending in "/", or "" when the operator pressed Esc.
 std::string GET_PATH(ProgramContext& ctx, std::string_view path);
+
+// Words into lines of at most `width` columns; a word longer than a line
+// (a path) is broken where the line ends.
+std::vector<std::string> wrap_words(std::string_view text, std::size_t width);
+
+// Once at start, after the data directory is settled: when users outside
+// the site's owner and group can reach the data files, a window "DATA FILES
+// ARE OPEN TO ALL USERS" gives the command that closes them. True when it
+// was shown.
+bool warn_open_files(ProgramContext& ctx);
 
 // `dir` with a "/" appended unless it ends in one (a root stays "/").
 std::string with_slash(std::string_view dir);

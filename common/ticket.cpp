@@ -5,7 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <cstdio>
 #include <ctime>
 #include <string>
@@ -83,8 +85,14 @@ bool redeem_ticket(const std::string& program_dir, std::string_view token, std::
   if (b == std::string::npos) return false;
   std::string u = body.substr(0, a);
   std::string l = body.substr(a + 1, b - a - 1);
-  long long expires = std::atoll(body.c_str() + b + 1);
-  return u == expect_user && l == std::to_string(level) && std::time(nullptr) <= expires;
+  // The expiry written is believed only up to two minutes after the ticket
+  // was issued (when its file was written): a huge number never makes one
+  // good for ever, nor does a file dated in the future.
+  long long expires = std::strtoll(body.c_str() + b + 1, nullptr, 10);
+  const long long issued = static_cast<long long>(st.st_mtime);
+  const long long now = static_cast<long long>(std::time(nullptr));
+  expires = std::min(expires, issued + kTicketSeconds);
+  return u == expect_user && l == std::to_string(level) && issued <= now + 1 && now <= expires;
 }
 
 }  // namespace common

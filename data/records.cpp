@@ -8,11 +8,12 @@ constexpr auto X = KeyKind::Index;
 
 const svc::FileDecl& VtiRec::decl() {
   static const svc::FileDecl d{"VTIME", "VTI",
-                               {{"EMP_KEY", M, false, {"EMPNAME", "EMP", "DATE", "ATIME"}},
+                               {{"EMP_KEY", M, false, {"EMPNAME", "EMP", "DATE", "ATIME"}, {"PUNCH"}},
                                 {"ACCT_NDX", X, false, {"ACCOUNT", "EMPNAME", "EMP", "DATE", "ATIME"}},
                                 {"ABS_NDX", X, false, {"ABS_CODE", "EMPNAME", "EMP", "DATE", "ATIME"}},
                                 {"DEPT_NDX", X, false, {"DEPT", "EMPNAME", "EMP", "DATE", "ATIME"}},
-                                {"DATE_NDX", X, false, {"DATE", "ATIME", "EMPNAME", "EMP"}}}};
+                                {"DATE_NDX", X, false, {"DATE", "ATIME", "EMPNAME", "EMP"}},
+                                {"EMP_NDX", M, false, {"EMP", "EMPNAME", "DATE", "ATIME"}, {}, true}}};
   return d;
 }
 

@@ -66,6 +66,9 @@ struct VtiRec {
   static constexpr KeyId ABS_NDX = 2;
   static constexpr KeyId DEPT_NDX = 3;
   static constexpr KeyId DATE_NDX = 4;
+  // By employee id first: finds an employee's punches whatever name they
+  // were filed under (the first punch of a new employee is one look).
+  static constexpr KeyId EMP_NDX = 5;
   static const svc::FileDecl& decl();
 
   template <class V>

@@ -10,10 +10,12 @@
 // A report procedure takes this context and asks ctx.host() for its dialogs
 // and the delivery of its report file.
 
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "common/context.h"
+#include "common/qbe.h"
 #include "common/report_state.h"
 #include "common/site.h"
 #include "common/startup.h"
@@ -54,6 +56,14 @@ class Context : public common::ProgramContext {
   // range, printer) and the program's own values.
   common::ReportRunState rs;
   int REPORT_NO = 0;  // "/P=": the library position to run; 0 none
+  // The filter record of the run (each filter form clears it when it
+  // opens) and the time-card file the filters chose.
+  common::QbeRec filter;
+  common::TimeCardFile timecards;
+  // In place of the filter forms: tests answer them directly (form, kind;
+  // true = cancelled). Empty: the program's own forms.
+  std::function<bool(int form, int kind)> filter_answer;
+
   // The ticket token the program was started with (VRL_TICKET).
   std::string ticket;
 

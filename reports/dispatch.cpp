@@ -1,6 +1,9 @@
 #include "reports/dispatch.h"
 
 #include "reports/printdoc.h"
+#include "reports/employee_reports.h"
+#include "reports/note_reports.h"
+#include "reports/schedule_reports.h"
 #include "reports/time_reports.h"
 #include "services/core/strings.h"
 #include "services/tui/window.h"
@@ -16,31 +19,31 @@ const ReportProcedure kNotInstalled = [](Context& ctx) { NOT_INSTALLED(ctx); };
 // kNotInstalled.
 const std::vector<DispatchEntry>& dispatch_table() {
   static const std::vector<DispatchEntry> table = {
-      {"MANAGEMENT", kNotInstalled},
-      {"BIRTHDAYS", kNotInstalled},
-      {"PHONES", kNotInstalled},
-      {"CE_LABELS", kNotInstalled},  // C_LABELS(1)
-      {"CR_LABELS", kNotInstalled},  // C_LABELS(2)
-      {"SE_LABELS", kNotInstalled},
-      {"SR_LABELS", kNotInstalled},
-      {"CODE_LIST", kNotInstalled},
-      {"SCHEDULE_1", kNotInstalled},
-      {"SCHEDULE_2", kNotInstalled},
-      {"SCHEDULE_3", kNotInstalled},
-      {"SCHEDULE_4", kNotInstalled},
-      {"SCHEDULE_5", kNotInstalled},  // SCHEDULE_6(1)
-      {"SCHEDULE_6", kNotInstalled},  // SCHEDULE_6(2)
-      {"SALARY", kNotInstalled},
+      {"MANAGEMENT", MANAGEMENT},
+      {"BIRTHDAYS", BIRTHDAYS},
+      {"PHONES", PHONES},
+      {"CE_LABELS", [](Context& c) { C_LABELS(c, 1); }},
+      {"CR_LABELS", [](Context& c) { C_LABELS(c, 2); }},
+      {"SE_LABELS", S1_LABELS},
+      {"SR_LABELS", SR_LABELS},
+      {"CODE_LIST", CODE_MENU},
+      {"SCHEDULE_1", SCHEDULE_1},
+      {"SCHEDULE_2", SCHEDULE_2},
+      {"SCHEDULE_3", SCHEDULE_3},
+      {"SCHEDULE_4", SCHEDULE_4},
+      {"SCHEDULE_5", [](Context& c) { SCHEDULE_6(c, 1); }},
+      {"SCHEDULE_6", [](Context& c) { SCHEDULE_6(c, 2); }},
+      {"SALARY", SALARY_2},
       {"TIME1", [](Context& c) { run_time_report(c, TIME1, false); }},
       {"TIME2", [](Context& c) { run_time_report(c, TIME2, false); }},
       {"TIME3", [](Context& c) { run_time_report(c, TIME3, false); }},
       {"TIME4", [](Context& c) { run_time_report(c, TIME4, false); }},
-      {"SENIORITY", kNotInstalled},
-      {"EMERGENCY", kNotInstalled},
+      {"SENIORITY", SEN_RPT},
+      {"EMERGENCY", EMER_RPT},
       {"USER GUIDE", PRINTDOC},
-      {"E-MAIL", kNotInstalled},
-      {"TODO_LIST", kNotInstalled},
-      {"ONDUTY", kNotInstalled},
+      {"E-MAIL", MAIL_RPT},
+      {"TODO_LIST", TODO_RPT},
+      {"ONDUTY", ONDU_RPT},
       {"TIMECARD1", [](Context& c) { run_time_report(c, TC1_RPT, true); }},
       {"TIMECARD2", [](Context& c) { run_time_report(c, TC2_RPT, true); }},
       {"TIMECARD3", [](Context& c) { run_time_report(c, TC3_RPT, true); }},

@@ -28,12 +28,12 @@ bool is_label_entry(const data::DefRec& d) { return d.REPORT == "BC_CONT" || d.R
 // "Would you like to print another report?": true for Yes.
 bool another_report(Context& ctx) {
   svc::HelpScope scope(ctx.con, "CALL_IT");
-  svc::Window w(ctx.con, 9, 18, 8, 46, svc::Frame::Double, svc::kWindowAttr, " Reports Library ");
+  svc::Window w(ctx.con, 9, 13, 8, 56, svc::Frame::Double, svc::kWindowAttr, " Reports Library ");
   w.center(2, "Would you like to print another report?");
-  w.put(4, 17, "Y", svc::kKeyAttr);
-  w.put(4, 19, "Yes  or");
-  w.put(4, 27, "N", svc::kKeyAttr);
-  w.put(4, 29, "No");
+  w.put(4, 22, "Y", svc::kKeyAttr);
+  w.put(4, 24, "Yes  or");
+  w.put(4, 32, "N", svc::kKeyAttr);
+  w.put(4, 34, "No");
   w.center(6, "Select Yes to Print Report or No to Return to Menu");
   ctx.beep();
   for (;;) {

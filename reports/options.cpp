@@ -56,7 +56,7 @@ bool CHK_OPTS(Context& ctx, std::string_view report_id) {
   rs.ITALIC_CODE = def.ITALIC == "Y" ? tok.code(17).view() : std::string_view();
   svc::Text<1> box = rs.BOX_TITLE;
 
-  svc::Form f(ctx.con, 6, 18, 14, 46, {.title = " Report Printing Options "});
+  svc::Form f(ctx.con, 6, 11, 14, 60, {.title = " Report Printing Options "});
   f.text(3, 4, "Print Quality:");
   f.text(4, 4, "Print Size   :");
   f.text(5, 4, "Display Box  :");
@@ -69,7 +69,7 @@ bool CHK_OPTS(Context& ctx, std::string_view report_id) {
   auto fBox = f.choice(5, 19, box, {"Yes", "No"});
   auto fItalics = f.choice(6, 19, italics, {"Yes", "No"});
   auto fLen = f.entry(7, 19, page_len, svc::pic::number(3));
-  f.message_field(10, 2, 42);
+  f.message_field(10, 2, 56);
   f.legend(12, 4, "F9", "Accept");
   f.legend(12, 18, "^ESC", "Cancel");
   f.returns({key::kF(9), key::kAccept, key::kReject});

@@ -14,6 +14,7 @@
 #include "services/report/paged.h"
 #include "services/report/section.h"
 #include "reports/context.h"
+#include "reports/report_common.h"
 
 namespace reports {
 namespace {
@@ -1068,29 +1069,14 @@ void TIME4(TimeReportInputs& in) {
 namespace reports {
 
 void run_time_report(Context& ctx, void (*report)(TimeReportInputs&), bool timecard) {
-  // The filter record and the archive choice belong to the program's run.
-  struct RunValues {
-    const Context* owner = nullptr;
-    common::QbeRec filter;
-    common::TimeCardFile timecards;
-  };
-  static RunValues values;
-  if (values.owner != &ctx) {
-    values = RunValues{};
-    values.owner = &ctx;
-    values.timecards = common::TimeCardFile::active(ctx);
-  }
-  common::QbeFiles files;
-  files.EMP = &ctx.EMP;
-  files.codes = {&ctx.COD, &ctx.CM1, &ctx.CM2};
-  TimeReportInputs in{ctx.host(), ctx.con, ctx.clock, values.filter, {}};
+  TimeReportInputs in{ctx.host(), ctx.con, ctx.clock, ctx.filter,
+                      [&ctx, timecard] { return ask_filter(ctx, timecard ? kQbeTm2 : kQbeTm1, 1); }};
   if (timecard) {
-    in.ask_filter = [&] {
-      return common::QBE_TM2(ctx, values.filter, files, {&ctx.DBF, ctx.names.DBFILES}, values.timecards, 1);
-    };
-    in.timecards = &values.timecards;
-  } else {
-    in.ask_filter = [&] { return common::QBE_TM1(ctx, values.filter, files, 1); };
+    if (ctx.timecards.path.empty()) {
+      ctx.timecards = common::TimeCardFile::active(ctx);
+      ctx.timecards.path = ctx.names.VTIME;
+    }
+    in.timecards = &ctx.timecards;
   }
   in.TRX = &ctx.TRX;
   in.EMP = &ctx.EMP;

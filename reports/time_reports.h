@@ -51,8 +51,8 @@ void TIME4(TimeReportInputs& in);
 class Context;
 
 // A report as the dispatcher runs it: the program's filter record and the
-// time-card file chosen in QBE_TM2 (both kept for the program's run), the
-// filter form of the report's kind, and the files of file group 1.
+// time-card file chosen in QBE_TM2 (ctx.filter, ctx.timecards), the filter
+// form of the report's kind, and the files of file group 1.
 void run_time_report(Context& ctx, void (*report)(TimeReportInputs&), bool timecard);
 
 }  // namespace reports

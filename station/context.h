@@ -58,6 +58,8 @@ class Context : public common::ProgramContext {
   svc::Text<6> DEPT;
   svc::Text<9> ACCOUNT;
   std::array<svc::Text<48>, 7> signon_text;
+  // VRL.CFG's MAX_SHIFT_HOURS, read at start-up: 0 off.
+  int max_shift_hours = 0;
 
   // The blanker's places and colours; tests seed it.
   svc::Random random;

@@ -29,12 +29,6 @@ Body split(const svc::Memo<336>& m) {
   return b;
 }
 
-std::string join(const Body& b) {
-  std::string s;
-  for (const auto& line : b) s += line.view();
-  return s;
-}
-
 bool confirm_key(int k) { return k == svc::key::kEnter || k == svc::key::kAccept || k == 0; }
 
 void rule(svc::Window& w, int row) { w.put(row, 2, svc::repeat('\xC4', w.cols() - 2)); }
@@ -110,7 +104,6 @@ void MESG_UPD(Context& ctx) {
   auto fFirst = f.hidden();
   f.display(2, 12, rec.FROM, svc::pic::text(38));
   svc::Form::FieldId fTo = 0, fType = 0, fSubject = 0, fConfirm = 0, fView = 0;
-  std::array<svc::Form::FieldId, kLines> fLine{};
   if (view_only) {
     f.display(3, 12, rec.TO, svc::pic::text(38));
     f.display(4, 12, rec.TYPE, svc::pic::text(1));
@@ -121,7 +114,7 @@ void MESG_UPD(Context& ctx) {
     fTo = f.entry(3, 12, rec.TO);
     fType = f.choice(4, 11, rec.TYPE, {"P", "R"});
     fSubject = f.entry(5, 12, rec.SUBJECT);
-    for (int i = 0; i < kLines; ++i) fLine[static_cast<std::size_t>(i)] = f.entry(7 + i, 6, body[static_cast<std::size_t>(i)]);
+    f.memo(7, 6, kLines, kLineWidth, rec.MESSAGE);
     fConfirm = f.pause(16, 20, " Press ENTER to Save ");
   }
   f.message_field(18, 2, 59);
@@ -219,7 +212,6 @@ void MESG_UPD(Context& ctx) {
       continue;
     }
     // The save.
-    rec.MESSAGE = join(body);
     vrl.rec = rec;
     svc::WriteAction how = action == common::kAdd      ? svc::WriteAction::Add
                            : action == common::kDelete ? svc::WriteAction::Delete

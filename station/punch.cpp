@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "common/audit.h"
 #include "common/names.h"
 #include "common/punches.h"
 #include "common/startup.h"
@@ -80,7 +81,13 @@ PunchPlan build_punch(const std::optional<VtiRec>& last, const PunchInputs& in, 
   if (p.last_account.blank()) r.ACCOUNT = in.default_account;
   r.EMP = in.EMP;
   r.EMPNAME = in.EMPNAME;
-  if (p.last_status == "I") {
+  // A punch-in older than the site's limit is a forgotten punch-out: this
+  // punch starts a new shift.
+  if (p.last_status == "I" && in.max_shift_hours > 0 && in.today != 0) {
+    const long long open = (static_cast<long long>(in.today) - last->DATE) * svc::kDay + (in.now - last->ATIME);
+    if (open > static_cast<long long>(in.max_shift_hours) * svc::kHour) p.forgotten = *last;
+  }
+  if (p.last_status == "I" && !p.forgotten) {
     p.new_status = "O";
     p.word = "Out";
     r.ACCOUNT = p.last_account;
@@ -100,10 +107,127 @@ PunchPlan prepare_punch(Context& ctx) {
   in.DEPT = ctx.DEPT;
   in.def_wcode = ctx.def_wcode;
   in.default_account = ctx.global_code;
+  in.max_shift_hours = ctx.max_shift_hours;
+  in.today = ctx.clock.today();
+  in.now = ctx.clock.now();
   std::optional<VtiRec> last;
-  if (common::latest_punch(ctx.VTI, in.EMPNAME, in.EMP, last) != svc::kOk) read_failed("VTIME", ctx.VTI.error());
-  return build_punch(last, in, ctx.VTI.rec);
+  svc::RecPos at = 0;
+  if (common::latest_punch(ctx.VTI, in.EMPNAME, in.EMP, last, &at) != svc::kOk) read_failed("VTIME", ctx.VTI.error());
+  PunchPlan plan = build_punch(last, in, ctx.VTI.rec);
+  plan.opened_with = at;
+  return plan;
 }
+
+// ---- the punch transaction ----
+
+namespace {
+
+data::JrnRec open_in_entry(const Context& ctx, const VtiRec& open_in) {
+  data::JrnRec e = common::journal_entry(ctx, data::journal_kind::kOpenIn);
+  common::describe_punch(e, open_in);
+  e.DETAIL = "punch-in left open over " + std::to_string(ctx.max_shift_hours) + " hours; a new shift began";
+  return e;
+}
+
+}  // namespace
+
+common::PunchAdd record_punch(Context& ctx, const VtiRec& punch, const PunchPlan& plan,
+                              std::optional<VtiRec>& on_file, const ClockReading& read) {
+  return common::add_punch(ctx.VTI, punch, plan.opened_with, on_file, [&]() -> int {
+    data::JrnRec e = common::journal_entry(ctx, data::journal_kind::kPunch);
+    common::describe_punch(e, punch);
+    e.RAW_DATE = read.date != 0 ? read.date : punch.DATE;
+    e.RAW_TIME = read.date != 0 ? read.time : punch.ATIME;
+    if (read.date != 0) {
+      e.DATE = read.date;
+      e.TIME = read.time;
+    }
+    if (int rc = common::journal_append(ctx.JRN, ctx.VTI, e); rc != svc::kOk) return rc;
+    if (!plan.forgotten) return svc::kOk;
+    return common::journal_append(ctx.JRN, ctx.VTI, open_in_entry(ctx, *plan.forgotten));
+  });
+}
+
+
+// After a keyboard punch that began a new shift over an open punch-in: the
+// notes for the supervisors, and the employee told until he presses a key.
+void report_forgotten(Context& ctx, const VtiRec& open_in) {
+  leave_open_in_notes(ctx, open_in_entry(ctx, open_in));
+  svc::Window w(ctx.con, 10, 6, 5, 70, svc::Frame::Double, kNoticeAttr);
+  w.center(2, forgotten_text(open_in));
+  w.center(4, "Press any key to Continue");
+  ctx.beep();
+  ctx.con.refresh();
+  ctx.con.get_key();
+}
+
+std::string forgotten_text(const VtiRec& open_in) {
+  return "You did not punch out on " + svc::format_date(open_in.DATE) + " - please see your supervisor";
+}
+
+namespace {
+
+std::string open_in_note(const data::JrnRec& e) {
+  std::string n = "No Out " + svc::format_date(e.REC_DATE) + ": #" + e.EMP.str() + " " + common::last_first(e.EMPNAME);
+  return n;
+}
+
+}  // namespace
+
+void leave_open_in_notes(Context& ctx, const data::JrnRec& open_in) {
+  svc::Text<40> note;
+  note = open_in_note(open_in);
+  std::vector<svc::Text<9>> bosses;
+  ctx.EMP.set_order();
+  while (ctx.EMP.next() == svc::kOk)
+    if (ctx.EMP.rec.LEVEL == 1 && !ctx.EMP.rec.USERID.blank()) bosses.push_back(ctx.EMP.rec.EMP);
+  ctx.EMP.stop();
+  if (bosses.empty()) return;
+  svc::RecFile<data::VtoRec> vto;
+  if (vto.open(ctx.names.VTODO) != svc::kOk) common::CHKERR(ctx, vto, "VTODO Error: " + vto.error());
+  if (vto.lock(common::kPunchWaitSeconds) != svc::kOk) common::CHKERR(ctx, vto, "VTODO Error: " + vto.error());
+  for (const auto& emp : bosses) {
+    bool there = false;
+    vto.clear();
+    vto.rec.EMP = emp;
+    vto.set(data::VtoRec::EMP_KEY);
+    while (!there && vto.next() == svc::kOk && vto.rec.EMP == emp) there = vto.rec.NOTE == note;
+    vto.stop();
+    if (there) continue;
+    vto.clear();
+    vto.rec.EMP = emp;
+    vto.rec.DATE = ctx.clock.today();
+    vto.rec.NOTE = note;
+    if (vto.add() != svc::kOk) common::CHKERR(ctx, vto, "VTODO Error: " + vto.error());
+  }
+  if (vto.unlock() != svc::kOk) common::CHKERR(ctx, vto, "VTODO Error: " + vto.error());
+}
+
+void finish_open_in_notes(Context& ctx) {
+  if (ctx.max_shift_hours <= 0) return;
+  if (data::open_journal(ctx.JRN, ctx.VTI) != svc::kOk) common::CHKERR(ctx, ctx.JRN, "VJOURNAL Error: " + ctx.JRN.error());
+  // Newest first, back to the day before yesterday.
+  const svc::Date since = ctx.clock.today() - 2;
+  std::vector<data::JrnRec> open;
+  ctx.JRN.clear(svc::Fill::High);
+  ctx.JRN.set_order(0);
+  int rc = ctx.JRN.previous();
+  for (; rc == svc::kOk && ctx.JRN.rec.DATE >= since; rc = ctx.JRN.previous())
+    if (ctx.JRN.rec.KIND == data::journal_kind::kOpenIn) open.push_back(ctx.JRN.rec);
+  ctx.JRN.stop();
+  for (const auto& e : open) leave_open_in_notes(ctx, e);
+}
+
+namespace {
+
+// "In at 9:00 AM": the punch on file that came first.
+std::string on_file_text(const VtiRec& r) {
+  std::string time = svc::format_time12(r.ATIME);
+  while (!time.empty() && time.front() == ' ') time.erase(0, 1);
+  return std::string(r.PUNCH == "O" ? "Out" : "In") + " at " + time;
+}
+
+}  // namespace
 
 // ---- the time ----
 
@@ -126,19 +250,21 @@ svc::Time CHK_TOL(svc::Time t, std::int32_t tol_hour, std::int32_t tol_half) {
 
 svc::Time CHK_TOL(const Context& ctx, svc::Time t) { return CHK_TOL(t, ctx.setup.TOL_HOUR, ctx.setup.TOL_HALF); }
 
-void stamp_punch(const Context& ctx, VtiRec& r) {
+ClockReading stamp_punch(const Context& ctx, VtiRec& r) {
   svc::Date d = ctx.clock.today();
   svc::Time t = ctx.clock.now();
   if (ctx.clock.today() != d) {  // midnight passed between the two readings
     d = ctx.clock.today();
     t = ctx.clock.now();
   }
+  const ClockReading read{d, t};
   r.DATE = d;
   r.ATIME = svc::cut_to_minute(t);
   if (ctx.setup.TOL_HOUR > 0 || ctx.setup.TOL_HALF > 0) {
     svc::Time rounded = CHK_TOL(ctx, r.ATIME);
     if (rounded > 0) r.ATIME = rounded;
   }
+  return read;
 }
 
 // ---- the account-code picker ----
@@ -193,9 +319,13 @@ void TC_UPD(Context& ctx, int background) {
   else strip.emplace(ctx, 3);
 
   PunchPlan plan = prepare_punch(ctx);
-  VtiRec punch = ctx.VTI.rec;
-  const bool user_mode = ctx.acct_codes == "U";
-  {
+  // Set when another station (or an earlier key) punched first: the form
+  // opens again from what is on file and says so.
+  std::optional<VtiRec> came_first;
+  for (bool again = true; again;) {
+    again = false;
+    VtiRec punch = ctx.VTI.rec;
+    const bool user_mode = ctx.acct_codes == "U";
     svc::Form f(ctx.con, 5, kWorkLeft + 2, 11, 57, {.title = " Punch Clock "});
     f.text(2, 3, "Employee       : " + common::full_name(punch.EMPNAME));
     f.text(3, 3, "Department     : " + punch.DEPT.str());
@@ -213,9 +343,11 @@ void TC_UPD(Context& ctx, int background) {
     f.help("TC_UPD");
     auto prompt = [&](std::string_view text) { f.set_text(fPrompt, svc::center(text, 55)); };
     auto ready = [&] {
-      prompt(plan.last_status == "I" ? "Please Punch Out" : "Please Punch In");
+      prompt(plan.new_status == "O" ? "Please Punch Out" : "Please Punch In");
       f.message("Press ENTER to Punch " + plan.word);
     };
+    // Kept on a line of its own: the prompt and message lines change with every field.
+    if (came_first) f.text(4, 3, "CHANGED BY ANOTHER STATION - Punched " + on_file_text(*came_first));
     f.display();
     ctx.beep();
     for (;;) {
@@ -272,10 +404,20 @@ void TC_UPD(Context& ctx, int background) {
           f.select(fConfirm);
           continue;
         }
-        stamp_punch(ctx, punch);
+        const ClockReading read = stamp_punch(ctx, punch);
+        const common::PunchAdd outcome = record_punch(ctx, punch, plan, came_first, read);
+        if (outcome == common::PunchAdd::Failed) common::CHKERR(ctx, ctx.VTI, "Error: " + ctx.VTI.error());
+        if (outcome == common::PunchAdd::OnFile) {
+          // Nothing added: the employee sees what is on file and may punch again.
+          plan = prepare_punch(ctx);
+          again = true;
+          break;
+        }
         ctx.VTI.rec = punch;
-        if (ctx.VTI.add() != svc::kOk) common::CHKERR(ctx, ctx.VTI, "Error: " + ctx.VTI.error());
+        // Keys typed while the punch was made were meant for this form.
+        ctx.con.flush_typeahead();
         ctx.action = common::kDone;
+        if (plan.forgotten) report_forgotten(ctx, *plan.forgotten);
         break;
       }
     }
@@ -285,19 +427,46 @@ void TC_UPD(Context& ctx, int background) {
 
 // ---- the badge punch ----
 
+svc::Text<9> badge_account(const Context& ctx, const PunchPlan& plan) {
+  if (ctx.acct_codes == "G") return ctx.global_code;
+  if (ctx.acct_codes == "E") return ctx.ACCOUNT;
+  // U: nobody is asked at a badge punch; the account the keyboard form
+  // would offer first, or the site's default when there is none.
+  return plan.last_account.blank() ? ctx.global_code : plan.last_account;
+}
+
 void BC_UPD(Context& ctx) {
   ctx.screen_kind = ScreenKind::SignOn;
   PunchPlan plan = prepare_punch(ctx);
   VtiRec punch = ctx.VTI.rec;
-  stamp_punch(ctx, punch);
-  ctx.VTI.rec = punch;
-  if (ctx.VTI.add() != svc::kOk) common::CHKERR(ctx, ctx.VTI, "Error: " + ctx.VTI.error());
-  ctx.action = common::kDone;
+  punch.ACCOUNT = badge_account(ctx, plan);
+  const ClockReading read = stamp_punch(ctx, punch);
+  std::optional<VtiRec> came_first;
+  const common::PunchAdd outcome = record_punch(ctx, punch, plan, came_first, read);
+  if (outcome == common::PunchAdd::Failed) common::CHKERR(ctx, ctx.VTI, "Error: " + ctx.VTI.error());
+  std::string line;
+  std::string second;  // a forgotten punch-out
+  if (outcome == common::PunchAdd::OnFile) {
+    // A second read of the same badge (or another station) came first: show
+    // what is on file; the next read punches the other way.
+    line = common::first_last(punch.EMPNAME) + " has Punched " + on_file_text(*came_first);
+  } else {
+    ctx.VTI.rec = punch;
+    ctx.action = common::kDone;
+    line = common::first_last(punch.EMPNAME) + " has Punched " + on_file_text(punch);
+    if (plan.forgotten) {
+      leave_open_in_notes(ctx, open_in_entry(ctx, *plan.forgotten));
+      second = forgotten_text(*plan.forgotten);
+    }
+  }
+  ctx.con.flush_typeahead();
 
-  std::string time = svc::format_time12(punch.ATIME);
-  while (!time.empty() && time.front() == ' ') time.erase(0, 1);
-  svc::Window w(ctx.con, 19, 6, 3, 70, svc::Frame::Double, kNoticeAttr);
-  w.center(2, common::first_last(punch.EMPNAME) + " has Punched " + plan.word + " at " + time);
+  svc::Window w(ctx.con, second.empty() ? 19 : 18, 6, second.empty() ? 3 : 4, 70, svc::Frame::Double, kNoticeAttr);
+  w.center(2, line);
+  if (!second.empty()) {
+    w.center(3, second);
+    ctx.beep();
+  }
   ctx.con.refresh();
   for (int i = 0; i < 2 * ctx.setup.BC_DELAY; ++i) ctx.con.beep(0, 500);
 }

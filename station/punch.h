@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 
+#include "common/punches.h"
 #include "data/records.h"
 #include "station/context.h"
 
@@ -25,6 +26,10 @@ struct PunchPlan {
   svc::Text<1> new_status;  // "I" or "O"
   std::string word;         // "In" or "Out"
   svc::Text<9> last_account;
+  svc::RecPos opened_with = 0;  // position of the latest punch it was made from (0: none)
+  // A punch-in left open longer than the site's limit: this punch is an In
+  // that starts a new shift, and the open one is reported.
+  std::optional<data::VtiRec> forgotten;
 };
 
 // The signed-on employee and the settings a new punch record is built from.
@@ -34,6 +39,9 @@ struct PunchInputs {
   svc::Text<6> DEPT;
   svc::Text<5> def_wcode;        // VTS:DEF_WCODE
   svc::Text<9> default_account;  // the station's copy of VTS:GLOBAL_CODE
+  int max_shift_hours = 0;        // VRL.CFG's MAX_SHIFT_HOURS; 0 off
+  svc::Date today = 0;            // the clock, for the limit
+  svc::Time now = 0;
 };
 
 // The new record from the latest punch (common::latest_punch; nullopt for
@@ -49,8 +57,42 @@ PunchPlan prepare_punch(Context& ctx);
 svc::Time CHK_TOL(svc::Time t, std::int32_t tol_hour, std::int32_t tol_half);
 svc::Time CHK_TOL(const Context& ctx, svc::Time t);
 
-// Today's date and the current minute, rounded by CHK_TOL when a tolerance is set.
-void stamp_punch(const Context& ctx, data::VtiRec& r);
+// The clock as a punch read it, to the hundredth, before the cut to the
+// minute and the rounding.
+struct ClockReading {
+  svc::Date date = 0;
+  svc::Time time = 0;
+};
+
+// Today's date and the current minute, rounded by CHK_TOL when a tolerance
+// is set; returns the clock as read.
+ClockReading stamp_punch(const Context& ctx, data::VtiRec& r);
+
+// The punch transaction: takes the file's write lock, reads the employee's
+// latest punch again, adds `punch` unless another punch of its direction
+// came first since `plan` was made (then `on_file` holds that one), and
+// commits. Every write that belongs with the punch joins it here. Failed:
+// ctx.VTI's errcode() and error() say why, nothing was written.
+// The journal entry of the punch (the clock as read and the time recorded)
+// and, for a forgotten punch-out, the entry naming the open punch-in are
+// written in the same transaction.
+common::PunchAdd record_punch(Context& ctx, const data::VtiRec& punch, const PunchPlan& plan,
+                              std::optional<data::VtiRec>& on_file, const ClockReading& read = {});
+
+// "You did not punch out on mm/dd/yy - please see your supervisor".
+std::string forgotten_text(const data::VtiRec& open_in);
+
+// The to-do notes of a forgotten punch-out: one for every level-1 user,
+// each written only when it is not there yet, so that the notes of a punch
+// whose station stopped before writing them are made at its next start
+// (finish_open_in_notes) and never twice.
+void leave_open_in_notes(Context& ctx, const data::JrnRec& open_in);
+// After a keyboard punch that began a new shift over `open_in`: its notes,
+// and the employee told until he presses a key (a badge punch says it in its
+// confirmation window).
+void report_forgotten(Context& ctx, const data::VtiRec& open_in);
+// At start-up: the notes of the open punch-ins journaled in the last two days.
+void finish_open_in_notes(Context& ctx);
 
 // The punch form. `background` 1 draws it over its own background screen
 // (the station's main loop); otherwise it shows the lines of MESYS window 3
@@ -58,6 +100,11 @@ void stamp_punch(const Context& ctx, data::VtiRec& r);
 // punch was recorded. The employee's waiting messages follow, also when he
 // left without punching.
 void TC_UPD(Context& ctx, int background = 0);
+
+// The account of a badge punch by the site's policy, as a keyboard punch
+// would take it: G the global code, E the employee's own account, U the
+// account of his latest punch or else the global code.
+svc::Text<9> badge_account(const Context& ctx, const PunchPlan& plan);
 
 // The instant punch after a badge sign-on: adds the record, shows the
 // confirmation line and returns after VTS:BC_DELAY seconds.

@@ -3,6 +3,7 @@
 #include <exception>
 #include <optional>
 
+#include "common/audit.h"
 #include "common/site.h"
 #include "common/startup.h"
 #include "services/core/strings.h"
@@ -98,6 +99,8 @@ void G_OPENFILES(Context& ctx, int group, bool show) {
       open_file(ctx, ctx.VTI, ctx.names.VTIME, "VTIME");
       open_file(ctx, ctx.VRL, ctx.names.VCOMM, "VCOMM");
       ctx.broadcast = exit_message_on_file(ctx);
+      ctx.max_shift_hours = common::max_shift_hours(common::Config::load(ctx.program_dir));
+      finish_open_in_notes(ctx);
       break;
     }
     case 2: open_file(ctx, ctx.VTO, n.VTODO, "VTODO"); break;

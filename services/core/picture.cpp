@@ -1,5 +1,6 @@
 #include "services/core/picture.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 
@@ -139,39 +140,100 @@ std::string format_text(const Picture& p, std::string_view s) {
   return out;
 }
 
+namespace {
+
+// The parts of a typed number: sign, the digits before and after the point.
+// False when it is not a number at all: a character other than a digit, one
+// point and commas, or a comma that does not separate thousands.
+struct NumberText {
+  bool neg = false;
+  std::string whole;
+  std::string frac;
+};
+bool split_number(std::string_view s, NumberText& n, bool& bad_commas) {
+  bad_commas = false;
+  if (!s.empty() && (s.front() == '-' || s.front() == '+')) {
+    n.neg = s.front() == '-';
+    s.remove_prefix(1);
+  }
+  auto point = s.find('.');
+  std::string_view w = s.substr(0, point);
+  std::string_view f = point == std::string_view::npos ? std::string_view() : s.substr(point + 1);
+  for (char c : f)
+    if (!std::isdigit(static_cast<unsigned char>(c))) return false;
+  std::size_t group = 0;
+  bool commas = w.find(',') != std::string_view::npos;
+  std::size_t groups = 0;
+  for (std::size_t i = 0; i <= w.size(); ++i) {
+    if (i == w.size() || w[i] == ',') {
+      // "1,234,567": the first group has one to three digits, every later one three.
+      if (commas && (group == 0 || group > 3 || (groups > 0 && group != 3))) bad_commas = true;
+      ++groups;
+      group = 0;
+      continue;
+    }
+    if (!std::isdigit(static_cast<unsigned char>(w[i]))) return false;
+    n.whole += w[i];
+    ++group;
+  }
+  n.frac = std::string(f);
+  if (n.whole.empty() && n.frac.empty()) return false;
+  return !bad_commas;
+}
+
+// Digits after the point a number picture takes: the ones it shows.
+int decimals_taken(const Picture& p, int scale) {
+  return p.kind == Picture::Kind::Number ? std::min(p.decimals, scale) : 0;
+}
+
+// The digits past the ones taken are all zeros (1.230 is 1.23; 1.239 is not).
+bool only_zeros_past(const std::string& frac, int taken) {
+  for (std::size_t i = static_cast<std::size_t>(std::max(taken, 0)); i < frac.size(); ++i)
+    if (frac[i] != '0') return false;
+  return true;
+}
+
+}  // namespace
+
 std::optional<std::int64_t> parse_number(const Picture& p, std::string_view s, int scale) {
   s = trim_space(s);
   if (s.empty()) return 0;
-  bool neg = false;
-  if (s.front() == '-' || s.front() == '+') {
-    neg = s.front() == '-';
-    s.remove_prefix(1);
-  }
+  NumberText n;
+  bool bad_commas = false;
+  if (!split_number(s, n, bad_commas)) return std::nullopt;
+  // A value is never changed silently: no digit past the ones shown.
+  const int taken = decimals_taken(p, scale);
+  if (!only_zeros_past(n.frac, taken)) return std::nullopt;
+  std::size_t lead = n.whole.find_first_not_of('0');
+  if (lead != std::string::npos && n.whole.size() - lead > 11) return std::nullopt;
   std::int64_t whole = 0;
+  for (char c : n.whole) whole = whole * 10 + (c - '0');
   std::int64_t frac = 0;
-  int frac_digits = 0;
-  bool any = false;
-  bool point = false;
-  for (char c : s) {
-    if (c == ',' && !point) continue;
-    if (c == '.' && !point) {
-      point = true;
-      continue;
-    }
-    if (!std::isdigit(static_cast<unsigned char>(c))) return std::nullopt;
-    any = true;
-    if (!point) {
-      if (whole > 99'999'999'999LL) return std::nullopt;
-      whole = whole * 10 + (c - '0');
-    } else if (frac_digits < scale) {
-      frac = frac * 10 + (c - '0');
-      ++frac_digits;
-    }
+  for (int i = 0; i < scale; ++i)
+    frac = frac * 10 + (static_cast<std::size_t>(i) < n.frac.size() && i < taken ? n.frac[static_cast<std::size_t>(i)] - '0' : 0);
+  std::int64_t v = whole * pow10(scale) + frac;
+  return n.neg ? -v : v;
+}
+
+std::string refusal(const Picture& p, std::string_view s) {
+  switch (p.kind) {
+    case Picture::Kind::DateMdy: return "INVALID DATE - USE MM/DD/YY";
+    case Picture::Kind::Time12: return "INVALID TIME - USE HH:MMAM";
+    case Picture::Kind::Time24: return "INVALID TIME - USE HH:MM";
+    case Picture::Kind::Pattern: return "INVALID NUMBER - USE " + p.mask;
+    case Picture::Kind::Text:
+    case Picture::Kind::Number: break;
   }
-  if (!any) return std::nullopt;
-  (void)p;
-  std::int64_t v = whole * pow10(scale) + frac * pow10(scale - frac_digits);
-  return neg ? -v : v;
+  NumberText n;
+  bool bad_commas = false;
+  if (!split_number(trim_space(s), n, bad_commas))
+    return bad_commas ? "COMMAS ONLY BETWEEN THOUSANDS" : "INVALID NUMBER";
+  const int shown = p.kind == Picture::Kind::Number ? p.decimals : 0;
+  if (!only_zeros_past(n.frac, shown)) {
+    if (shown == 0) return "WHOLE NUMBERS ONLY";
+    return "ONLY " + std::to_string(shown) + (shown == 1 ? " DECIMAL" : " DECIMALS") + " ALLOWED";
+  }
+  return "NUMBER TOO LARGE";
 }
 
 std::optional<Date> parse_date(std::string_view s, int reference_year) {

@@ -51,7 +51,14 @@ std::string format_text(const Picture& p, std::string_view s);
 
 // Typed text back to a value; nullopt when the text does not fit the picture.
 // Blank input is 0 for numbers, dates and times.
+// A number takes commas only between thousands ("1,234,567") and no more
+// decimals than its picture shows (trailing zeros aside): 2.5 is no whole
+// number and 1.239 no two-decimal one, so that no value changes silently.
 std::optional<std::int64_t> parse_number(const Picture& p, std::string_view s, int scale = 0);
+// Why typed text that a parse refused does not fit the picture, as the
+// message line says it ("INVALID DATE - USE MM/DD/YY", "WHOLE NUMBERS ONLY").
+// A number that reads well but was refused is too large for its variable.
+std::string refusal(const Picture& p, std::string_view s);
 // mm/dd/yy, m/d/yy, mm/dd/yyyy or mmddyy; a two-digit year is expanded
 // around `reference_year`.
 std::optional<Date> parse_date(std::string_view s, int reference_year);

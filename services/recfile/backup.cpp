@@ -6,7 +6,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <limits>
+#include <vector>
 #include <cstring>
 
 #include "services/recfile/recfile.h"
@@ -45,6 +48,42 @@ struct Fd {
 
 // An engine connection, closed on every way out (a transaction still open
 // is rolled back by the close).
+bool run_for_each(sqlite3* db, const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
+
+// Runs a statement of one bound position for each of `positions`.
+bool delete_each(sqlite3* db, const std::string& sql, const std::vector<std::int64_t>& positions) {
+  sqlite3_stmt* st = nullptr;
+  if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) return false;
+  bool ok = true;
+  for (std::int64_t pos : positions) {
+    sqlite3_bind_int64(st, 1, pos);
+    ok = sqlite3_step(st) == SQLITE_DONE;
+    sqlite3_reset(st);
+    if (!ok) break;
+  }
+  sqlite3_finalize(st);
+  return ok;
+}
+
+// Runs a statement of two bound positions for each run between the sorted
+// `kept` positions (from before the first to after the last).
+bool delete_between(sqlite3* db, const std::string& sql, const std::vector<std::int64_t>& kept) {
+  sqlite3_stmt* st = nullptr;
+  if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) return false;
+  bool ok = true;
+  std::int64_t low = std::numeric_limits<std::int64_t>::min();
+  for (std::size_t i = 0; i <= kept.size() && ok; ++i) {
+    const std::int64_t high = i < kept.size() ? kept[i] : std::numeric_limits<std::int64_t>::max();
+    sqlite3_bind_int64(st, 1, low);
+    sqlite3_bind_int64(st, 2, high);
+    ok = sqlite3_step(st) == SQLITE_DONE;
+    sqlite3_reset(st);
+    low = high;
+  }
+  sqlite3_finalize(st);
+  return ok;
+}
+
 struct Db {
   sqlite3* db = nullptr;
   ~Db() {
@@ -65,6 +104,7 @@ struct TempCopy {
 
 int code_of(int rc) {
   int prim = rc & 0xFF;
+  if (prim == SQLITE_FULL) return kErrDiskFull;
   if (prim == SQLITE_BUSY || prim == SQLITE_LOCKED) return kErrInUse;
   if (prim == SQLITE_READONLY || prim == SQLITE_PERM || prim == SQLITE_CANTOPEN) return kErrAccessDenied;
   return kErrEngine;
@@ -126,6 +166,12 @@ CopyResult copy_file_consistent(const std::string& from, const std::string& to, 
     rc = sqlite3_exec(writer.db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) return fail(code_of(rc), from + ": " + writer.message());
   }
+  std::vector<std::int64_t> kept;
+  if (emptying && steps.keep) {
+    if (!steps.keep(kept)) return fail(kErrEngine, from + ": the records that stay could not be read");
+    std::sort(kept.begin(), kept.end());
+    kept.erase(std::unique(kept.begin(), kept.end()), kept.end());
+  }
   Db src;
   int rc = sqlite3_open_v2(from.c_str(), &src.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
   if (rc != SQLITE_OK) return fail(code_of(rc), from + ": " + src.message());
@@ -155,9 +201,21 @@ CopyResult copy_file_consistent(const std::string& from, const std::string& to, 
     if (!b) return fail(kErrEngine, to + ": " + dst.message());
     // One step copies every page from one read snapshot of the file.
     rc = sqlite3_backup_step(b, -1);
+    const int dst_errno = sqlite3_system_errno(dst.db);
     int fin = sqlite3_backup_finish(b);
+    // A full disk is the copy's disk: the words name where it goes.
+    if (rc != SQLITE_DONE && engine_fault(rc, dst_errno) == kErrDiskFull)
+      return fail(kErrDiskFull, fault_text(kErrDiskFull, to));
+    if (rc != SQLITE_DONE && engine_fault(rc, 0) == kErrDamaged)
+      return fail(kErrDamaged, fault_text(kErrDamaged, from, sqlite3_errstr(rc)));
     if (rc != SQLITE_DONE) return fail(code_of(rc), from + ": " + std::string(sqlite3_errstr(rc)));
     if (fin != SQLITE_OK) return fail(code_of(fin), to + ": " + dst.message());
+    // The records that stay in the file are not the copy's.
+    if (!kept.empty()) {
+      std::string sql = "DELETE FROM " + quote(empty_table) + " WHERE POS = ?1";
+      if (!run_for_each(dst.db, "BEGIN IMMEDIATE") || !delete_each(dst.db, sql, kept) || !run_for_each(dst.db, "COMMIT"))
+        return fail(kErrEngine, to + ": " + dst.message());
+    }
     rc = sqlite3_close(dst.db);
     if (rc != SQLITE_OK) return fail(kErrEngine, to + ": " + dst.message());
     dst.db = nullptr;
@@ -166,8 +224,9 @@ CopyResult copy_file_consistent(const std::string& from, const std::string& to, 
   if (steps.copied) steps.copied();
 
   if (emptying) {
-    std::string sql = "DELETE FROM " + quote(empty_table);
-    rc = sqlite3_exec(writer.db, sql.c_str(), nullptr, nullptr, nullptr);
+    // Every record but the ones that stay: the runs between them.
+    std::string sql = "DELETE FROM " + quote(empty_table) + " WHERE POS > ?1 AND POS < ?2";
+    rc = delete_between(writer.db, sql, kept) ? SQLITE_OK : SQLITE_ERROR;
     if (rc == SQLITE_OK) rc = sqlite3_exec(writer.db, "COMMIT", nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) {
       // Nothing half-made: the file keeps its records and the copy goes.

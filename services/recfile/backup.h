@@ -22,13 +22,15 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace svc {
 
 struct CopyResult {
   // 0 done; 2 `from` missing; 5 `to` exists already or cannot be written;
   // 32 `from` is open for one station alone, or its writers did not let go
-  // within the wait; 90 any other failure.
+  // within the wait; 39 no room left for the copy (the text names its
+  // directory); 48 `from` is damaged; 90 any other failure.
   int code = 0;
   std::string text;  // why, for the operator; empty when done
 };
@@ -45,6 +47,11 @@ struct CopySteps {
   // Called once the temporary copy is complete and on disk, before the
   // source is emptied and before the copy gets its name.
   std::function<void()> copied;
+  // When emptying: fills in the record positions that stay in the file and
+  // are left out of the copy (a time card's open punch-ins); false when they
+  // cannot be read, and nothing is copied. Called once the file's writers
+  // are held off, so what it reads stands until the copy is taken.
+  std::function<bool(std::vector<std::int64_t>&)> keep;
 };
 
 // When emptying: the source is emptied before the copy gets its name, so

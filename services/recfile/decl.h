@@ -62,6 +62,12 @@ struct KeyDecl {
   bool unique = false;
   // Field or group names in order; a group stands for its members.
   std::vector<std::string_view> components;
+  // Fields the index carries after the record position, so that a search
+  // that needs only them never reads the record (RecFile::last_entry).
+  std::vector<std::string_view> covers{};
+  // A key added after sites had files: made by the first open that misses
+  // it, instead of asking for the file's keys to be built.
+  bool made_on_open = false;
 };
 
 struct FileDecl {

@@ -6,9 +6,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <sys/syscall.h>
+#include <csignal>
+#include <ctime>
+
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 #include <thread>
 
 namespace svc {
@@ -31,6 +38,89 @@ int busy_handler(void* p, int count) {
   if ((now - c->busy_started_us_) / 1000 >= c->busy_wait_ms_) return 0;
   std::this_thread::sleep_for(std::chrono::microseconds(count < 100 ? 200 : 1000));
   return 1;
+}
+
+// The write-ahead log is moved into the main file once it holds this many
+// frames (pages), and on disk it is cut back to kWalKeepBytes when it
+// starts over. With 4 KiB pages that bounds it near 4 MiB plus what the
+// stations commit while one checkpoint runs.
+constexpr int kCheckpointFrames = 1000;
+constexpr long long kWalKeepBytes = 4LL << 20;
+
+// Bytes of the sidecar used as kernel locks (flock() on the whole file
+// marks who has it open; these byte locks are separate from it).
+constexpr off_t kGateByte = 1 << 30;        // the write gate
+constexpr off_t kCheckpointByte = kGateByte + 1;  // one checkpoint at a time per file
+
+int commit_hook(void* p, sqlite3*, const char*, int frames) {
+  static_cast<RecFileCore*>(p)->wal_frames_ = frames;
+  return SQLITE_OK;
+}
+
+extern "C" void on_gate_timer(int) {}
+
+// The signal a timer sends to end a wait for the gate; its handler does
+// nothing, so the wait returns with EINTR.
+int gate_signal() {
+  static const int sig = [] {
+    struct sigaction sa {};
+    sa.sa_handler = on_gate_timer;
+    sigemptyset(&sa.sa_mask);
+    ::sigaction(SIGRTMIN + 3, &sa, nullptr);
+    return SIGRTMIN + 3;
+  }();
+  return sig;
+}
+
+struct flock byte_lock(short type, off_t at) {
+  struct flock fl {};
+  fl.l_type = type;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = at;
+  fl.l_len = 1;
+  return fl;
+}
+
+// Waits for the byte lock: at once, or in the kernel's queue for up to
+// wait_ms. 1 taken, 0 the wait ran out, -1 the lock cannot be used here.
+int take_byte_lock(int fd, off_t at, int wait_ms) {
+  struct flock fl = byte_lock(F_WRLCK, at);
+  if (::fcntl(fd, F_OFD_SETLK, &fl) == 0) return 1;
+  if (errno != EAGAIN && errno != EACCES) return -1;
+  if (wait_ms <= 0) return 0;
+  sigevent sev{};
+  sev.sigev_notify = SIGEV_THREAD_ID;
+  sev.sigev_signo = gate_signal();
+  sev._sigev_un._tid = static_cast<pid_t>(::syscall(SYS_gettid));
+  timer_t timer{};
+  if (::timer_create(CLOCK_MONOTONIC, &sev, &timer) != 0) return -1;
+  using namespace std::chrono;
+  const auto deadline = steady_clock::now() + milliseconds(wait_ms);
+  int result = 0;
+  for (;;) {
+    auto left = duration_cast<nanoseconds>(deadline - steady_clock::now()).count();
+    if (left <= 0) break;
+    itimerspec its{};
+    its.it_value.tv_sec = static_cast<time_t>(left / 1000000000);
+    its.it_value.tv_nsec = static_cast<long>(left % 1000000000);
+    ::timer_settime(timer, 0, &its, nullptr);
+    fl = byte_lock(F_WRLCK, at);
+    if (::fcntl(fd, F_OFD_SETLKW, &fl) == 0) {
+      result = 1;
+      break;
+    }
+    if (errno != EINTR) {
+      result = -1;
+      break;
+    }
+  }
+  ::timer_delete(timer);
+  return result;
+}
+
+void drop_byte_lock(int fd, off_t at) {
+  struct flock fl = byte_lock(F_UNLCK, at);
+  ::fcntl(fd, F_OFD_SETLK, &fl);
 }
 
 // The first bind failure since the last step. Binds and the step that runs
@@ -83,8 +173,36 @@ std::string_view rec_error_text(int code) {
     case kErrBuildKeys: return "Keys Must Be Rebuilt";
     case kErrLayout: return "File Layout Does Not Match";
     case kErrAlreadyOpen: return "File Already Open";
+    case kErrDiskFull: return "THE DISK IS FULL";
+    case kErrDamaged: return "FILE IS DAMAGED";
     default: return "Data File Error";
   }
+}
+
+int engine_fault(int rc, int sys_errno) {
+  const int prim = rc & 0xFF;
+  if (prim == SQLITE_FULL) return kErrDiskFull;
+  if (prim == SQLITE_IOERR && (sys_errno == ENOSPC || sys_errno == EDQUOT)) return kErrDiskFull;
+  if (prim == SQLITE_NOTADB) return kErrDamaged;
+  if (prim == SQLITE_CORRUPT && rc != SQLITE_CORRUPT_INDEX) return kErrDamaged;
+  return 0;
+}
+
+std::string fault_text(int code, const std::string& path, std::string_view engine_msg) {
+  std::string text(rec_error_text(code));
+  if (code == kErrDiskFull) {
+    const std::size_t slash = path.rfind('/');
+    const std::string dir = slash == std::string::npos ? "the current directory" : path.substr(0, slash + 1);
+    const std::string file = slash == std::string::npos ? path : path.substr(slash + 1);
+    return text + ": there is no room left in " + dir + " for " + file +
+           ". Make room on that disk, then try again.";
+  }
+  if (code == kErrDamaged) {
+    text += ": " + path;
+    if (!engine_msg.empty()) text += " (" + std::string(engine_msg) + ")";
+    return text + ". Restore it from a backup (vrlbackup --restore).";
+  }
+  return text;
 }
 
 RecFileCore::RecFileCore(const FileDecl& decl, std::vector<ColumnInfo> columns)
@@ -102,8 +220,19 @@ RecFileCore::RecFileCore(const FileDecl& decl, std::vector<ColumnInfo> columns)
       }
       if (!found) throw std::logic_error("key component " + std::string(comp) + " not in " + std::string(decl_.base));
     }
+    for (auto comp : k.covers) {
+      bool found = false;
+      for (std::size_t i = 0; i < columns_.size(); ++i) {
+        if (columns_[i].name == comp) {
+          rk.covers.push_back(static_cast<int>(i));
+          found = true;
+        }
+      }
+      if (!found) throw std::logic_error("covered field " + std::string(comp) + " not in " + std::string(decl_.base));
+    }
     keys_.push_back(std::move(rk));
   }
+  last_entry_stmts_.assign(keys_.size() * 8, nullptr);
   write_stmts_.assign(4, nullptr);
   get_key_stmts_.assign(keys_.size(), nullptr);
   scan_stmts_.assign((keys_.size() + 1) * 4, nullptr);
@@ -126,6 +255,11 @@ int RecFileCore::fail_from_engine(int rc, std::string_view what) {
   std::string msg = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
   if (!what.empty()) msg = std::string(what) + ": " + msg;
   int code = kErrEngine;
+  if (int fault = engine_fault(rc, db_ ? sqlite3_system_errno(db_) : 0); fault != 0) {
+    err_ = fault;
+    errtext_ = fault_text(fault, path_, db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc));
+    return fault;
+  }
   if (rc == SQLITE_CONSTRAINT_UNIQUE || rc == SQLITE_CONSTRAINT_PRIMARYKEY) code = kErrDuplicate;
   else if (prim == SQLITE_BUSY || prim == SQLITE_LOCKED) code = kErrInUse;
   else if (prim == SQLITE_CORRUPT) code = kErrBuildKeys;
@@ -198,6 +332,11 @@ std::string RecFileCore::index_sql(const ResolvedKey& k) const {
     if (i) s += ",";
     s += quote(columns_[static_cast<std::size_t>(k.columns[i])].name);
   }
+  // Covered fields follow the position, so the index keeps the key's order.
+  if (!k.covers.empty()) {
+    s += ",POS";
+    for (int c : k.covers) s += "," + quote(columns_[static_cast<std::size_t>(c)].name);
+  }
   return s + ") WHERE " + not_blank_sql(k);
 }
 
@@ -211,6 +350,7 @@ void RecFileCore::finalize_all() {
   fin(write_stmts_);
   fin(get_key_stmts_);
   fin(scan_stmts_);
+  fin(last_entry_stmts_);
   scan_ = nullptr;
 }
 
@@ -250,8 +390,14 @@ int RecFileCore::open(const std::string& path, OpenMode mode) {
   int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
   if (rc != SQLITE_OK) {
     std::string msg = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+    const int fault = engine_fault(rc, db ? sqlite3_system_errno(db) : 0);
     sqlite3_close_v2(db);
     ::close(fd);
+    if (fault != 0) {
+      err_ = fault;
+      errtext_ = fault_text(fault, path, msg);
+      return err_;
+    }
     set_error((rc & 0xFF) == SQLITE_CANTOPEN ? kErrFileNotFound : kErrEngine, path + ": " + msg);
     if (err_ == kErrEngine) errtext_ = path + ": " + msg;
     return err_;
@@ -262,7 +408,11 @@ int RecFileCore::open(const std::string& path, OpenMode mode) {
   sqlite3_extended_result_codes(db_, 1);
   busy_wait_ms_ = busy_limit_ms_;
   sqlite3_busy_handler(db_, busy_handler, this);
-  int e = exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;");
+  // No checkpoint runs inside a commit: the committing handle hands it to
+  // its checkpointer thread once the log is long (checkpoint_if_due).
+  sqlite3_wal_hook(db_, commit_hook, this);
+  int e = exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; PRAGMA wal_autocheckpoint=0; "
+               "PRAGMA journal_size_limit=" + std::to_string(kWalKeepBytes) + ";");
   if (e == kOk) e = check_schema();
   if (e != kOk) {
     int keep = err_;
@@ -319,6 +469,7 @@ int RecFileCore::check_schema() {
     sqlite3_finalize(q);
     if (r != SQLITE_ROW) {
       if (r != SQLITE_DONE) return fail_from_engine(r, "schema");
+      if (k.decl->made_on_open && exec(index_sql(k)) == kOk) continue;
       set_error(kErrBuildKeys, n + " missing");
       return err_;
     }
@@ -328,6 +479,7 @@ int RecFileCore::check_schema() {
 
 void RecFileCore::close() {
   if (!db_) return;
+  checkpointer_.reset();  // waits for a checkpoint under way
   scan_close();
   finalize_all();
   if (borrowed_) {
@@ -343,9 +495,11 @@ void RecFileCore::close() {
   // A lock or hold still open here means its work was never finished (the
   // program is ending on an error): undo it, so the file is as it was.
   // Closing the connection undoes it as well should the ROLLBACK fail.
-  if (in_transaction()) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+  if (in_transaction() || in_read_) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
   lock_depth_ = 0;
   hold_depth_ = 0;
+  in_read_ = false;
+  gate_drop();
   sqlite3_close_v2(db_);
   db_ = nullptr;
   if (lock_fd_ >= 0) ::close(lock_fd_);
@@ -362,6 +516,11 @@ int RecFileCore::create(const std::string& path) {
     set_error(kErrAccessDenied, path + " already exists");
     return err_;
   }
+  path_ = path;
+  // Made here so that the umask decides its mode (the engine's own default
+  // would keep the group from writing); the engine takes an empty file as a
+  // new database, and gives its -wal and -shm files the same mode.
+  if (int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666); fd >= 0) ::close(fd);
   sqlite3* db = nullptr;
   int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                            nullptr);
@@ -447,6 +606,7 @@ void RecFileCore::rollback() {
   }
   lock_depth_ = 0;
   hold_depth_ = 0;
+  gate_drop();
 }
 
 int RecFileCore::trim_through(RecPos last) {
@@ -483,10 +643,21 @@ int RecFileCore::begin_immediate(int wait_ms, int busy_code) {
   // written, that snapshot can never become a write (SQLITE_BUSY_SNAPSHOT).
   // The scan resumes from its last record when it is read again.
   scan_close();
-  busy_wait_ms_ = wait_ms;
+  if (in_read_) (void)end_read();  // a failed end of a read leaves nothing to undo
+  // Stations queue at the gate in the order they came; the engine's own
+  // wait below is then short (a writer that does not use the gate).
+  const auto started = std::chrono::steady_clock::now();
+  if (!gate_take(wait_ms)) {
+    set_error(busy_code, path_);
+    return err_;
+  }
+  const auto waited =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count();
+  busy_wait_ms_ = std::max(0, wait_ms - static_cast<int>(waited));
   int rc = sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
   busy_wait_ms_ = busy_limit_ms_;
   if (rc == SQLITE_OK) return kOk;
+  gate_drop();
   if ((rc & 0xFF) == SQLITE_BUSY || (rc & 0xFF) == SQLITE_LOCKED) {
     set_error(busy_code, path_);
     return err_;
@@ -501,8 +672,118 @@ int RecFileCore::commit() {
     // The commit's error is the one to report; the rollback only makes sure
     // nothing of the failed transaction stays open.
     sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    end_write();
     return e;
   }
+  end_write();
+  return kOk;
+}
+
+void RecFileCore::end_write() {
+  gate_drop();
+  checkpoint_if_due();
+}
+
+bool RecFileCore::gate_take(int wait_ms) {
+  if (gate_held_ || lock_fd_ < 0) return true;
+  int r = take_byte_lock(lock_fd_, kGateByte, wait_ms);
+  if (r == 0) return false;
+  gate_held_ = r == 1;  // -1: a sidecar without the lock; the engine's wait alone
+  return true;
+}
+
+void RecFileCore::gate_drop() {
+  if (!gate_held_) return;
+  gate_held_ = false;
+  if (lock_fd_ >= 0) drop_byte_lock(lock_fd_, kGateByte);
+}
+
+// The checkpointer: a thread with a connection of its own that moves the
+// log into the main file while this handle goes on, so no station ever
+// waits for a checkpoint in the middle of its work. One runs at a time for
+// a file (the sidecar's checkpoint byte); a station that finds one running
+// leaves it to that one.
+struct RecFileCore::Checkpointer {
+  explicit Checkpointer(std::string path, int lock_fd) : path_(std::move(path)), fd_(lock_fd), thread_([this] { run(); }) {}
+  ~Checkpointer() {
+    {
+      std::lock_guard<std::mutex> g(m_);
+      stop_ = true;
+    }
+    cv_.notify_one();
+    thread_.join();
+    if (db_) sqlite3_close_v2(db_);
+  }
+  void request() {
+    {
+      std::lock_guard<std::mutex> g(m_);
+      due_ = true;
+    }
+    cv_.notify_one();
+  }
+
+ private:
+  void run() {
+    std::unique_lock<std::mutex> lk(m_);
+    for (;;) {
+      cv_.wait(lk, [this] { return stop_ || due_; });
+      if (stop_) return;
+      due_ = false;
+      lk.unlock();
+      once();
+      lk.lock();
+    }
+  }
+  void once() {
+    if (take_byte_lock(fd_, kCheckpointByte, 0) == 0) return;  // another station's runs
+    if (!db_ && sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+      sqlite3_close_v2(db_);
+      db_ = nullptr;
+    }
+    // Work ahead of need: what a failed or partial pass leaves, the next one moves.
+    if (db_) (void)sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    drop_byte_lock(fd_, kCheckpointByte);
+  }
+
+  std::string path_;
+  int fd_;
+  sqlite3* db_ = nullptr;
+  std::mutex m_;
+  std::condition_variable cv_;
+  bool due_ = false;
+  bool stop_ = false;
+  std::thread thread_;
+};
+
+void RecFileCore::checkpoint_if_due() {
+  if (wal_frames_ < checkpointed_at_) checkpointed_at_ = 0;  // the log started over
+  if (wal_frames_ < kCheckpointFrames || wal_frames_ - checkpointed_at_ < kCheckpointFrames / 4) return;
+  checkpointed_at_ = wal_frames_;
+  if (!checkpointer_) checkpointer_ = std::make_unique<Checkpointer>(path_, lock_fd_);
+  checkpointer_->request();
+}
+
+int RecFileCore::begin_read() {
+  if (!db_) {
+    set_error(kErrNotOpen, decl_.base);
+    return err_;
+  }
+  set_error(kOk);
+  if (in_transaction() || in_read_) return kOk;
+  scan_close();
+  if (exec("BEGIN") != kOk) return err_;
+  in_read_ = true;
+  return kOk;
+}
+
+int RecFileCore::end_read() {
+  if (!db_ || !in_read_) {
+    set_error(kOk);
+    return kOk;
+  }
+  scan_close();
+  in_read_ = false;
+  if (exec("COMMIT") != kOk) return err_;
   return kOk;
 }
 
@@ -595,8 +876,11 @@ int RecFileCore::build_index(KeyId k) {
     set_error(kErrNotOpen, decl_.base);
     return err_;
   }
+  // Once made, the engine keeps the index up to date with every write, so an
+  // index that exists is current: building it again would only double the
+  // time of the first report that asks for it.
   const auto& rk = key(k);
-  if (exec(index_sql(rk) + "; REINDEX " + quote(index_name(rk))) != kOk) return err_;
+  if (exec(index_sql(rk)) != kOk) return err_;
   set_error(kOk);
   return kOk;
 }
@@ -656,7 +940,14 @@ int RecFileCore::verify() {
   sqlite3_finalize(st);
   if (rc != SQLITE_ROW) return fail_from_engine(rc, "verify");
   if (res != "ok") {
-    set_error(kErrBuildKeys, res);
+    // Only an index out of step is mended by a key rebuild; anything else
+    // is damage to the records themselves.
+    if (res.find("index") != std::string::npos) {
+      set_error(kErrBuildKeys, res);
+    } else {
+      err_ = kErrDamaged;
+      errtext_ = fault_text(kErrDamaged, path_, res);
+    }
     return err_;
   }
   set_error(kOk);
@@ -753,6 +1044,36 @@ RecFileCore::Stmt* RecFileCore::get_key_stmt(KeyId k) {
   return s;
 }
 
+RecFileCore::Stmt* RecFileCore::last_entry_stmt(KeyId k, int prefix) {
+  if (!db_) {
+    set_error(kErrNotOpen, decl_.base);
+    return nullptr;
+  }
+  const auto& rk = key(k);
+  prefix = std::clamp(prefix, 1, static_cast<int>(rk.columns.size()));
+  std::size_t slot = static_cast<std::size_t>(k) * 8 + static_cast<std::size_t>(std::min(prefix, 8) - 1);
+  if (slot >= last_entry_stmts_.size()) {
+    set_error(kErrEngine, "key too long");
+    return nullptr;
+  }
+  Stmt*& s = last_entry_stmts_[slot];
+  if (s) return s;
+  std::string cols = "rowid";
+  std::string where;
+  std::string order;
+  for (std::size_t i = 0; i < rk.columns.size(); ++i) {
+    const auto& name = quote(columns_[static_cast<std::size_t>(rk.columns[i])].name);
+    cols += "," + name;
+    if (static_cast<int>(i) < prefix) where += name + "=?" + std::to_string(i + 1) + " AND ";
+    order += name + " DESC,";
+  }
+  for (int c : rk.covers) cols += "," + quote(columns_[static_cast<std::size_t>(c)].name);
+  std::string sql = "SELECT " + cols + " FROM " + quote(decl_.base) + " WHERE " + where + not_blank_sql(rk) +
+                    " ORDER BY " + order + "rowid DESC LIMIT 1";
+  if (prepare(s, sql) != kOk) return nullptr;
+  return s;
+}
+
 RecFileCore::Stmt* RecFileCore::scan_open(KeyId k, bool forward, bool incl, RecPos pos) {
   scan_close();
   if (!db_) {
@@ -819,10 +1140,21 @@ void RecFileCore::scan_close() {
 }
 
 int RecFileCore::step_write(Stmt* s) {
-  if (!in_transaction()) scan_close();  // as in begin_immediate
   if (bind_failed(s) != kOk) return err_;
+  // A write of its own (no lock or hold) is a transaction of its own and
+  // queues at the gate like one.
+  const bool alone = !in_transaction();
+  if (alone) {
+    scan_close();  // as in begin_immediate
+    if (in_read_) (void)end_read();  // a failed end of a read leaves nothing to undo
+    if (!gate_take(busy_wait_ms_)) {
+      set_error(kErrInUse, path_);
+      return err_;
+    }
+  }
   int rc = sqlite3_step(raw(s));
   sqlite3_reset(raw(s));
+  if (alone) end_write();
   if (rc != SQLITE_DONE) return fail_from_engine(rc, {});
   if (sqlite3_changes(db_) == 0) {
     set_error(kErrNoRecord);

@@ -36,6 +36,7 @@
 // run of reads is over; the next read then goes on from the record last
 // read and sees the file as it is now.
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <memory>
@@ -64,11 +65,23 @@ enum RecError : int {
   kErrBuildKeys = 46,
   kErrLayout = 47,
   kErrAlreadyOpen = 51,
+  kErrDiskFull = 39,  // no room left where the file is
+  kErrDamaged = 48,   // not a database, or damaged beyond a key rebuild
   kErrEngine = 90,
 };
 
 // The standard text of an error code ("Record Not Found", ...).
 std::string_view rec_error_text(int code);
+
+// The two engine faults a user can act on: kErrDiskFull (the engine's
+// "full" result, or an I/O error whose system error is ENOSPC or EDQUOT)
+// and kErrDamaged (not a database; damaged, unless only an index is, which
+// a key rebuild mends); 0 for any other result. `sys_errno` is the
+// engine's last system error.
+int engine_fault(int rc, int sys_errno);
+// Their words, naming the directory (disk full) or the file (damaged) and
+// what to do: "THE DISK IS FULL: ..." or "FILE IS DAMAGED: ...".
+std::string fault_text(int code, const std::string& path, std::string_view engine_msg = {});
 
 enum class OpenMode : std::uint8_t {
   Shared,     // every station at once
@@ -85,6 +98,7 @@ struct ColumnInfo {
 struct ResolvedKey {
   const KeyDecl* decl = nullptr;
   std::vector<int> columns;  // column numbers of the components in order
+  std::vector<int> covers;   // column numbers carried in the index after the position
 };
 
 // The engine-facing half of a record file. It knows columns and keys, never
@@ -148,6 +162,15 @@ class RecFileCore {
   // operation gives up (43 for holds, 32 for locks, 90 otherwise).
   void set_busy_limit_ms(int ms) { busy_limit_ms_ = busy_wait_ms_ = ms; }
   [[nodiscard]] int checkpoint();  // moves committed writes into the main file
+  // Frames in the write-ahead log after this handle's last commit.
+  int wal_frames() const { return wal_frames_; }
+
+  // A read transaction: every read until end_read() sees the file as it was
+  // at the first one (one snapshot for a long search instead of one each).
+  // Inside a lock or hold it does nothing.
+  [[nodiscard]] int begin_read();
+  [[nodiscard]] int end_read();
+
 
   // ---- used by RecFile<T> ----
   struct Stmt;
@@ -156,6 +179,10 @@ class RecFileCore {
   // the position, column i+1 is field column i.
   Stmt* write_stmt(Op op);
   Stmt* get_key_stmt(KeyId k);
+  // The last entry along key k among the records whose first `prefix` key
+  // components equal the bound values, from the key's index alone: the
+  // position, the key's columns, then the covered ones (KeyDecl::covers).
+  Stmt* last_entry_stmt(KeyId k, int prefix);
   // Starts a scan along key k (or record order for k < 0) from the bound
   // (key values, pos); `incl` takes the bound record itself. The caller binds
   // the key values as parameters 1..m; the position is bound here.
@@ -181,6 +208,8 @@ class RecFileCore {
   // The engine's busy handler reads these.
   int busy_wait_ms_ = 0;
   long long busy_started_us_ = 0;
+  // The engine's commit hook writes this.
+  int wal_frames_ = 0;
 
  private:
   int fail_from_engine(int rc, std::string_view what);  // returns the code it set
@@ -201,6 +230,13 @@ class RecFileCore {
   void finalize_all();
   [[nodiscard]] int begin_immediate(int wait_ms, int busy_code);
   [[nodiscard]] int commit();
+  void end_write();
+  // The write gate: a kernel lock on the sidecar taken before the engine's
+  // write lock, so waiting stations sleep in the kernel and are woken in
+  // turn instead of polling. False when the wait ran out.
+  bool gate_take(int wait_ms);
+  void gate_drop();
+  void checkpoint_if_due();
 
   FileDecl decl_;
   std::vector<ColumnInfo> columns_;
@@ -216,10 +252,16 @@ class RecFileCore {
   int busy_limit_ms_ = 30000;
   int lock_depth_ = 0;
   int hold_depth_ = 0;
+  bool gate_held_ = false;
+  bool in_read_ = false;
+  int checkpointed_at_ = 0;  // wal_frames_ when a checkpoint was last started
+  struct Checkpointer;
+  std::unique_ptr<Checkpointer> checkpointer_;
 
   std::vector<Stmt*> write_stmts_;
   std::vector<Stmt*> get_key_stmts_;
   std::vector<Stmt*> scan_stmts_;  // 4 per key plus record order
+  std::vector<Stmt*> last_entry_stmts_;
   Stmt* scan_ = nullptr;
   RecPos current_ = 0;
 };
@@ -316,6 +358,8 @@ class RecFile {
   [[nodiscard]] int verify() { return core_.verify(); }
   [[nodiscard]] std::int64_t records() { return core_.records(); }
   [[nodiscard]] int checkpoint() { return core_.checkpoint(); }
+  [[nodiscard]] int begin_read() { return core_.begin_read(); }
+  [[nodiscard]] int end_read() { return core_.end_read(); }
   void set_busy_limit_ms(int ms) { core_.set_busy_limit_ms(ms); }
 
   int errcode() const { return core_.errcode(); }
@@ -366,6 +410,27 @@ class RecFile {
   [[nodiscard]] bool bof() { return !peek(false); }
   // Position of the record last read, added or written.
   RecPos position() const { return core_.current(); }
+
+  // The last record along key k among those whose first `prefix` key
+  // components equal the buffer's, answered from the key's index alone: the
+  // buffer gets the key's fields and the fields the key covers, the other
+  // fields are left blank, and position() is the record's. 35 when none.
+  [[nodiscard]] int last_entry(KeyId k, int prefix) {
+    core_.scan_close();
+    auto* s = core_.last_entry_stmt(k, prefix);
+    if (!s) return core_.errcode();
+    const T keys = rec;
+    bind_key(s, k, 1, static_cast<std::size_t>(std::max(prefix, 1)));  // as the statement clamps it
+    int rc = core_.step_read(s);
+    if (rc == kOk) {
+      rec = T{};
+      read_key_row(s, k);
+    } else {
+      rec = keys;
+    }
+    core_.reset(s);
+    return rc;
+  }
 
   // ---- writing ----
   [[nodiscard]] int add() {
@@ -425,11 +490,13 @@ class RecFile {
   }
 
   // Binds the key's components, in key order, from parameter `first` on.
-  int bind_key(RecFileCore::Stmt* s, KeyId k, int first) {
+  // Only the first `count` components when given (a statement on a prefix).
+  int bind_key(RecFileCore::Stmt* s, KeyId k, int first, std::size_t count = SIZE_MAX) {
     const auto& cols = core_.key(k).columns;
+    const std::size_t n = std::min(count, cols.size());
     int col = 0;
     detail::each_column(rec, [&](const char*, auto& m, FieldType) {
-      for (std::size_t j = 0; j < cols.size(); ++j)
+      for (std::size_t j = 0; j < n; ++j)
         if (cols[j] == col) bind_one(s, first + static_cast<int>(j), m);
       ++col;
     });
@@ -445,6 +512,28 @@ class RecFile {
       else if constexpr (std::is_same_v<M, Decimal>) m.raw = RecFileCore::column_int(s, i);
       else m = static_cast<M>(RecFileCore::column_int(s, i));
       ++i;
+    });
+  }
+
+  // The row of last_entry(): position, then the key's columns, then the
+  // covered ones, in the order the core lists them.
+  void read_key_row(RecFileCore::Stmt* s, KeyId k) {
+    core_.set_current(RecFileCore::column_int(s, 0));
+    const auto& cols = core_.key(k).columns;
+    const auto& cover = core_.key(k).covers;
+    int col = 0;
+    detail::each_column(rec, [&](const char*, auto& m, FieldType) {
+      using M = std::remove_reference_t<decltype(m)>;
+      auto take = [&](int i) {
+        if constexpr (requires { M::width; }) RecFileCore::column_text(s, i, m.data(), M::width);
+        else if constexpr (std::is_same_v<M, Decimal>) m.raw = RecFileCore::column_int(s, i);
+        else m = static_cast<M>(RecFileCore::column_int(s, i));
+      };
+      for (std::size_t j = 0; j < cols.size(); ++j)
+        if (cols[j] == col) take(1 + static_cast<int>(j));
+      for (std::size_t j = 0; j < cover.size(); ++j)
+        if (cover[j] == col) take(1 + static_cast<int>(cols.size() + j));
+      ++col;
     });
   }
 

@@ -164,16 +164,34 @@ void Section::render(std::string& out, std::span<const rpt::Value> values, const
   if (values.size() != value_count_)
     throw std::invalid_argument("section takes " + std::to_string(value_count_) + " values, given " +
                                 std::to_string(values.size()));
+  // Written straight into `out`: a report prints a section for every record,
+  // so a text field (the common case) costs no string of its own.
   std::size_t k = 0;
   for (std::size_t ln = 0; ln < lines_.size(); ++ln) {
-    std::string line = lines_[ln];
+    const std::string& img = lines_[ln];
+    std::size_t col = 0;
     for (; k < slots_.size() && slots_[k].line == ln; ++k) {
       const Slot& s = slots_[k];
-      std::string v = s.value_index < 0 ? std::string(codes.get(s.format.code))
-                                        : render_value(s.format, values[static_cast<std::size_t>(s.value_index)], s.width);
-      line.replace(s.col, s.width, v);
+      out.append(img, col, s.col - col);
+      col = s.col + s.width;
+      if (s.value_index < 0) {
+        out.append(fit(std::string(codes.get(s.format.code)), s.width));
+        continue;
+      }
+      const rpt::Value& v = values[static_cast<std::size_t>(s.value_index)];
+      const auto* text = std::get_if<std::string>(&v.get());
+      if (text != nullptr && s.format.kind == rpt::FieldFormat::Kind::Text) {
+        std::size_t n = std::min(text->size(), s.width);
+        std::size_t at = out.size();
+        out.append(*text, 0, n);
+        for (std::size_t i = at; i < out.size(); ++i)
+          if (static_cast<unsigned char>(out[i]) < 32) out[i] = ' ';
+        out.append(s.width - n, ' ');
+        continue;
+      }
+      out.append(render_value(s.format, v, s.width));
     }
-    out += line;
+    out.append(img, col, std::string::npos);
     out += line_end;
   }
 }

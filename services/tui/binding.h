@@ -34,6 +34,8 @@ class Binding {
   // picture shows rounded (a decimal shown with fewer places, the midnight
   // that ends a day shown as 12:00AM).
   virtual bool assign(const Picture& p, std::string_view text, int reference_year) = 0;
+  // Why `text` was refused, for the message line.
+  virtual std::string refusal(const Picture& p, std::string_view text) const { return svc::refusal(p, text); }
   // The most characters the variable itself can hold (0: no limit).
   virtual std::size_t capacity() const = 0;
   // Text variables keep what is typed; others are values shown by picture.
@@ -109,6 +111,13 @@ class IntBinding final : public Binding {
     v_ = static_cast<I>(*v);
     return true;
   }
+  std::string refusal(const Picture& p, std::string_view s) const override {
+    Picture q = text_kind(p) ? pic::number(p.width) : p;
+    auto v = parse_value(q, s, 0, 2000);
+    if (v && *v < 0 && std::numeric_limits<I>::min() == 0) return "NO NEGATIVE NUMBERS";
+    if (v && *v < 0) return "NUMBER TOO SMALL";
+    return svc::refusal(q, s);
+  }
   std::size_t capacity() const override { return 0; }
   bool is_text() const override { return false; }
 
@@ -118,12 +127,14 @@ class IntBinding final : public Binding {
 
 class DecimalBinding final : public Binding {
  public:
+  // A decimal 7.4 holds seven digits before the point and four after it.
+  static constexpr std::int64_t kMaxRaw = 99'999'999'999;
   explicit DecimalBinding(Decimal& v) : v_(v) {}
   std::string text(const Picture& p) const override { return format_value(p, v_.raw, Decimal::kScale); }
   bool assign(const Picture& p, std::string_view s, int year) override {
     if (trim(s) == trim(text(p))) return true;
     auto v = parse_value(p, s, Decimal::kScale, year);
-    if (!v) return false;
+    if (!v || *v > kMaxRaw || *v < -kMaxRaw) return false;
     v_.raw = *v;
     return true;
   }

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "services/tui/keys.h"
+#include "services/tui/memo_editor.h"
 
 namespace svc {
 namespace {
@@ -61,9 +62,30 @@ Form::FieldId Form::add_entry(int row, int col, std::unique_ptr<Binding> b, cons
   if (pic.kind == Picture::Kind::Text && b->is_text() && b->capacity() > 0) cap = std::min(cap, b->capacity());
   if (cap == 0 && opt.width > 0) cap = static_cast<std::size_t>(opt.width);
   if (cap == 0) throw std::invalid_argument("a field needs a picture with a width");
+  // A date shows mm/dd/yy and also takes a four-digit year, mm/dd/yyyy:
+  // the field scrolls by the two columns.
+  const int shown = static_cast<int>(cap);
+  if (pic.kind == Picture::Kind::DateMdy && !display_only) cap = 10;
   f.cap = cap;
-  f.width = opt.width > 0 ? std::min(opt.width, static_cast<int>(cap)) : static_cast<int>(cap);
+  f.width = opt.width > 0 ? std::min(opt.width, shown) : shown;
   f.buf = b->text(pic);
+  f.bind = std::move(b);
+  return add(std::move(f));
+}
+
+Form::FieldId Form::add_memo(int row, int col, int lines, int cols, std::unique_ptr<Binding> b) {
+  if (lines < 1 || cols < 1) throw std::invalid_argument("a memo needs lines and columns");
+  Field f;
+  f.kind = Kind::Memo;
+  f.row = row;
+  f.col = col;
+  f.lines = lines;
+  f.width = cols;
+  f.pic = pic::text(0);
+  f.cap = static_cast<std::size_t>(lines) * static_cast<std::size_t>(cols);
+  // The lines never hold more than the variable: nothing typed is cut.
+  if (b->capacity() > 0 && b->capacity() < f.cap) throw std::invalid_argument("a memo's lines exceed its variable");
+  f.buf = b->text(f.pic);
   f.bind = std::move(b);
   return add(std::move(f));
 }
@@ -184,6 +206,15 @@ void Form::draw(std::size_t i, bool active) {
       break;
     }
     case Kind::Pause: win_.put(f.row, f.col, f.captions[0], active ? style_.active : style_.field); break;
+    case Kind::Memo: {
+      const auto w = static_cast<std::size_t>(f.width);
+      for (int r = 0; r < f.lines; ++r) {
+        const std::size_t at = static_cast<std::size_t>(r) * w;
+        win_.put(f.row + r, f.col, fit(at < f.buf.size() ? std::string_view(f.buf).substr(at, w) : std::string_view(), f.width),
+                 active ? style_.active : style_.field);
+      }
+      break;
+    }
   }
 }
 
@@ -210,16 +241,53 @@ bool Form::update() {
 
 bool Form::update(FieldId id) {
   Field& f = at(id);
-  if (f.kind == Kind::Entry) return f.bind->assign(f.pic, f.buf, con_.reference_year());
+  if (f.kind == Kind::Entry || f.kind == Kind::Memo) return f.bind->assign(f.pic, f.buf, con_.reference_year());
   if (f.kind == Kind::Choice) return f.bind->assign(f.pic, code_of(f, f.sel), con_.reference_year());
   return true;
 }
 
-void Form::message(std::string_view text) {
+void Form::show_message(std::string_view text) {
+  msg_text_ = std::string(text);
   if (message_ < 0) return;
   Field& f = fields_[static_cast<std::size_t>(message_)];
   f.buf = center(text, f.width);
   draw(static_cast<std::size_t>(message_), false);
+}
+
+void Form::message(std::string_view text) {
+  // Set by a completion rule: whether it refuses the field shows at the
+  // next accept, by where the cursor goes.
+  if (accepted_ && !rule_msg_) {
+    rule_msg_ = true;
+    rule_before_ = msg_owner_ >= 0 ? msg_before_ : msg_text_;
+  }
+  show_message(text);
+}
+
+void Form::refuse(std::size_t i, std::string text) {
+  con_.alert();
+  if (msg_owner_ < 0) msg_before_ = msg_text_;
+  msg_owner_ = static_cast<std::ptrdiff_t>(i);
+  show_message(text);
+}
+
+void Form::settle_message(std::size_t target) {
+  const auto t = static_cast<std::ptrdiff_t>(target);
+  if (rule_msg_) {
+    rule_msg_ = false;
+    const auto completed = static_cast<std::ptrdiff_t>(last_field_) - 1;
+    if (t == completed) {
+      if (msg_owner_ != t) msg_before_ = rule_before_;
+      msg_owner_ = t;
+    } else {
+      msg_owner_ = -1;
+    }
+    return;
+  }
+  if (msg_owner_ >= 0 && t != msg_owner_) {
+    msg_owner_ = -1;
+    show_message(msg_before_);
+  }
 }
 
 void Form::set_text(FieldId id, std::string_view text) {
@@ -282,6 +350,11 @@ void Form::select_all() {
 // ---- accepting ----
 
 Form::Result Form::finish(std::size_t i, int k, std::size_t next) {
+  // A field completed with a value: its refusal is over (its rule may refuse again).
+  if (msg_owner_ == static_cast<std::ptrdiff_t>(i) && !is_returning(k) && k != key::kEsc) {
+    msg_owner_ = -1;
+    show_message(msg_before_);
+  }
   draw(i, false);
   con_.screen().show_cursor(false);
   next_ = next;
@@ -305,7 +378,8 @@ bool Form::commit(Field& f, std::string_view text) {
 
 bool Form::complete_silently(Field& f) {
   switch (f.kind) {
-    case Kind::Entry: return commit(f, f.buf);
+    case Kind::Entry:
+    case Kind::Memo: return commit(f, f.buf);
     case Kind::Choice: return f.bind->assign(f.pic, code_of(f, f.sel), con_.reference_year());
     default: return true;
   }
@@ -315,6 +389,7 @@ Form::Result Form::accept() {
   if (fields_.empty()) throw std::logic_error("accept on a form without fields");
   HelpScope scope(con_, is_returning(key::kHelp) ? std::string() : help_.empty() ? con_.help_name() : help_);
 
+  accepted_ = true;
   if (pass_) {
     std::size_t i = pass_next_;
     while (i < fields_.size() && !enterable(fields_[i])) ++i;
@@ -324,8 +399,10 @@ Form::Result Form::accept() {
     } else if (!complete_silently(fields_[i])) {
       pass_ = false;
       next_ = i;
-      con_.alert();
+      settle_message(i);
+      refuse(i, fields_[i].bind->refusal(fields_[i].pic, fields_[i].buf));
     } else {
+      settle_message(i);
       completed_ = static_cast<std::ptrdiff_t>(i);
       pass_next_ = i + 1;
       return finish(i, key::kNone, forward_from(i));
@@ -333,11 +410,13 @@ Form::Result Form::accept() {
   }
 
   std::size_t i = next_enterable(std::min(next_, fields_.size() - 1));
+  settle_message(i);
   switch (fields_[i].kind) {
     case Kind::Hidden: return finish(i, key::kNone, forward_from(i));
     case Kind::Entry: return wait_entry(i);
     case Kind::Choice: return wait_choice(i);
     case Kind::Pause: return wait_pause(i);
+    case Kind::Memo: return wait_memo(i);
     case Kind::Display: break;
   }
   throw std::logic_error("display field entered");
@@ -360,15 +439,17 @@ Form::Result Form::wait_entry(std::size_t i) {
     }
     if (forward_key(k) || backward_key(k)) {
       if (commit(f, ed.text())) return finish(i, k, backward_key(k) ? back_from(i) : forward_from(i));
-      con_.alert();
+      refuse(i, f.bind->refusal(f.pic, ed.text()));
+      ed.again();  // kept for editing; typing replaces it
       continue;
     }
     LineEditor::Result r = ed.key(k);
-    if (r == LineEditor::Result::Ignored) {
-      con_.alert();  // a key that means nothing here is refused, not swallowed
+    if (r == LineEditor::Result::Ignored || r == LineEditor::Result::Refused) {
+      con_.alert();  // a key that means nothing here, or past the width, is refused, not swallowed
     } else if (r == LineEditor::Result::Filled && f.opt.auto_next) {
       if (commit(f, ed.text())) return finish(i, key::kNone, forward_from(i));
-      con_.alert();
+      refuse(i, f.bind->refusal(f.pic, ed.text()));
+      ed.again();
     }
   }
 }
@@ -407,6 +488,32 @@ Form::Result Form::wait_pause(std::size_t i) {
   if (is_returning(k)) return finish(i, k, i);
   if (k == key::kEsc) return escape(i);
   return finish(i, k, backward_key(k) ? back_from(i) : forward_from(i));
+}
+
+Form::Result Form::wait_memo(std::size_t i) {
+  Field& f = fields_[i];
+  MemoEditor ed(static_cast<std::size_t>(f.lines), static_cast<std::size_t>(f.width));
+  ed.load(f.buf);
+  for (;;) {
+    f.buf = ed.stored();
+    draw(i, true);
+    const int c = std::min(static_cast<int>(ed.col()), f.width - 1);  // after a full line: on its last character
+    win_.cursor(f.row + static_cast<int>(ed.row()), f.col + c, true);
+    int k = con_.get_key();
+    if (is_returning(k)) return finish(i, k, i);
+    if (k == key::kEsc) return escape(i);
+    if (k == key::kTab || k == key::kShiftTab) {
+      commit(f, f.buf);
+      return finish(i, k, k == key::kShiftTab ? back_from(i) : forward_from(i));
+    }
+    switch (ed.key(k)) {
+      case MemoEditor::Result::LeftUp: commit(f, f.buf); return finish(i, k, back_from(i));
+      case MemoEditor::Result::LeftDown: commit(f, f.buf); return finish(i, k, forward_from(i));
+      case MemoEditor::Result::Ignored:
+      case MemoEditor::Result::Refused: con_.alert(); break;
+      case MemoEditor::Result::Handled: break;
+    }
+  }
 }
 
 }  // namespace svc

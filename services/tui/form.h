@@ -35,7 +35,9 @@
 //   - completion keys Enter, Tab, Down (on to the next field) and Up,
 //     Shift+Tab (back to the previous one) copy the field's text into its
 //     variable through its picture; text that does not fit (a bad date)
-//     sounds the alert and keeps the cursor in the field;
+//     sounds the alert, says why on the message line ("INVALID DATE - USE
+//     MM/DD/YY") and keeps the cursor in the field; a key typed past the
+//     field's width sounds the alert and is refused;
 //   - a returning key declared with returns() returns at once with the
 //     field and the key, without copying the field; the next accept starts
 //     on the same field;
@@ -50,6 +52,12 @@
 // not completed. A rule that select()s a later field makes the pass go on
 // from that field (the fields between are skipped, by the pass as by the
 // cursor). A field whose text does not fit its picture stops the pass too.
+//
+// Messages that refuse a field. A message shown by a completion rule that
+// keeps the cursor on its field ("ENDING DATE MUST BE ...", then select()),
+// like the form's own refusal of a value, belongs to that field: once the
+// cursor leaves the field the message line shows again what it showed
+// before. Any other message stands until the program changes it.
 //
 // F1 shows the form's help (help()) unless F1 is a returning key.
 
@@ -124,6 +132,13 @@ class Form {
   FieldId entry(int row, int col, Text<N>& var, EntryOptions opt = {}) {
     return entry(row, col, var, pic::text(static_cast<int>(N)), opt);
   }
+  // A multi-line text field of `lines` lines of `cols` columns (a message's
+  // memo), edited with word wrap (memo_editor.h). Enter and Down on its last
+  // line, Up on its first, Tab and Shift+Tab leave it.
+  template <std::size_t N>
+  FieldId memo(int row, int col, int lines, int cols, Text<N>& var) {
+    return add_memo(row, col, lines, cols, make_binding(var));
+  }
   template <Bindable V>
   FieldId choice(int row, int col, V& var, std::vector<std::string> captions) {
     return add_choice(row, col, make_binding(var), std::move(captions));
@@ -172,6 +187,8 @@ class Form {
   bool passing() const { return pass_; }
 
   void message(std::string_view text);
+  // What the message line shows (as set, not centred).
+  const std::string& message_text() const { return msg_text_; }
   void set_text(FieldId f, std::string_view text);
   void set_help_lines(std::string_view line1, std::string_view line2);
   // What the field shows now (code page 437, unpadded for text).
@@ -179,7 +196,7 @@ class Form {
   std::size_t count() const { return fields_.size(); }
 
  private:
-  enum class Kind : std::uint8_t { Hidden, Entry, Choice, Pause, Display };
+  enum class Kind : std::uint8_t { Hidden, Entry, Choice, Pause, Display, Memo };
   struct Field {
     Kind kind = Kind::Display;
     int row = 0;
@@ -193,10 +210,12 @@ class Form {
     std::vector<std::string> captions;
     std::string codes;  // choice: a value per caption; empty: first letters
     std::size_t sel = 0;
+    int lines = 1;  // Memo
   };
 
   FieldId add(Field f);
   FieldId add_entry(int row, int col, std::unique_ptr<Binding> b, const Picture& pic, EntryOptions opt, bool display_only);
+  FieldId add_memo(int row, int col, int lines, int cols, std::unique_ptr<Binding> b);
   FieldId add_choice(int row, int col, std::unique_ptr<Binding> b, std::vector<std::string> captions);
   void set_codes(FieldId id, std::string codes);
   static std::string code_of(const Field& f, std::size_t i);
@@ -216,9 +235,14 @@ class Form {
   Result finish(std::size_t i, int k, std::size_t next);
   Result escape(std::size_t i);
 
+  void show_message(std::string_view text);
+  void refuse(std::size_t i, std::string text);
+  void settle_message(std::size_t target);
+
   Result wait_entry(std::size_t i);
   Result wait_choice(std::size_t i);
   Result wait_pause(std::size_t i);
+  Result wait_memo(std::size_t i);
 
   Console& con_;
   FormStyle style_;
@@ -229,6 +253,15 @@ class Form {
   std::ptrdiff_t hidden_ = -1;
   std::ptrdiff_t message_ = -1;
   std::pair<FieldId, FieldId> help_lines_{0, 0};
+
+  // The message line: its text, the field a refusal belongs to (-1 none)
+  // and what it showed before; whether a rule set it since the last accept.
+  std::string msg_text_;
+  std::ptrdiff_t msg_owner_ = -1;
+  std::string msg_before_;
+  bool rule_msg_ = false;
+  std::string rule_before_;
+  bool accepted_ = false;
 
   std::size_t next_ = 0;
   bool pass_ = false;

@@ -34,7 +34,7 @@ LineEditor::Result LineEditor::key(int k) {
       cursor_ = 0;
       fresh_ = false;
     }
-    if (text_.size() >= cap_) return Result::Handled;
+    if (text_.size() >= cap_) return Result::Refused;
     auto c = static_cast<std::uint8_t>(k);
     if (upper_) c = cp437_upper(c);
     text_.insert(cursor_, 1, static_cast<char>(c));
@@ -65,6 +65,7 @@ LineEditor::Result LineEditor::key(int k) {
 std::size_t LineEditor::offset(int width) {
   if (width <= 0) return 0;
   auto w = static_cast<std::size_t>(width);
+  width_ = w;
   std::size_t shown = cursor_at();
   if (shown < offset_) offset_ = shown;
   if (shown >= offset_ + w) offset_ = shown - w + 1;
@@ -72,8 +73,10 @@ std::size_t LineEditor::offset(int width) {
 }
 
 std::size_t LineEditor::cursor_at() const {
-  // A full text has no place after its end: the cursor stays on its last character.
-  if (cursor_ > 0 && cursor_ == text_.size() && text_.size() >= cap_) return cursor_ - 1;
+  // A full text has no place after its end: the cursor stays on its last
+  // character. So does one that just fills the columns shown (a date typed
+  // as mm/dd/yy in a field that also takes mm/dd/yyyy), until it grows.
+  if (cursor_ > 0 && cursor_ == text_.size() && (text_.size() >= cap_ || text_.size() == width_)) return cursor_ - 1;
   return cursor_;
 }
 

@@ -3,7 +3,7 @@
 // mode, Left/Right/Home/End, Backspace and Del. The first printable key
 // after begin() replaces the old text (typing a new value over the old one
 // needs no deleting); any editing key before it keeps the old text for
-// editing. Typing never goes beyond the capacity.
+// editing. Typing never goes beyond the capacity: a key past it is refused.
 
 #include <cstddef>
 #include <cstdint>
@@ -21,6 +21,7 @@ class LineEditor {
     Ignored,  // not an editing key
     Handled,  // the text or the cursor may have changed
     Filled,   // a character was typed and the text is now at its capacity
+    Refused,  // a character typed into a full text: the text is unchanged
   };
 
   LineEditor(std::size_t capacity, bool upper) : cap_(capacity), upper_(upper) {}
@@ -28,6 +29,9 @@ class LineEditor {
   // Starts editing `text` with the cursor at its start.
   void begin(std::string text);
   Result key(int k);
+  // After a refusal: the text and the cursor stay for editing, and the next
+  // character typed replaces the text, as at begin().
+  void again() { fresh_ = true; }
 
   const std::string& text() const { return text_; }
   std::size_t cursor() const { return cursor_; }
@@ -45,6 +49,7 @@ class LineEditor {
   std::string text_;
   std::size_t cursor_ = 0;
   std::size_t offset_ = 0;
+  std::size_t width_ = 0;  // the columns shown, as offset() was last told
   bool fresh_ = false;
 };
 

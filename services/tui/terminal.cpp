@@ -116,6 +116,16 @@ class TerminalBackend final : public Backend {
     scr_ = newterm(nullptr, stdout, stdin);
     if (!scr_) throw std::runtime_error("this terminal type is not known");
     set_term(scr_);
+    // The screens need a cursor that can be placed and a screen of 80x25:
+    // one line says so before anything is drawn.
+    if (!cap("cup")) {
+      refuse("this terminal (TERM=" + std::string(termname()) +
+             ") cannot place the cursor; run the program in a terminal such as xterm or linux");
+    }
+    if (too_small()) {
+      refuse("the terminal is " + std::to_string(COLS) + "x" + std::to_string(LINES) +
+             "; the program needs at least 80 columns and 25 rows");
+    }
     raw();  // Ctrl+S, Ctrl+Q and Ctrl+C arrive as keys
     noecho();
     nonl();  // Enter stays CR
@@ -179,6 +189,16 @@ class TerminalBackend final : public Backend {
   void present(const Screen& s) override {
     last_ = &s;
     bool resized = take_resize();
+    if (too_small()) {
+      // Shrunk below the screen: a word instead of a cut-off screen; the
+      // keys wait (fill) until it is large enough again.
+      if (resized || !small_shown_) show_enlarge();
+      return;
+    }
+    if (small_shown_) {
+      small_shown_ = false;
+      resized = true;
+    }
     if (!resized && drawn_ && s.version() == version_ && !bell_pending_) return;
     const bool all = resized || !drawn_;
     int rows = std::min(LINES, Screen::kRows);
@@ -217,9 +237,9 @@ class TerminalBackend final : public Backend {
   }
 
   bool key_ready() override {
-    if (!keys_.empty()) return true;
+    if (!keys_.empty()) return !too_small();
     if (poll_input(0) > 0) read_input();
-    return !keys_.empty();
+    return !keys_.empty() && !too_small();
   }
 
   bool wait_input(int timeout_ms, bool) override {
@@ -228,11 +248,11 @@ class TerminalBackend final : public Backend {
   }
 
   bool key_waiting(bool) override {
-    if (!keys_.empty()) return true;
+    if (!keys_.empty()) return !too_small();
     if (poll_input(0) > 0) read_input();
     if (keys_.empty() && decoder_.pending() && poll_input(kEscDelayMs) == 0) decoder_.timeout(keys_);
     if (keys_.empty() && poll_input(0) > 0) read_input();
-    return !keys_.empty();
+    return !keys_.empty() && !too_small();
   }
 
   void flush_typeahead() override {
@@ -264,7 +284,9 @@ class TerminalBackend final : public Backend {
     using clock = std::chrono::steady_clock;
     auto deadline = clock::now() + std::chrono::milliseconds(std::max(timeout_ms, 0));
     for (;;) {
-      if (!keys_.empty()) return true;
+      // Keys typed while the window is too small are kept, not acted on
+      // blind: they count once it is large enough again.
+      if (!keys_.empty() && !too_small()) return true;
       int wait = -1;
       if (timeout_ms >= 0) {
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - clock::now()).count();
@@ -326,6 +348,35 @@ class TerminalBackend final : public Backend {
       throw std::runtime_error(std::string("terminal input: ") + std::strerror(errno));
     }
     decoder_.feed(std::string_view(buf, static_cast<std::size_t>(n)), keys_);
+  }
+
+  static bool too_small() { return LINES < Screen::kRows || COLS < Screen::kCols; }
+
+  [[noreturn]] void refuse(const std::string& why) {
+    endwin();
+    delscreen(scr_);
+    scr_ = nullptr;
+    ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &g_restore.saved);
+    throw std::runtime_error(why);
+  }
+
+  void show_enlarge() {
+    static constexpr std::string_view kText = "Please enlarge the window to 80x25";
+    ::wattrset(stdscr, A_NORMAL);
+    ::werase(stdscr);
+    const int width = std::max(COLS, 1);
+    const int lines = static_cast<int>((kText.size() + static_cast<std::size_t>(width) - 1) / width);
+    for (int i = 0; i < lines; ++i) {
+      const std::size_t from = static_cast<std::size_t>(i * width);
+      const std::string_view part = kText.substr(from, static_cast<std::size_t>(width));
+      const int x = std::max(0, (COLS - static_cast<int>(part.size())) / 2);
+      ::mvwaddnstr(stdscr, std::max(0, (LINES - lines) / 2) + i, x, part.data(), static_cast<int>(part.size()));
+    }
+    if (civis_) ::putp(civis_);
+    cursor_shown_ = false;
+    ::wrefresh(stdscr);
+    small_shown_ = true;
+    drawn_ = false;
   }
 
   bool take_resize() {
@@ -444,6 +495,7 @@ class TerminalBackend final : public Backend {
   bool drawn_ = false;
   bool cursor_shown_ = false;
   bool bell_pending_ = false;
+  bool small_shown_ = false;
   bool suspended_ = false;
   const char* cnorm_ = nullptr;
   const char* civis_ = nullptr;

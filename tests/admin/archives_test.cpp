@@ -16,7 +16,7 @@ using namespace admin_test;
 namespace key = svc::key;
 namespace fs = std::filesystem;
 
-constexpr int kPunches = 5;
+constexpr int kPunches = 6;
 
 std::vector<Keys> operator+(std::vector<Keys> a, const std::vector<Keys>& b) {
   a.insert(a.end(), b.begin(), b.end());
@@ -33,7 +33,7 @@ class Archives : public ::testing::Test {
       r.EMPNAME.LAST = "Boss";
       r.DATE = svc::date_of(1, 2 + n, 2024);
       r.ATIME = svc::time_of(8, 0);
-      r.PUNCH = "I";
+      r.PUNCH = n % 2 == 0 ? "I" : "O";  // pairs: nobody is on duty
       site.add(r);
     }
     p.open(site);
@@ -87,6 +87,34 @@ TEST_F(Archives, ACopyWithEmptyCurrentFileLeavesTheActiveFileEmpty) {
   EXPECT_TRUE(p.ctx.VTI.is_open());
   EXPECT_EQ(p.ctx.VTI.path(), active());
   EXPECT_TRUE(p.d.shows("JAN24")) << p.d.dump();
+}
+
+// Emptying keeps each employee's open punch-in (a latest punch that is an
+// In) in the current file and out of the copy; the pairs go to the copy.
+TEST_F(Archives, EmptyingKeepsTheOpenPunchInsInTheCurrentFile) {
+  data::VtiRec in;
+  in.EMP = kBossEmp;
+  in.EMPNAME.LAST = "Boss";
+  in.DATE = svc::date_of(1, 20, 2024);
+  in.ATIME = svc::time_of(7, 0);
+  in.PUNCH = "I";
+  site.add(in);  // Boss is on duty
+  data::VtiRec stray = in;
+  stray.EMP = "999";  // a punch of nobody on file
+  stray.EMPNAME.LAST = "Gone";
+  site.add(stray);
+  EXPECT_FALSE(table(std::vector<Keys>{"Y"} + new_entry("JAN24", arch, "Y")));
+  auto current = site.all<data::VtiRec>();
+  ASSERT_EQ(current.size(), 1u);
+  EXPECT_EQ(current[0].DATE, in.DATE);
+  EXPECT_EQ(current[0].PUNCH, "I");
+  std::vector<data::VtiRec> copy;
+  svc::RecFile<data::VtiRec> f;
+  ASSERT_EQ(f.open(arch + "JAN24.DAT"), svc::kOk);
+  f.set_order();
+  while (f.next() == svc::kOk) copy.push_back(f.rec);
+  EXPECT_EQ(copy.size(), kPunches + 1u);
+  for (const auto& r : copy) EXPECT_FALSE(r.EMP == kBossEmp && r.DATE == in.DATE) << "the punch-in is in both files";
 }
 
 TEST_F(Archives, ACopyWithoutEmptyingLeavesBothFull) {

@@ -18,6 +18,7 @@
 #include "admin/cascades.h"
 #include "admin/codes.h"
 #include "common/intent.h"
+#include "data/journal.h"
 #include "common/lookup.h"
 #include "services/tui/backend.h"
 #include "services/tui/keys.h"
@@ -286,12 +287,26 @@ TEST_P(Killed, TheNextStartLeavesEveryFileWhollyAfterTheChange) {
         ASSERT_EQ(entries.size(), 1u);
         EXPECT_EQ(entries[0].FILENAME.str(), "JAN");
         intact<data::VtiRec>(copy);
-        EXPECT_EQ(admin_test::all<data::VtiRec>(copy).size(), kPunches + 300u);
-        EXPECT_TRUE(punches.empty()) << "both files hold the punches";
+        // Each employee's latest punch is an In: it stays, the rest is copied.
+        EXPECT_EQ(admin_test::all<data::VtiRec>(copy).size(), kPunches + 300u - 2);
+        EXPECT_EQ(punches.size(), 2u) << "the open punch-ins stay in the current file";
       }
       break;
     }
   }
+  // The time cards' journal has the change's one entry, however often the
+  // change was resumed, and none when it never happened.
+  svc::RecFile<data::VtiRec> vti;
+  svc::RecFile<data::JrnRec> journal;
+  ASSERT_EQ(vti.open(n.VTIME), svc::kOk);
+  ASSERT_EQ(data::open_journal(journal, vti), svc::kOk);
+  std::vector<std::string> kinds;
+  journal.set_order(0);
+  while (journal.next() == svc::kOk) kinds.push_back(journal.rec.KIND.str());
+  EXPECT_TRUE(data::verify_chain(journal).ok);
+  std::vector<std::string> want;
+  if (after) want.push_back(k.kind == Kind::Archive ? "ARCHIVE" : "CASCADE");
+  EXPECT_EQ(kinds, want);
 }
 
 constexpr int kEnd = common::Intent::kFinishing;
@@ -313,7 +328,7 @@ INSTANTIATE_TEST_SUITE_P(
         // The archive copy with the current file emptied: copying (a part of
         // a copy on disk), copied, emptied and named, entry made.
         KillAt{Kind::Archive, -1, nullptr, 0, true}, KillAt{Kind::Archive, 0}, KillAt{Kind::Archive, 2},
-        KillAt{Kind::Archive, 3}, KillAt{Kind::Archive, kEnd}));
+        KillAt{Kind::Archive, 3}, KillAt{Kind::Archive, 4}, KillAt{Kind::Archive, kEnd}));
 
 // A program still at work on its change keeps it: another start leaves it
 // alone.

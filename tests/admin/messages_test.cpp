@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "services/core/strings.h"
+
 #include <string>
 #include <vector>
 
@@ -178,6 +180,35 @@ TEST_F(Messages, TheTextTypedIsSavedInSevenLinesOf48) {
   std::string text(all[0].MESSAGE.view());
   EXPECT_EQ(text.substr(0, 10), "First line");
   EXPECT_EQ(text.substr(48, 11), "Second line");
+}
+
+// Typing past a line's end wraps the word onto the next line; pasted text
+// (a stream of keys) fills the lines in order up to the 336 characters,
+// and what would not fit is refused, not cut.
+TEST_F(Messages, TheTextWrapsAtTheLineEndsUpToItsLength) {
+  std::string words;
+  while (words.size() < 300) words += "word" + std::to_string(words.size()) + " ";
+  EXPECT_TRUE(form(common::kAdd, 0, {key::kEnter, key::kEnter, "Note", key::kEnter, Keys(std::string_view(words)),
+                                     key::kAccept}));
+  auto all = stored();
+  ASSERT_EQ(all.size(), 1u);
+  const std::string text(all[0].MESSAGE.view());
+  std::string joined;  // the lines read back in order, a blank where they wrapped
+  for (std::size_t at = 0; at < text.size(); at += 48) {
+    const std::string line(svc::clip_view(std::string_view(text).substr(at, 48)));
+    EXPECT_NE(line.back(), ' ');
+    joined += (joined.empty() ? "" : " ") + line;
+  }
+  EXPECT_EQ(joined, std::string(svc::clip_view(words)));
+  EXPECT_TRUE(p.d.shows(std::string(svc::clip_view(std::string_view(text).substr(0, 48))))) << p.d.dump();
+
+  // A text longer than the lines: typing stops at the end of the last one, with a beep each.
+  const int beeps = p.d.beeps();
+  EXPECT_TRUE(form(common::kAdd, 0, {key::kEnter, key::kEnter, "Full", key::kEnter, Keys(std::string(400, 'x')),
+                                     key::kAccept}));
+  all = stored();
+  EXPECT_EQ(all.back().MESSAGE.view(), std::string(336, 'x'));
+  EXPECT_GE(p.d.beeps() - beeps, 64);
 }
 
 TEST_F(Messages, TheChangeCheckComparesTheText) {

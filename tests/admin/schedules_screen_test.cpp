@@ -97,7 +97,7 @@ TEST_F(Schedules, TheDateTableCountsHoursAndTakesTheKeysAEAndD) {
   // Boss from 7:00 to 15:00, picked from the employee list.
   ASSERT_TRUE(run([&] { admin::SDAY_TBL(p.ctx); },
                   {key::kEnter, 'd', key::kEnter,                                                          //
-                   'e', key::kEnter, key::kEnter, "4:00PM", key::kEnter, key::kEnter, key::kAccept,       //
+                   'e', key::kEnter, "4:00PM", key::kEnter, key::kEnter, key::kAccept,                   //
                    'a', "Boss", key::kEnter, "7:00AM", key::kEnter, "3:00PM", key::kEnter, key::kAccept,  //
                    key::kF(9)}));
   screen = p.d.dump();
@@ -166,6 +166,41 @@ TEST_F(Schedules, AShiftPastMidnightFollowsTheAccountMethod) {
   }
 }
 
+// The first key typed into a change or the all-employees form goes to the
+// start time, and replaces the time shown there.
+TEST_F(Schedules, TheFormsTakeTheirFirstKey) {
+  schedule("200", "Smith", "John", kToday, time_of(6, 0), time_of(14, 0), time_of(7, 30));
+  open();
+  struct Case {
+    const char* what;
+    int action, all;
+    const char* typed;
+    svc::Time start;
+  };
+  for (const Case& c : {Case{"a change", common::kChange, 0, "10:00PM", time_of(22, 0)},
+                        Case{"all employees", common::kAdd, 1, "12:00AM", svc::kTimeMidnight}}) {
+    p.ctx.TRX.clear();
+    if (c.action == common::kChange) {
+      p.ctx.TRX.rec.EMPNAME.LAST = "Smith";
+      p.ctx.TRX.rec.EMPNAME.FIRST = "John";
+      p.ctx.TRX.rec.EMP = "200";
+      p.ctx.TRX.rec.DATE = kToday;
+      p.ctx.TRX.rec.START = time_of(6, 0);
+      ASSERT_EQ(p.ctx.TRX.get(data::TrxRec::EMP_KEY), svc::kOk);
+    } else {
+      p.ctx.TRX.rec.DATE = kToday + 3;
+      p.ctx.last_start = time_of(6, 0);
+      p.ctx.last_end = time_of(14, 0);
+    }
+    p.ctx.action = c.action;
+    ASSERT_TRUE(run([&] { admin::SDAY_UPD(p.ctx, c.all); }, {c.typed, key::kEnter, key::kF(9)})) << c.what << p.d.dump();
+    bool found = false;
+    for (const auto& t : all())
+      found = found || (t.EMP == "200" && t.START == c.start && t.END == time_of(14, 0));
+    EXPECT_TRUE(found) << c.what;
+  }
+}
+
 // The break is not stored: a change opens with the break of the stored hours,
 // so saving a schedule unchanged keeps them, in both forms.
 TEST_F(Schedules, AChangeKeepsTheBreakOfItsHours) {
@@ -191,6 +226,29 @@ TEST_F(Schedules, AChangeKeepsTheBreakOfItsHours) {
       EXPECT_EQ(all()[i].HOURS, before.HOURS) << "schedule " << i << (speed ? " speed form" : " date form");
     }
   }
+}
+
+// Refused input says why on the message line, and the reason goes once the
+// field is left: the form's own refusal of a value as a rule's.
+TEST_F(Schedules, RefusedInputSaysWhyUntilTheFieldIsLeft) {
+  open();
+  p.ctx.EMP.clear();
+  p.ctx.EMP.rec.EMP = "200";
+  ASSERT_EQ(p.ctx.EMP.get(data::EmpRec::EMP_KEY), svc::kOk);
+  p.ctx.cal_date = kToday - 1;
+  p.ctx.action = common::kAdd;
+  std::vector<std::string> seen;  // the screen at each pause of the script
+  p.d.con().set_idle([&] { seen.push_back(p.d.dump()); });
+  EXPECT_FALSE(run([&] { admin::SPEED_UPD(p.ctx); },
+                   {key::kEnter, "01/10/24", key::kEnter, Keys::idle(1),  //
+                    "01/16/24", key::kEnter, "25:99", key::kEnter, Keys::idle(1), "8:00AM", key::kEnter}));
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_NE(seen[0].find("ENDING DATE MUST BE GREATER THAT START DATE!"), std::string::npos) << seen[0];
+  EXPECT_NE(seen[1].find("INVALID TIME - USE HH:MMAM"), std::string::npos) << seen[1];
+  EXPECT_EQ(seen[1].find("ENDING DATE"), std::string::npos) << seen[1];
+  EXPECT_TRUE(p.d.shows("Schedule will be Added")) << p.d.dump();
+  EXPECT_FALSE(p.d.shows("INVALID TIME")) << p.d.dump();
+  EXPECT_TRUE(all().empty());
 }
 
 TEST_F(Schedules, TimesMayNotBeEmptyAndNoHoursAreStoredAsSuch) {

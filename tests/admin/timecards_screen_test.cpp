@@ -201,6 +201,37 @@ TEST_F(TimeCards, AChangeMadeAtAnotherStationMeanwhileIsShownAndNothingIsLost) {
   EXPECT_EQ(all[0].ABS_CODE, "VAC");
 }
 
+// A station punches Smith in while the timekeeper's add (an In) is open:
+// the save adds no second In, says so and proposes the Out from the file.
+TEST_F(TimeCards, AnAddAfterAnotherStationsPunchOfTheSameDirectionIsRefused) {
+  open();
+  svc::RecFile<data::VtiRec> other;
+  ASSERT_EQ(other.open(site.path_of<data::VtiRec>()), svc::kOk);
+  bool punched = false;
+  p.d.con().set_idle([&] {
+    if (punched) return;
+    punched = true;
+    other.clear();
+    other.rec.EMP = "200";
+    other.rec.EMPNAME.LAST = "Smith";
+    other.rec.EMPNAME.FIRST = "John";
+    other.rec.DATE = kToday;
+    other.rec.ATIME = time_of(8, 55);
+    other.rec.PUNCH = "I";
+    other.rec.ACCOUNT = "2000-PRD";
+    ASSERT_EQ(other.add(), svc::kOk);
+  });
+  EXPECT_FALSE(add_for_smith({Keys::idle(1), key::kAccept}));
+  EXPECT_TRUE(punched);
+  EXPECT_TRUE(p.d.shows("CHANGED BY ANOTHER STATION - RETRY")) << p.d.dump();
+  EXPECT_EQ(punches().size(), 1u);
+  EXPECT_TRUE(add_for_smith({key::kAccept}));
+  auto all = punches();
+  ASSERT_EQ(all.size(), 2u);
+  EXPECT_EQ(all[1].PUNCH, "O");
+  EXPECT_EQ(all[1].ACCOUNT, "2000-PRD");
+}
+
 TEST_F(TimeCards, ARecordDeletedAtAnotherStationIsAddedAgainOnAChange) {
   punch(kToday, time_of(8, 0), "I", "2000-PRD", "W");
   punch(kToday, time_of(12, 0), "O", "2000-PRD", "W");
@@ -293,7 +324,7 @@ TEST_F(TimeCards, AnEmployeeWithoutPunchesIsOfferedAFirstOneAndEscChoosesAnother
   EXPECT_EQ(punches().size(), 1u);
 
   // "Y" opens the form for a first punch, which the table then shows.
-  p.d.keys({"Boss", key::kEnter, 'Y', key::kAccept, key::kF(9)});
+  p.d.keys({"Boss", key::kEnter, 'Y', key::kAccept, Keys::later(), key::kF(9)});
   p.run([&] { admin::TC_TBL(p.ctx); }, &returned);
   EXPECT_TRUE(returned);
   EXPECT_TRUE(p.d.shows("Time Card Activity Currently on File for Barbara Boss"));

@@ -186,6 +186,52 @@ TEST(ReportFile, ADeadRunsFileIsLeftAloneAndEveryClaimIsNew) {
   EXPECT_TRUE(mine.empty());
 }
 
+TEST(OutFile, TheNamesATextFileMayAndMayNotHave) {
+  TempDir dir;
+  const std::string prog = dir.path();
+  std::filesystem::create_directories(prog + "DATA");
+  std::filesystem::create_directories(prog + "SUB");
+  common::FileNames names;
+  names.VRLSET = prog + "VRLSET.DAT";
+  names.EMPWIN = prog + "DATA/EMPWIN.DAT";
+  for (const char* f : {"VRLSET.DAT", "DATA/EMPWIN.DAT", "VRLPRINT.HLP", "USERGIDE.DOC", "OLD.TXT", "VRL5555.TMP"})
+    write_file(prog + f, "x");
+  std::filesystem::create_symlink(prog + "DATA/EMPWIN.DAT", prog + "LINK.TXT");
+  using C = common::OutFileCheck;
+  struct Case {
+    std::string typed;
+    C check;
+    std::string path;  // expected full path when not refused
+  };
+  const std::vector<Case> cases = {
+      {"NEW.TXT", C::WillCreate, prog + "NEW.TXT"},
+      {"  SUB/NEW.TXT ", C::WillCreate, prog + "SUB/NEW.TXT"},
+      {"OLD.TXT", C::WillOverwrite, prog + "OLD.TXT"},
+      {prog + "SUB/ABS.TXT", C::WillCreate, prog + "SUB/ABS.TXT"},
+      {"", C::Bad, ""},
+      {"../OUT.TXT", C::Bad, ""},
+      {"SUB/../OLD.TXT", C::Bad, ""},
+      {"SUB", C::Bad, ""},                 // a directory
+      {"SUB/", C::Bad, ""},
+      {"NOPE/NEW.TXT", C::Bad, ""},        // no such directory
+      {"VRLSET.DAT", C::Bad, ""},          // the site's own files
+      {"DATA/EMPWIN.DAT", C::Bad, ""},
+      {"DATA/NEWFILE.DAT", C::Bad, ""},    // a data file's name in a data directory
+      {"VRLPRINT.HLP", C::Bad, ""},
+      {"USERGIDE.DOC", C::Bad, ""},
+      {"VRL5555.TMP", C::Bad, ""},         // another run's report file
+      {"VRL1234.TMP", C::Bad, ""},         // this run's
+      {"LINK.TXT", C::Bad, ""},            // a link to a data file
+  };
+  for (const Case& c : cases) {
+    common::OutFileAnswer a = common::check_out_file(c.typed, prog, names, prog + "VRL1234.TMP");
+    EXPECT_EQ(a.check, c.check) << "'" << c.typed << "'";
+    if (c.check != C::Bad) {
+      EXPECT_EQ(a.path, c.path) << c.typed;
+    }
+  }
+}
+
 // ---- the spooler route into a private scheduler ----
 
 // A scheduler of our own: its configuration, spool and state in a

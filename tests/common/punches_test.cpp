@@ -5,7 +5,10 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <sqlite3.h>
 
 #include "common/punches.h"
 #include "data/records.h"
@@ -118,6 +121,107 @@ TEST(LatestPunch, FindsTheSameRecordAsAFullBackwardRead) {
       }
     }
   }
+}
+
+// The punch transaction decides against what is on file at the commit, not
+// at the form: two stations confirming the same employee's punch at once,
+// both from the same latest punch, give one punch; the other sees it.
+TEST(AddPunch, TwoStationsConfirmingAtOnceGiveOnePunch) {
+  Vtime f;
+  data::NameGroup name;
+  name.LAST = "Jones";
+  const svc::Text<9> emp("200");
+  constexpr int kRounds = 25;
+  int doubled = 0;
+  for (int round = 0; round < kRounds; ++round) {
+    std::optional<data::VtiRec> last;
+    svc::RecPos opened = 0;
+    ASSERT_EQ(common::latest_punch(f.vti, name, emp, last, &opened), svc::kOk);
+    data::VtiRec punch;
+    punch.EMPNAME = name;
+    punch.EMP = emp;
+    punch.DATE = 10;
+    punch.ATIME = svc::time_of(8, round);
+    punch.PUNCH = last && last->PUNCH == "I" ? "O" : "I";
+    common::PunchAdd outcome[2];
+    std::optional<data::VtiRec> seen[2];
+    std::vector<std::thread> stations;
+    for (int s = 0; s < 2; ++s) {
+      stations.emplace_back([&, s] {
+        svc::RecFile<data::VtiRec> mine;
+        ASSERT_EQ(mine.open(f.dir.file("VTIME.DAT")), svc::kOk);
+        outcome[s] = common::add_punch(mine, punch, opened, seen[s], [] { return svc::kOk; });
+      });
+    }
+    for (auto& t : stations) t.join();
+    int added = 0;
+    for (int s = 0; s < 2; ++s) {
+      if (outcome[s] == common::PunchAdd::Added) ++added;
+      else {
+        ASSERT_EQ(outcome[s], common::PunchAdd::OnFile);
+        ASSERT_TRUE(seen[s]);
+        EXPECT_EQ(seen[s]->PUNCH, punch.PUNCH) << "the other station's punch is shown";
+      }
+    }
+    if (added != 1) ++doubled;
+  }
+  EXPECT_EQ(doubled, 0);
+  EXPECT_EQ(f.vti.records(), kRounds);
+}
+
+TEST(AddPunch, AnotherPunchMeanwhileStopsOnlyTheSameDirection) {
+  Vtime f;
+  data::NameGroup name;
+  name.LAST = "Jones";
+  f.add("Jones", "200", 5, 100, "I");
+  const svc::RecPos opened = f.vti.position();
+  data::VtiRec out;
+  out.EMPNAME = name;
+  out.EMP = "200";
+  out.DATE = 5;
+  out.ATIME = 200;
+  out.PUNCH = "O";
+  std::optional<data::VtiRec> seen;
+  // Nothing new: the Out is added, its position is the file's.
+  ASSERT_EQ(common::add_punch(f.vti, out, opened, seen, [] { return svc::kOk; }), common::PunchAdd::Added);
+  const svc::RecPos out_at = f.vti.position();
+  EXPECT_EQ(out_at, opened + 1);
+  // A second Out from a form opened before it: refused, the first is shown.
+  ASSERT_EQ(common::add_punch(f.vti, out, opened, seen, [] { return svc::kOk; }), common::PunchAdd::OnFile);
+  ASSERT_TRUE(seen);
+  EXPECT_EQ(seen->ATIME, 200);
+  // Two punches meanwhile (Out, In): an Out still alternates and is added.
+  f.add("Jones", "200", 5, 300, "I");
+  out.ATIME = 350;
+  EXPECT_EQ(common::add_punch(f.vti, out, opened, seen, [] { return svc::kOk; }), common::PunchAdd::Added);
+  // A failing write inside the transaction undoes the punch with it.
+  out.ATIME = 400;
+  out.PUNCH = "I";
+  const auto before = f.vti.records();
+  EXPECT_EQ(common::add_punch(f.vti, out, f.vti.position(), seen, [] { return svc::kErrDuplicate; }),
+            common::PunchAdd::Failed);
+  EXPECT_EQ(f.vti.errcode(), svc::kErrDuplicate);
+  EXPECT_EQ(f.vti.records(), before);
+}
+
+// Files made before the key by id have it built by their first open.
+TEST(LatestPunch, AFileWithoutTheKeyByIdGetsItAtItsOpen) {
+  Vtime f;
+  f.add("Jones", "200", 5, 100, "I");
+  f.vti.close();
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(f.dir.file("VTIME.DAT").c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db, "DROP INDEX VTI_EMP_NDX", nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(db);
+  ASSERT_EQ(f.vti.open(f.dir.file("VTIME.DAT")), svc::kOk) << f.vti.error();
+  EXPECT_EQ(f.vti.verify(), svc::kOk);
+  data::NameGroup other;
+  other.LAST = "Smith";
+  std::optional<data::VtiRec> got;
+  ASSERT_EQ(common::latest_punch(f.vti, other, svc::Text<9>("200"), got), svc::kOk);
+  ASSERT_TRUE(got) << "his punch under the earlier name";
+  ASSERT_EQ(common::latest_punch(f.vti, other, svc::Text<9>("201"), got), svc::kOk);
+  EXPECT_FALSE(got);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <string>
@@ -208,6 +209,41 @@ TEST(Chkerr, ALongErrorTextIsWrappedInTheBoxNotCut) {
   }
   EXPECT_NE(joined.find(err + " VTIME/PURGE Error: " + err), std::string::npos) << s.d.dump();
   EXPECT_TRUE(s.d.shows("Press any key to exit to DOS..."));
+}
+
+// A file that is not a database halts with its name and what to do, not
+// with a "not found" from the caller.
+TEST(Shareit, AFileThatIsNotADatabaseHaltsSayingItIsDamaged) {
+  TempDir dir;
+  testing_support::write_file(dir.file("VTIME.DAT"), std::string(8192, 'x'));
+  Station s;
+  svc::RecFile<data::VtiRec> f;
+  // The halt window waits for its key: the screen is read there.
+  s.run([&] { common::SHAREIT(s.ctx, f, dir.file("VTIME.DAT"), "VTIME", common::kShareOpen, kQuick); });
+  EXPECT_TRUE(s.d.shows("Program Halt!")) << s.d.dump();
+  EXPECT_TRUE(s.d.shows("FILE IS DAMAGED:")) << s.d.dump();
+  EXPECT_TRUE(s.d.shows("Restore it from a backup")) << s.d.dump();
+}
+
+TEST(OpenFiles, DataFilesOthersCanReadAreWarnedOfWithTheCommandThatClosesThem) {
+  TempDir tmp;
+  const std::string root = tmp.path().substr(0, tmp.path().size() - 1);
+  Station s;
+  s.ctx.data_dir = tmp.path();
+  testing_support::write_file(tmp.file("EMPWIN.DAT"), "x");
+  ::chmod(tmp.file("EMPWIN.DAT").c_str(), 0660);
+  ::chmod(root.c_str(), 0750);
+  bool shown = true;
+  s.run([&] { shown = common::warn_open_files(s.ctx); });
+  EXPECT_FALSE(shown);
+
+  ::chmod(tmp.file("EMPWIN.DAT").c_str(), 0644);
+  ::chmod(root.c_str(), 0755);
+  s.d.keys({key::kEnter});
+  s.run([&] { shown = common::warn_open_files(s.ctx); });
+  EXPECT_TRUE(shown);
+  EXPECT_TRUE(s.d.shows("DATA FILES ARE OPEN TO ALL USERS")) << s.d.dump();
+  EXPECT_TRUE(s.d.shows("vrlinit --fix-permissions " + tmp.path().substr(0, 30))) << s.d.dump();
 }
 
 TEST(GetPath, TheAnswerEndsInASlashAndEscGivesNothing) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <ctime>
 #include <filesystem>
 #include <string>
@@ -56,6 +57,33 @@ TEST(Tickets, AnExpiredTicketIsRefused) {
   testing_support::write_file(path, "BOSS\n1\n" + std::to_string(static_cast<long long>(std::time(nullptr)) - 1) + "\n");
   EXPECT_FALSE(common::redeem_ticket(dir.path(), t, "BOSS", 1));
   EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+// The expiry field is believed only up to two minutes after the ticket's
+// file was written.
+TEST(Tickets, TheExpiryIsCappedAtTwoMinutesFromIssue) {
+  TempDir dir;
+  const long long now = static_cast<long long>(std::time(nullptr));
+  struct Case {
+    long long expires;
+    long long written_ago;  // seconds before now; negative: in the future
+    bool good;
+  };
+  const Case cases[] = {
+      {now + 60, 0, true},
+      {99999999999999999LL, 0, true},     // huge, but just written
+      {99999999999999999LL, 121, false},  // huge, written over two minutes ago
+      {now + 3600, 200, false},
+      {now + 3600, -600, false},          // a file dated in the future
+  };
+  for (const Case& c : cases) {
+    std::string t = common::issue_ticket(dir.path(), "BOSS", 1);
+    std::string path = dir.path() + ".vrltickets/" + t;
+    testing_support::write_file(path, "BOSS\n1\n" + std::to_string(c.expires) + "\n");
+    std::filesystem::last_write_time(path, std::filesystem::last_write_time(path) -
+                                               std::chrono::seconds(c.written_ago));
+    EXPECT_EQ(common::redeem_ticket(dir.path(), t, "BOSS", 1), c.good) << c.expires << " " << c.written_ago;
+  }
 }
 
 }  // namespace

@@ -86,7 +86,7 @@ TEST(RecFileOpen, DamagedOrForeignFilesNeverCrash) {
   RecFile<VtiRec> f;
   EXPECT_EQ(f.open(dir.file("EMPTY.DAT")), svc::kErrLayout);
   int rc = f.open(dir.file("TEXT.DAT"));
-  EXPECT_EQ(rc, svc::kErrEngine);
+  EXPECT_EQ(rc, svc::kErrDamaged);
   EXPECT_NE(f.error().find("TEXT.DAT"), std::string::npos) << f.error();
 
   // A file whose bytes were overwritten in the middle: errors, not a crash.
@@ -109,11 +109,12 @@ TEST(RecFileOpen, DamagedOrForeignFilesNeverCrash) {
     // The damage is found and named: keys to rebuild (46) or the engine's
     // own report (90), never a clean bill.
     int verify = f.verify();
-    EXPECT_TRUE(verify == svc::kErrBuildKeys || verify == svc::kErrEngine) << verify << " after " << n;
+    EXPECT_TRUE(verify == svc::kErrBuildKeys || verify == svc::kErrDamaged || verify == svc::kErrEngine)
+        << verify << " after " << n;
     EXPECT_EQ(f.errcode(), verify);
     EXPECT_FALSE(f.error().empty());
   } else {
-    EXPECT_TRUE(rc == svc::kErrBuildKeys || rc == svc::kErrEngine) << rc << " " << f.error();
+    EXPECT_TRUE(rc == svc::kErrDamaged || rc == svc::kErrEngine) << rc << " " << f.error();
   }
 }
 

@@ -74,8 +74,9 @@ TEST(VrlArchive, ArchiveWithEmptyingThenChooseItAndSwitchBack) {
   // The form closes when the copy is made.
   ASSERT_TRUE(t.wait_gone("TimeCard Archive Library Update"));
   ASSERT_TRUE(t.wait_for("ARCH1"));
-  EXPECT_EQ(punches_in(copy), punches);
-  EXPECT_EQ(punches_in(current), 0);
+  // The demo's one employee on duty keeps his punch-in in the new file.
+  EXPECT_EQ(punches_in(copy), punches - 1);
+  EXPECT_EQ(punches_in(current), 1);
   EXPECT_EQ(active_file(*site), current);
 
   // Enter on the archive: it becomes every program's time-card file.
@@ -89,7 +90,7 @@ TEST(VrlArchive, ArchiveWithEmptyingThenChooseItAndSwitchBack) {
   t.keys({"Down", "Enter"});
   ASSERT_TRUE(t.wait_for("Current Active File:  VTIME"));
   EXPECT_EQ(active_file(*site), current);
-  EXPECT_EQ(punches_in(copy), punches);
+  EXPECT_EQ(punches_in(copy), punches - 1);
 
   // Out of the library, the menus and the program.
   t.key("Escape");

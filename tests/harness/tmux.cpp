@@ -202,6 +202,10 @@ void Tmux::type(std::string_view text) { tmux({"send-keys", "-t", target_, "-l",
 
 void Tmux::key(std::string_view name) { tmux({"send-keys", "-t", target_, std::string(name)}); }
 
+void Tmux::resize(int cols, int rows) {
+  tmux({"resize-window", "-t", target_, "-x", std::to_string(cols), "-y", std::to_string(rows)});
+}
+
 void Tmux::keys(std::initializer_list<std::string_view> names) {
   for (auto n : names) key(n);
 }

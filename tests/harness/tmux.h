@@ -69,6 +69,8 @@ class Tmux {
   // "C-q", "F2", "Up", "NPage", "M-e" ...
   void key(std::string_view name);
   void keys(std::initializer_list<std::string_view> names);
+  // Makes the window `cols` x `rows`, as a user dragging its edge.
+  void resize(int cols, int rows);
   // Sends raw bytes, for sequences no key name produces.
   void raw(std::string_view bytes);
 

@@ -8,6 +8,7 @@
 #include "services/recfile/decl.h"
 #include "services/tui/form.h"
 #include "services/tui/keys.h"
+#include "services/tui/memo_editor.h"
 #include "tests/harness/screen_driver.h"
 
 namespace {
@@ -347,6 +348,196 @@ TEST(FormMessage, TheMessageIsCentredAndTheHelpLinesShown) {
   EXPECT_EQ(d.con().screen().text(8).substr(0, 20), "    Enter UserId    ");
   EXPECT_EQ(d.current_row(9), "first help line");
   EXPECT_EQ(d.current_row(10), "second help line");
+}
+
+
+// ---- refused input says why ----
+
+// One entry field of each kind on a form with a message line; the typed
+// text is confirmed with Enter. A refusal beeps, keeps the variable and the
+// cursor, and says why; an accepted value is stored exactly as typed.
+TEST(FormRefusal, AValueThatDoesNotFitIsRefusedWithItsReason) {
+  struct Case {
+    const char* what;
+    Picture pic;
+    int kind;  // 0 date, 1 time, 2 short, 3 decimal, 4 text (pattern)
+    const char* typed;
+    const char* refusal;  // nullptr: accepted
+    std::int64_t stored;  // date, time, number (decimal: raw, scale 4)
+  };
+  const std::vector<Case> cases = {
+      {"no such day", pic::date(), 0, "02/30/26", "INVALID DATE - USE MM/DD/YY", 0},
+      {"a four-digit year is that year", pic::date(), 0, "01/02/2024", nullptr, date_of(1, 2, 2024)},
+      {"a two-digit year", pic::date(), 0, "01/02/24", nullptr, date_of(1, 2, 2024)},
+      {"no such time", pic::time12(), 1, "25:99", "INVALID TIME - USE HH:MMAM", 0},
+      {"no such break", pic::time24(), 1, "99:99", "INVALID TIME - USE HH:MM", 0},
+      {"letters in a number", pic::number(3), 2, "abc", "INVALID NUMBER", 0},
+      {"a fraction in a whole number", pic::number(3), 2, "2.5", "WHOLE NUMBERS ONLY", 0},
+      {"a whole number", pic::number(3), 2, "25", nullptr, 25},
+      {"a comma that is no thousands separator", pic::number(11, 2, false, true), 3, "1,23", "COMMAS ONLY BETWEEN THOUSANDS", 0},
+      {"thousands separated", pic::number(11, 2, false, true), 3, "1,234.5", nullptr, 12345000},
+      {"more decimals than shown", pic::number(11, 2), 3, "1.239", "ONLY 2 DECIMALS ALLOWED", 0},
+      {"trailing zeros change nothing", pic::number(11, 2), 3, "1.230", nullptr, 12300},
+      {"more than a decimal 7.4 holds", pic::number(11, 2), 3, "99999999.99", "NUMBER TOO LARGE", 0},
+      {"the most a decimal 7.4 holds", pic::number(11, 2), 3, "9999999.99", nullptr, 99999999900},
+      {"a telephone number", pic::pattern("(###)###-####"), 4, "555-12", "INVALID NUMBER - USE (###)###-####", 0},
+  };
+  for (const Case& c : cases) {
+    ScreenDriver d;
+    Date date = 0;
+    Time time = 0;
+    std::int16_t number = 0;
+    Decimal money{};
+    Text<13> phone;
+    const int beeps = d.beeps();
+    d.keys({c.typed, key::kEnter});
+    bool left = d.run([&] {
+      Form f(d.con(), 1, 1, 10, 60);
+      f.hidden();
+      switch (c.kind) {
+        case 0: f.entry(2, 2, date, c.pic); break;
+        case 1: f.entry(2, 2, time, c.pic); break;
+        case 2: f.entry(2, 2, number, c.pic); break;
+        case 3: f.entry(2, 2, money, c.pic); break;
+        default: f.entry(2, 2, phone, c.pic); break;
+      }
+      f.entry(3, 2, phone, pic::text(13));
+      f.message_field(8, 1, 58);
+      f.message("Standing Text");
+      f.accept();
+      f.accept();
+      f.accept();  // reached only when the value was taken
+    });
+    EXPECT_FALSE(left) << c.what;
+    const std::int64_t value = c.kind == 0 ? date : c.kind == 1 ? time : c.kind == 2 ? number : money.raw;
+    if (c.refusal) {
+      EXPECT_TRUE(d.shows(c.refusal)) << c.what << "\n" << d.dump();
+      EXPECT_EQ(d.beeps(), beeps + 1) << c.what;
+      if (c.kind != 4) {
+        EXPECT_EQ(value, 0) << c.what;
+      }
+      EXPECT_EQ(d.backend().shown().cursor_row(), 2) << c.what;  // still in the field
+    } else {
+      EXPECT_TRUE(d.shows("Standing Text")) << c.what;
+      EXPECT_EQ(d.beeps(), beeps) << c.what;
+      EXPECT_EQ(value, c.stored) << c.what;
+    }
+  }
+}
+
+// Keys past a field's width beep and are refused; nothing is cut.
+TEST(FormRefusal, KeysPastTheWidthAreRefused) {
+  ScreenDriver d;
+  std::int16_t count = 0;
+  Date hired = 0;
+  d.keys({"1234", key::kEnter, "01/02/20245", key::kEnter});
+  EXPECT_FALSE(d.run([&] {
+    Form f(d.con(), 1, 1, 10, 60);
+    f.entry(2, 2, count, pic::number(3));
+    f.entry(3, 2, hired, pic::date());
+    f.accept();
+    f.accept();
+    f.accept();
+  }));
+  EXPECT_EQ(d.beeps(), 2);
+  EXPECT_EQ(count, 123);
+  EXPECT_EQ(hired, date_of(1, 2, 2024));  // the fifth year digit was refused, not the year cut to 20
+  EXPECT_TRUE(d.shows("01/02/24"));
+}
+
+// A refusal goes once the cursor leaves its field, the form's own and a
+// completion rule's alike; the message line shows again what it showed.
+TEST(FormRefusal, TheReasonGoesWhenTheFieldIsLeft) {
+  ScreenDriver d;
+  Date start = date_of(1, 15, 2024), end = 0;
+  Text<10> note;
+  std::vector<std::string> seen;
+  d.keys({"13/01/24", key::kEnter, "01/10/24", key::kEnter, "01/20/24", key::kEnter, "x"});
+  EXPECT_FALSE(d.run([&] {
+    Form f(d.con(), 1, 1, 10, 60);
+    f.hidden();
+    auto fEnd = f.entry(2, 2, end, pic::date());
+    auto fNote = f.entry(3, 2, note);
+    f.message_field(8, 1, 58);
+    f.message("Schedule will be Added");
+    for (;;) {
+      auto [field, k] = f.accept();
+      (void)k;
+      seen.push_back(std::string(svc::trim(f.message_text())));
+      if (field == fEnd && end != 0 && end <= start) {
+        f.message("ENDING DATE MUST BE GREATER THAT START DATE!");
+        f.select(fEnd);
+      }
+      if (field == fNote) break;
+    }
+  }));
+  // The bad date is refused inside the wait, so the first completion is the
+  // early end date (typed over the refused text); its rule refuses it; the
+  // next one is taken.
+  ASSERT_GE(seen.size(), 2u);
+  EXPECT_EQ(seen[0], "Schedule will be Added");  // the form's refusal went with the next value
+  EXPECT_EQ(seen[1], "Schedule will be Added");
+  EXPECT_TRUE(d.shows("Schedule will be Added")) << d.dump();
+  EXPECT_EQ(end, date_of(1, 20, 2024));
+}
+
+
+// ---- the memo editor ----
+
+namespace memo {
+
+// A 3-line memo of 10 columns after the keys, as its lines.
+std::vector<std::string> after(std::string_view start, std::size_t row, std::size_t col, const std::vector<int>& keys,
+                               MemoEditor* out = nullptr) {
+  MemoEditor ed(3, 10);
+  ed.load(start);
+  for (std::size_t i = 0; i < row; ++i) ed.key(key::kDown);
+  ed.key(key::kHome);
+  for (std::size_t i = 0; i < col; ++i) ed.key(key::kRight);
+  for (int k : keys) ed.key(k);
+  if (out) *out = ed;
+  return ed.lines();
+}
+std::vector<int> typed(std::string_view s) { return std::vector<int>(s.begin(), s.end()); }
+
+}  // namespace memo
+
+TEST(MemoEditor, WrapsJoinsAndRefusesWhatDoesNotFit) {
+  using memo::after;
+  using memo::typed;
+  using L = std::vector<std::string>;
+  struct Case {
+    const char* what;
+    const char* start;  // stored: lines of 10
+    std::size_t row, col;
+    std::vector<int> keys;
+    L lines;
+  };
+  const std::vector<Case> cases = {
+      {"a word past the end goes down", "", 0, 0, typed("one two three"), {"one two", "three", ""}},
+      {"a word longer than a line is cut at the width", "", 0, 0, typed("abcdefghijkl"), {"abcdefghij", "kl", ""}},
+      {"the carried word goes before the next line's", "one two   next", 0, 7, typed(" six"), {"one two", "six next", ""}},
+      {"a blank at the end starts the next line", "abcdefghijnext", 0, 10, typed(" x"), {"abcdefghij", "x next", ""}},
+      {"Backspace at a line's start joins it", "one       two", 1, 0, {key::kBackspace}, {"onetwo", "", ""}},
+      {"a join too long wraps again", "one seven two three", 1, 0, {key::kBackspace}, {"one", "seventwo", "three"}},
+      {"Del at a line's end joins the next", "one       two", 0, 3, {key::kDel}, {"onetwo", "", ""}},
+      {"Enter goes to the next line's start", "", 0, 0, {'a', key::kEnter, 'b'}, {"a", "b", ""}},
+      {"nothing past the last line", "", 0, 0, typed(std::string(31, 'z')),
+       {std::string(10, 'z'), std::string(10, 'z'), std::string(10, 'z')}},
+      {"an insert that would push text off the end is refused", "aaaaaaaaaabbbbbbbbbbcccccccccc", 0, 0, typed("x"),
+       {"aaaaaaaaaa", "bbbbbbbbbb", "cccccccccc"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(after(c.start, c.row, c.col, c.keys), c.lines) << c.what;
+
+  // The cursor follows the word it was typing into.
+  MemoEditor ed(3, 10);
+  after("", 0, 0, typed("one two three"), &ed);
+  EXPECT_EQ(ed.row(), 1u);
+  EXPECT_EQ(ed.col(), 5u);
+  EXPECT_EQ(ed.stored(), "one two   three");
+  EXPECT_EQ(ed.key('x'), MemoEditor::Result::Handled);
+  EXPECT_EQ(ed.key(key::kUp), MemoEditor::Result::Handled);
+  EXPECT_EQ(ed.key(key::kUp), MemoEditor::Result::LeftUp);
 }
 
 }  // namespace

@@ -137,4 +137,41 @@ TEST_F(PunchForm, TheBadgePunchConfirmsAndWaits) {
   EXPECT_EQ(ctx.action, common::kDone);
 }
 
+// Another station punches Maria in while her form is open: her Enter adds
+// no second In; the form shows what is on file and offers the Out.
+TEST_F(PunchForm, APunchOnFileSinceTheFormOpenedIsShownNotDoubled) {
+  svc::RecFile<data::VtiRec> other;
+  ASSERT_EQ(other.open(data_file("VTIME")), svc::kOk);
+  int idles = 0;
+  bool shown = false;
+  open_station();
+  sign_on(kMaria);
+  ctx.action = common::kAdd;
+  d.con().set_idle([&] {
+    if (++idles == 1) {
+      other.clear();
+      other.rec.EMP = kMaria.emp;
+      other.rec.EMPNAME.LAST = kMaria.last;
+      other.rec.EMPNAME.FIRST = kMaria.first;
+      other.rec.DATE = today();
+      other.rec.ATIME = svc::time_of(8, 55);
+      other.rec.PUNCH = "I";
+      other.rec.ACCOUNT = "3000-SHP";
+      ASSERT_EQ(other.add(), svc::kOk);
+    } else {
+      shown = shown || (d.shows("CHANGED BY ANOTHER STATION - Punched In at 8:55AM") && d.shows("Punch Out"));
+    }
+  });
+  // Enter, (the other punch), Enter to punch; the form again, and the Out
+  // punched from it.
+  d.keys({key::kEnter, Keys::idle(1), key::kEnter, Keys::idle(1), key::kEnter, key::kEnter});
+  EXPECT_TRUE(d.run([&] { station::TC_UPD(ctx, 1); }));
+  EXPECT_TRUE(shown) << d.dump();
+  auto p = punches();
+  ASSERT_EQ(p.size(), 2u) << d.dump();
+  EXPECT_EQ(p[1].PUNCH, "O");
+  EXPECT_EQ(p[1].ACCOUNT, "3000-SHP");
+  EXPECT_EQ(ctx.action, common::kDone);
+}
+
 }  // namespace

@@ -89,7 +89,8 @@ TEST_F(StartupTest, StayModeComesBackToTheSignOnScreen) {
 
 TEST_F(StartupTest, AltEEndsTheStation) {
   add_person(kMaria);
-  EXPECT_TRUE(run_station("", {".MARIA", key::kEnter, key::kEsc, ".MARIA", key::kEnter, key::kAlt('E')}));
+  EXPECT_TRUE(run_station("", {".MARIA", key::kEnter, Keys::later(), key::kEsc, ".MARIA", key::kEnter,
+                                   Keys::later(), key::kAlt('E')}));
   EXPECT_EQ(exit_code, 0);
   auto punches = all<data::VtiRec>("VTIME");
   ASSERT_EQ(punches.size(), 2u);

@@ -55,6 +55,26 @@ TEST_F(TablesTest, APunchFromTheTableIsOnThePageAtOnce) {
   EXPECT_EQ(ctx.action, action);  // the caller's action is kept
 }
 
+// Twelve quick Enters on the time card: the first confirm punches, and the
+// keys typed ahead of it are dropped instead of opening and confirming the
+// next forms (which gave In, Out, In within a minute).
+TEST_F(TablesTest, QuickEntersGiveOnePunchPerConfirmedForm) {
+  add_punch(kErik, today(), time_of(7, 0), "I", "GENERAL");
+  std::vector<Keys> enters(12, Keys(key::kEnter));
+  open_station();
+  sign_on(kErik);
+  d.keys(enters);
+  EXPECT_FALSE(d.run([&] { station::TC_TBL(ctx); }));
+  auto p = all<data::VtiRec>("VTIME");
+  ASSERT_EQ(p.size(), 2u) << d.dump();
+  EXPECT_EQ(p[1].PUNCH, "O");
+  EXPECT_EQ(d.keys_left(), 0u);
+  // Enter typed after the punch was made is a new punch, as ever.
+  d.keys({Keys::later(), key::kEnter, key::kEnter, key::kEnter, key::kEnter});
+  EXPECT_FALSE(d.run([&] { station::TC_TBL(ctx); }));
+  EXPECT_EQ(all<data::VtiRec>("VTIME").size(), 3u) << d.dump();
+}
+
 TEST_F(TablesTest, WithoutPunchesTheTablePunchesFirst) {
   EXPECT_FALSE(run([&] { station::TC_TBL(ctx); }, {}));
   EXPECT_TRUE(d.shows("Punch Clock")) << d.dump();

@@ -203,4 +203,25 @@ TEST(BenchmarkSite, SpreadsThePunchesOverEmployeesAndDaysUpToYesterday) {
   EXPECT_NE(s.log.find("punches: 1001 of 1001"), std::string::npos) << s.log;
 }
 
+// More punches than working days since the calendar's first day: several
+// pairs a day, every date a real working day within the calendar.
+TEST(BenchmarkSite, ManyPunchesStayWithinTheCalendar) {
+  MadeSite s;
+  make_site(s, [](vrlinit::Options& o) { o.size = vrlinit::BulkSize{1, 150000}; });
+  auto vti = all<data::VtiRec>(s.data("VTIME"));
+  ASSERT_EQ(vti.size(), 150000u);
+  const svc::Date first = svc::date_of(1, 1, 1801);
+  std::map<svc::Date, std::string> days;
+  for (const auto& v : vti) {
+    ASSERT_GE(v.DATE, first);
+    ASSERT_LT(v.DATE, kToday);
+    ASSERT_NE(svc::weekday_of(v.DATE), 0);
+    ASSERT_NE(svc::weekday_of(v.DATE), 6);
+    ASSERT_TRUE(whole_minute(v.ATIME));
+    days[v.DATE] += v.PUNCH.str();
+  }
+  EXPECT_EQ(days.rbegin()->first, kToday - 1);
+  for (const auto& [d, seq] : days) ASSERT_EQ(seq, "IOIO") << d;
+}
+
 }  // namespace

@@ -6,7 +6,10 @@
 #include <filesystem>
 #include <set>
 
+#include "common/audit.h"
+#include "common/config.h"
 #include "common/print_codes.h"
+#include "data/journal.h"
 #include "tests/tools/site_fixture.h"
 #include "tools/vrlinit/delivered.h"
 #include "tools/vrlinit/printers.h"
@@ -299,3 +302,22 @@ TEST(NewSite, DataDirectoryMayLieElsewhereButMustFitTheSetupRecord) {
 }
 
 }  // namespace
+
+TEST(NewSite, HasAnEmptyPunchJournalAndItsSettingsFile) {
+  for (bool demo : {false, true}) {
+    SCOPED_TRACE(demo);
+    MadeSite s;
+    make_site(s, [&](vrlinit::Options& o) { o.demo = demo; });
+    // The journal is there before any program runs, empty even when the
+    // demo company brings punches.
+    svc::RecFile<data::VtiRec> vti;
+    svc::RecFile<data::JrnRec> journal;
+    ASSERT_EQ(vti.open(s.data("VTIME")), svc::kOk);
+    ASSERT_EQ(data::open_journal(journal, vti), svc::kOk);
+    EXPECT_EQ(journal.records(), 0);
+    common::Config cfg = common::Config::load(s.paths.program_dir);
+    EXPECT_EQ(common::max_shift_hours(cfg), demo ? 16 : 0);
+    EXPECT_FALSE(common::asks_change_reason(cfg));
+    EXPECT_EQ(cfg.rescue_switch(), "KORMEX");
+  }
+}

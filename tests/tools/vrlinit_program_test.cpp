@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
 
 #include "data/password.h"
@@ -61,6 +64,41 @@ TEST(VrlinitProgram, MakesASiteTheDatabaseToolReadsAndRefusesToOverwriteIt) {
   auto forced = run_vrlinit({"--force", "--company", "Second Try", site});
   EXPECT_EQ(forced.status, 0) << forced.output;
   EXPECT_EQ(sql(site + "VRLSET.DAT", "select COMPANY from VRLSET"), "Second Try\n");
+}
+
+// Every directory 2770 and every file 0660, whatever the caller's umask;
+// --fix-permissions closes a site opened since.
+TEST(VrlinitProgram, MakesTheSiteForItsOwnerAndGroupAloneAndClosesAnOpenedOne) {
+  TempDir dir;
+  std::string site = dir.path() + "site/";
+  auto r = run_program({"sh", "-c", "umask 022 && exec \"$0\" --admin-user A --admin-password pw \"$1\"",
+                        testing_support::vrlinit_path(), site});
+  ASSERT_EQ(r.status, 0) << r.output;
+  auto check = [&] {
+    int seen = 0;
+    for (const auto& e : fs::recursive_directory_iterator(site)) {
+      struct stat st {};
+      ASSERT_EQ(::lstat(e.path().c_str(), &st), 0);
+      const unsigned want = S_ISDIR(st.st_mode) ? 02770u : 0660u;
+      EXPECT_EQ(st.st_mode & 07777, want) << e.path();
+      EXPECT_EQ(st.st_gid, ::getgid()) << e.path();
+      ++seen;
+    }
+    EXPECT_GT(seen, 15);
+  };
+  check();
+
+  for (const char* p : {"", "DATA", "DATA/EMPWIN.DAT", "VRLSET.DAT"}) ::chmod((site + p).c_str(), 0755);
+  auto fix = run_program({testing_support::vrlinit_path(), "--fix-permissions", site});
+  EXPECT_EQ(fix.status, 0) << fix.output;
+  EXPECT_NE(fix.output.find("4 entries"), std::string::npos) << fix.output;
+  check();
+
+  auto nogroup = run_program({testing_support::vrlinit_path(), "--group", "no-such-group-here", "--admin-user", "A",
+                              "--admin-password", "pw", dir.path() + "other"});
+  EXPECT_EQ(nogroup.status, 1);
+  EXPECT_NE(nogroup.output.find("no group named no-such-group-here"), std::string::npos) << nogroup.output;
+  EXPECT_FALSE(fs::exists(dir.path() + "other"));
 }
 
 TEST(DemoSites, EachTestGetsItsOwnCopyPointingAtItself) {

@@ -6,6 +6,7 @@
 #include <ostream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "common/hours.h"
 #include "data/password.h"
@@ -67,6 +68,17 @@ struct Progress {
   }
 };
 
+// The working days (Monday to Friday) before today, oldest first: `wanted`
+// of them, or all there are back to the calendar's first day.
+std::vector<svc::Date> working_days(svc::Date today, std::int64_t wanted) {
+  const svc::Date first = svc::date_of(1, 1, 1801);
+  std::vector<svc::Date> out;
+  for (svc::Date d = today - 1; d >= first && std::ssize(out) < wanted; --d)
+    if (svc::weekday_of(d) != 0 && svc::weekday_of(d) != 6) out.push_back(d);
+  std::reverse(out.begin(), out.end());
+  return out;
+}
+
 }  // namespace
 
 std::vector<svc::Verifier> make_verifiers(const std::vector<std::string>& passwords) {
@@ -100,16 +112,21 @@ void add_bulk(DataFiles& f, const BulkSize& size, const svc::Clock& clock, std::
   }
   must(f.emp, f.emp.unlock(), "commit");
 
-  // Each employee gets an even share of the punches as In/Out pairs, one
-  // pair a day up to yesterday; an odd share ends with an In, which puts
-  // that employee on duty.
+  // Each employee gets an even share of the punches as In/Out pairs on the
+  // working days up to yesterday, one pair a day, or as many as it takes to
+  // stay within the calendar (which starts on January 1, 1801); an odd share
+  // ends with an In, which puts that employee on duty.
+  const std::int64_t most = size.punches / size.employees + (size.punches % size.employees ? 1 : 0);
+  const std::vector<svc::Date> days = working_days(today, (most + 1) / 2);
+  const std::int64_t per_day = days.empty() ? 1 : ((most + 1) / 2 + std::ssize(days) - 1) / std::ssize(days);
   Progress punch_progress{log, "punches", size.punches};
   std::int64_t done = 0;
   must(f.vti, f.vti.lock(30), "lock");
   for (int i = 0; i < size.employees && size.employees > 0; ++i) {
     std::int64_t share = size.punches / size.employees + (i < size.punches % size.employees ? 1 : 0);
     const data::EmpRec& e = staff[static_cast<std::size_t>(i)];
-    svc::Date first_day = today - static_cast<svc::Date>((share + 1) / 2);
+    const std::int64_t pairs = (share + 1) / 2;
+    const std::int64_t first = std::ssize(days) - (pairs + per_day - 1) / per_day;  // his first day in `days`
     data::VtiRec v;
     v.EMP = e.EMP;
     v.EMPNAME = e.EMPNAME;
@@ -119,8 +136,15 @@ void add_bulk(DataFiles& f, const BulkSize& size, const svc::Clock& clock, std::
     for (std::int64_t k = 0; k < share; ++k) {
       bool in = k % 2 == 0;
       int wobble = static_cast<int>((k * 7 + i) % 17);
-      v.DATE = first_day + static_cast<svc::Date>(k / 2);
-      v.ATIME = in ? svc::time_of(7, 50 + wobble % 10) : svc::time_of(16, 25 + wobble);
+      v.DATE = days[static_cast<std::size_t>(first + k / 2 / per_day)];
+      if (per_day == 1) {
+        v.ATIME = in ? svc::time_of(7, 50 + wobble % 10) : svc::time_of(16, 25 + wobble);
+      } else {
+        // Several pairs a day: each in its own slice of whole minutes.
+        const std::int64_t slot = std::max<std::int64_t>(24 * 60 / per_day, 2);
+        const std::int64_t start = (k / 2 % per_day) * slot % (24 * 60 - 1);
+        v.ATIME = 1 + static_cast<svc::Time>((in ? start : start + 1) * svc::kMinute);
+      }
       v.PUNCH = in ? "I" : "O";
       add(f.vti, v);
       punch_progress.step(++done);

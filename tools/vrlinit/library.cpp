@@ -21,7 +21,9 @@ struct Entry {
 
 // The order is the order of the library menus; each entry's number is its
 // position here. Wide layouts (the weekly grids and the daily charts) print
-// at 17 characters per inch, the salary list at 12.
+// at 17 characters per inch, the salary list at 12. The lists that carry
+// salaries, social security numbers or home data (MANAGEMENT, SALARY,
+// EMERGENCY) need level 1; a site may change that in "Setup Reports".
 constexpr Entry kReports[] = {
     {"TIMECARD1", "Time Card Activity by Employee", 2, "DRAFT", "10 CPI", "Y", 60},
     {"TIMECARD2", "Time Card Activity by Account", 2, "DRAFT", "10 CPI", "Y", 60},
@@ -40,7 +42,7 @@ constexpr Entry kReports[] = {
     {"ONDUTY", "Employees Currently On Duty", 2, "DRAFT", "10 CPI", "Y", 60},
     {"MANAGEMENT", "Employee Management Report", 1, "DRAFT", "10 CPI", "Y", 60},
     {"PHONES", "Employee Phone List", 3, "DRAFT", "10 CPI", "Y", 60},
-    {"EMERGENCY", "Emergency Contact List", 2, "DRAFT", "10 CPI", "Y", 60},
+    {"EMERGENCY", "Emergency Contact List", 1, "DRAFT", "10 CPI", "Y", 60},
     {"SALARY", "Employee Salary Report", 1, "DRAFT", "12 CPI", "Y", 60},
     {"BIRTHDAYS", "Employee Birthday List", 3, "DRAFT", "10 CPI", "Y", 60},
     {"SENIORITY", "Employee Seniority Report", 2, "DRAFT", "10 CPI", "Y", 60},

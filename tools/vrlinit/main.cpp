@@ -8,6 +8,7 @@
 
 #include "common/about.h"
 #include "services/core/clock.h"
+#include "services/sys/permissions.h"
 #include "tools/vrlinit/options.h"
 #include "tools/vrlinit/prompt.h"
 #include "tools/vrlinit/site.h"
@@ -27,7 +28,10 @@ int main(int argc, char** argv) {
     std::cerr << "vrlinit: " << args.error << "\n\n" << usage();
     return 2;
   }
+  svc::use_site_umask();
   try {
+    if (!args.options.fix_dir.empty())
+      return fix_site_permissions(args.options.fix_dir, args.options.group, std::cout) ? 0 : 1;
     // Refuse an existing site before asking for anything.
     SitePaths paths = resolve_paths(args.options);
     if (auto existing = existing_site_file(paths); !existing.empty() && !args.options.force) {

@@ -33,12 +33,15 @@ std::string upper(std::string s) {
 
 std::string usage() {
   return "Usage: vrlinit [options] PROGRAM_DIR [DATA_DIR]\n"
+         "       vrlinit --fix-permissions DIR [--group NAME]\n"
          "\n"
          "Creates a Vorlane! site: the program directory PROGRAM_DIR with the setup\n"
          "file VRLSET.DAT, the printer ports VRLPORTS.CFG, the help files and the user\n"
          "guide, and the data directory DATA_DIR (default PROGRAM_DIR/DATA/) with every\n"
          "data file and the report library, printer models and help windows. The first\n"
          "administrator is asked for on the terminal unless given by options.\n"
+         "The directories are made 2770 and the files 0660 for the owner and the\n"
+         "site's group: nobody else can read or change them.\n"
          "\n"
          "Options:\n"
          "  --admin-user ID          the administrator's user id (1 to 10 characters)\n"
@@ -47,6 +50,8 @@ std::string usage() {
          "  --company NAME           the company name printed on reports\n"
          "  --demo                   add a sample company to try every screen and report\n"
          "  --size EMPLOYEES:PUNCHES add a large company for benchmarks, e.g. 1000:1000000\n"
+         "  --group NAME             the group of the site's users (default: yours)\n"
+         "  --fix-permissions DIR    close DIR and everything in it to other users\n"
          "  --force                  replace an existing site (its data is lost)\n"
          "  --help                   show this text\n"
          "  --version                show the version and the libraries in use\n"
@@ -100,6 +105,10 @@ ParsedArgs parse_args(const std::vector<std::string>& args) {
         parse_name(v, r.options.admin);
         r.have_name = true;
       }
+    } else if (a == "--group") {
+      if (value(v)) r.options.group = v;
+    } else if (a == "--fix-permissions") {
+      if (value(v)) r.options.fix_dir = v;
     } else if (a == "--company") {
       if (value(v)) r.options.company = v;
     } else if (a.size() > 1 && a[0] == '-') {
@@ -109,6 +118,10 @@ ParsedArgs parse_args(const std::vector<std::string>& args) {
     }
   }
   if (r.help) return r;
+  if (!r.options.fix_dir.empty()) {
+    if (!positional.empty()) fail("--fix-permissions takes no other directory");
+    return r;
+  }
   if (r.options.demo && r.options.size) fail("choose one of --demo and --size");
   if (positional.empty()) fail("no program directory given");
   if (positional.size() > 2) fail("too many directories given");

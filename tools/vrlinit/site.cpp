@@ -2,11 +2,15 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <ostream>
 
+#include "common/config.h"
+#include "data/journal.h"
 #include "data/password.h"
+#include "services/sys/permissions.h"
 #include "services/sys/ports.h"
 #include "tools/vrlinit/company.h"
 #include "tools/vrlinit/delivered.h"
@@ -43,16 +47,25 @@ void remove_record_file(const std::string& path) {
 }
 
 void write_text(const std::string& path, std::string_view bytes) {
+  // A file of a replaced site goes first, so that the new one gets the
+  // site's mode instead of keeping the old one's.
+  std::error_code ec;
+  fs::remove(path, ec);
   std::ofstream f(path, std::ios::binary | std::ios::trunc);
   f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   f.close();
+  if (!f && (errno == ENOSPC || errno == EDQUOT)) throw SiteError(svc::fault_text(svc::kErrDiskFull, path));
   if (!f) throw SiteError("cannot write " + path);
 }
 
-void make_dir(const std::string& dir) {
-  std::error_code ec;
-  fs::create_directories(dir, ec);
-  if (ec || !fs::is_directory(dir)) throw SiteError("cannot create the directory " + dir + ": " + ec.message());
+gid_t site_group(const std::string& name) {
+  gid_t gid = svc::group_id(name);
+  if (gid == static_cast<gid_t>(-1)) throw SiteError("there is no group named " + name);
+  return gid;
+}
+
+void make_dir(const std::string& dir, gid_t gid) {
+  if (auto why = svc::make_site_dir(dir, gid); !why.empty()) throw SiteError(why);
 }
 
 data::VtsRec setup_record(const SitePaths& paths, const Options& opt) {
@@ -94,6 +107,24 @@ data::EmpRec admin_record(const Admin& a, const svc::Clock& clock) {
   return e;
 }
 
+// The site settings, each with its default in a comment; the demo company
+// turns the forgotten punch-out rule on.
+std::string site_settings(bool demo) {
+  std::string s =
+      "# Vorlane! site settings (see vrl.cfg(5)). A setting left out has its default.\n"
+      "\n"
+      "# The switch that signs on at level 1 while no level-1 user has a password.\n"
+      "# RESCUE_SWITCH = KORMEX\n"
+      "\n"
+      "# YES: changing or deleting a punch in vrl asks for a reason (journaled).\n"
+      "# CHANGE_REASON = NO\n"
+      "\n"
+      "# A punch-in older than this many hours is a forgotten punch-out: the\n"
+      "# station punches In for a new shift and tells the supervisor.\n";
+  s += demo ? "MAX_SHIFT_HOURS = 16\n" : "# MAX_SHIFT_HOURS = 16\n";
+  return s;
+}
+
 void write_program_files(const SitePaths& paths, const Options& opt) {
   for (auto name : kHelpFiles) {
     auto text = embedded(name);
@@ -104,6 +135,8 @@ void write_program_files(const SitePaths& paths, const Options& opt) {
   // The port reader's own default: every port to a file in the program
   // directory, with the other kinds shown in comments.
   write_text(paths.program_dir + std::string(svc::kPortConfigName), svc::default_port_config(paths.program_dir));
+
+  write_text(paths.program_dir + std::string(common::kConfigName), site_settings(opt.demo));
 
   svc::RecFile<data::VtsRec> vts;
   std::string path = paths.program_dir + "VRLSET.DAT";
@@ -116,6 +149,16 @@ void write_program_files(const SitePaths& paths, const Options& opt) {
 }
 
 }  // namespace
+
+bool fix_site_permissions(const std::string& dir, const std::string& group, std::ostream& log) {
+  const gid_t gid = group.empty() ? static_cast<gid_t>(-1) : site_group(group);
+  if (!fs::is_directory(dir)) throw SiteError(dir + " is not a directory");
+  svc::PermissionFix fix = svc::fix_permissions(dir, gid);
+  for (const auto& e : fix.errors) log << "cannot change " << e << "\n";
+  log << fix.changed << (fix.changed == 1 ? " entry" : " entries") << " of " << dir
+      << " changed: directories 2770, files 0660\n";
+  return fix.errors.empty();
+}
 
 std::string user_id_problem(std::string_view id) {
   if (svc::clip_view(id).empty()) return "the administrator's user id may not be blank";
@@ -175,6 +218,7 @@ Outcome create_site(const Options& opt, const svc::Clock& clock, std::ostream& l
   if (auto why = user_id_problem(opt.admin.user_id); !why.empty()) throw SiteError(why);
   if (auto why = password_problem(opt.admin.password); !why.empty()) throw SiteError(why);
   SitePaths paths = resolve_paths(opt);
+  const gid_t gid = site_group(opt.group);
 
   if (!existing_site_file(paths).empty()) {
     if (!opt.force) return Outcome::SiteExists;
@@ -182,8 +226,8 @@ Outcome create_site(const Options& opt, const svc::Clock& clock, std::ostream& l
     remove_record_file(paths.program_dir + "VRLSET.DAT");
     for (auto base : kDataFiles) remove_record_file(paths.data_dir + std::string(base) + ".DAT");
   }
-  make_dir(paths.program_dir);
-  make_dir(paths.data_dir);
+  make_dir(paths.program_dir, gid);
+  make_dir(paths.data_dir, gid);
   log << "Program directory: " << paths.program_dir << "\n"
       << "Data directory:    " << paths.data_dir << "\n";
 
@@ -219,6 +263,9 @@ void DataFiles::create_all(const std::string& dir) {
     must(f, f.create(path), "create");
     must(f, f.open(path), "open");
   });
+  // The punch journal lives inside the time-card file.
+  svc::RecFile<data::JrnRec> journal;
+  must(journal, data::open_journal(journal, vti), "create the journal of");
 }
 
 void DataFiles::close_all() {

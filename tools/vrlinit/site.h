@@ -40,6 +40,8 @@ struct Options {
   bool demo = false;
   std::optional<BulkSize> size;
   std::string company;  // blank: the demo company for --demo, else none
+  std::string group;    // the site's group; blank: the invoking user's group
+  std::string fix_dir;  // --fix-permissions: only close this directory
   Admin admin;
 };
 
@@ -64,6 +66,11 @@ enum class Outcome { Created, SiteExists };
 // date written comes from `clock`. Progress lines go to `log`. Faults throw
 // SiteError; a half-made site is left for --force to replace.
 Outcome create_site(const Options& opt, const svc::Clock& clock, std::ostream& log);
+
+// --fix-permissions: directories 2770 and files 0660 throughout `dir`, given
+// `group` when it is not blank. Reports to `log`; false when an entry could
+// not be changed.
+bool fix_site_permissions(const std::string& dir, const std::string& group, std::ostream& log);
 
 // Checks of the administrator's identity; blank when acceptable, else the
 // reason. User ids are compared upper-cased everywhere (command lines are
