@@ -12,6 +12,7 @@
 #include "admin/messages.h"
 #include "admin/onduty.h"
 #include "admin/options.h"
+#include "admin/printer_setup.h"
 #include "admin/report_library.h"
 #include "admin/schedules.h"
 #include "admin/startup.h"
@@ -87,7 +88,7 @@ std::vector<Entry> prt_entries() {
   return {
       {" Report Library ", "             Print, View or Save Reports to File            ", REPORT_LST},
       {" Setup Reports ", "            Setup Report Print Default Options            ", RPT_TBL},
-      {" Printer Setup ", "         Select up to 4 Default Printers & Locations        ", kNotInstalled},  // PRT_SETUP
+      {" Printer Setup ", "         Select up to 4 Default Printers & Locations        ", PRT_SETUP},
   };
 }
 

@@ -4,6 +4,7 @@
 
 #include "admin/launch.h"
 #include "admin/menus.h"
+#include "admin/printer_setup.h"
 #include "common/signon.h"
 #include "common/xims.h"
 #include "services/core/strings.h"
@@ -52,7 +53,7 @@ bool is_label_entry(const data::DefRec& d) { return d.REPORT == "BC_CONT" || d.R
 
 bool may_run(const data::DefRec& d, int level) { return d.ACCESS == 0 || d.ACCESS >= level; }
 
-void LABEL_SETUP(Context& ctx) { NOT_INSTALLED(ctx); }
+void LABEL_SETUP(Context& ctx) { BC_SETUP(ctx); }
 
 void REPORT_LST(Context& ctx) {
   ctx.required_level = 1;

@@ -101,6 +101,8 @@ int SIGNON(Context& ctx) {
       bool typed = edit(user_id, k, true);
       bool full = typed && k != svc::key::kBackspace && user_id.size() == kFieldWidth;
       if (k != svc::key::kEnter && !full) continue;
+      // Ids are stored in capitals; one typed in lower case is the same id.
+      user_id = svc::upper(user_id);
       ctx.EMP.clear();
       ctx.EMP.rec.USERID = user_id;
       if (user_id.empty() || ctx.EMP.get(data::EmpRec::USERID_KEY) != svc::kOk) {

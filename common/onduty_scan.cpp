@@ -9,6 +9,12 @@ namespace common {
 OnDutyScan scan_on_duty(svc::RecFile<data::EmpRec>& emp, svc::RecFile<data::VtiRec>& vti,
                         const std::function<bool()>& step,
                         const std::function<bool(const data::EmpRec&, const data::VtiRec&)>& found) {
+  // One view of the time cards for the whole search, not one per employee.
+  if (vti.begin_read() != svc::kOk) return OnDutyScan::kPunchError;
+  struct EndRead {
+    svc::RecFile<data::VtiRec>& vti;
+    ~EndRead() { (void)vti.end_read(); }
+  } end_read{vti};
   emp.set_order();
   for (;;) {
     int rc = emp.next();
@@ -17,10 +23,12 @@ OnDutyScan scan_on_duty(svc::RecFile<data::EmpRec>& emp, svc::RecFile<data::VtiR
     if (!step()) return OnDutyScan::kCancelled;
     const data::EmpRec& e = emp.rec;
     if (e.USERID.blank()) continue;
-    std::optional<data::VtiRec> last;
-    if (last_own_punch(vti, e.EMPNAME, e.EMP, last) != svc::kOk) return OnDutyScan::kPunchError;
-    if (!last || !(last->PUNCH == "I")) continue;
-    if (!found(e, *last)) return OnDutyScan::kPunchError;
+    svc::Text<1> status;
+    svc::RecPos at = 0;
+    if (last_own_status(vti, e.EMPNAME, e.EMP, status, at) != svc::kOk) return OnDutyScan::kPunchError;
+    if (!(status == "I")) continue;
+    if (vti.get_pos(at) != svc::kOk) return OnDutyScan::kPunchError;
+    if (!found(e, vti.rec)) return OnDutyScan::kPunchError;
   }
 }
 

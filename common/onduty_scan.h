@@ -18,7 +18,9 @@ enum class OnDutyScan { kDone, kCancelled, kEmpError, kPunchError };
 
 // Reads EMPWIN in record order. `step` runs once per employee read (the
 // progress, a waiting key); false abandons the search. `found` gets each
-// employee on duty and the In punch that is his latest.
+// employee on duty and the In punch that is his latest. The time cards are
+// read in one read transaction; each employee's direction comes from the
+// key alone and only the punches of those on duty are read.
 OnDutyScan scan_on_duty(svc::RecFile<data::EmpRec>& emp, svc::RecFile<data::VtiRec>& vti,
                         const std::function<bool()>& step,
                         const std::function<bool(const data::EmpRec&, const data::VtiRec&)>& found);
@@ -49,6 +51,8 @@ class ScratchFile {
   // False when the file cannot be made; then nothing of it is removed,
   // since it may be the same user's table at another station.
   bool make() {
+    // Rebuilt on every run: nothing in it needs to survive a crash.
+    file.set_durable(false);
     std::error_code ec;
     if (std::filesystem::exists(path_, ec)) {
       int rc = file.open(path_, svc::OpenMode::Exclusive);

@@ -19,7 +19,7 @@ int VALID_USER(ProgramContext& ctx, EmpFile& emp, std::string_view user_id, std:
                std::string_view level) {
   if (svc::clip_view(user_id).empty()) return 0;
   emp.clear();
-  emp.rec.USERID = user_id;
+  emp.rec.USERID = svc::upper(user_id);  // ids are stored in capitals
   if (emp.get(data::EmpRec::USERID_KEY) != svc::kOk) return 0;
   std::string stored = std::to_string(emp.rec.LEVEL);
   if (emp.rec.LEVEL == 0 || svc::clip_view(level) != stored) return 0;

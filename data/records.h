@@ -491,7 +491,10 @@ struct EmpRec {
   Text<1> RES7;
   Text<1> RES8;
   Text<1> RES9;
-  Text<8> RES10;
+  // The badge code of revocable badges (common/badge.h); blank until a
+  // badge is printed with the setting on. Kept in the reserved column RES10,
+  // so that files made before it keep their layout.
+  Text<8> BADGE;
   Text<6> USER1;
   Text<6> USER2;
   Text<10> USERID;
@@ -550,7 +553,7 @@ struct EmpRec {
     v("RES7", RES7);
     v("RES8", RES8);
     v("RES9", RES9);
-    v("RES10", RES10);
+    v("RES10", BADGE);
     v("USER1", USER1);
     v("USER2", USER2);
     v("USERID", USERID);

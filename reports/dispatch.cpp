@@ -9,14 +9,8 @@
 #include "services/tui/window.h"
 
 namespace reports {
-namespace {
 
-const ReportProcedure kNotInstalled = [](Context& ctx) { NOT_INSTALLED(ctx); };
-
-}  // namespace
-
-// One line per identifier. A report whose procedure is not written yet runs
-// kNotInstalled.
+// One line per identifier.
 const std::vector<DispatchEntry>& dispatch_table() {
   static const std::vector<DispatchEntry> table = {
       {"MANAGEMENT", MANAGEMENT},

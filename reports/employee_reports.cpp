@@ -336,7 +336,7 @@ void BIRTHDAYS(Context& ctx) {
         const auto& b = e.BIRTH;
         std::string date, age;
         if (b.BIRTH_MONTH >= 1 && b.BIRTH_MONTH <= 12 && b.BIRTH_DAY >= 1 && b.BIRTH_DAY <= 31) {
-          char buf[16];
+          char buf[32];
           std::snprintf(buf, sizeof buf, "%02d/%02d/%04d", b.BIRTH_MONTH, b.BIRTH_DAY, b.BIRTH_YEAR);
           date = buf;
           if (b.BIRTH_YEAR > 0) {

@@ -203,6 +203,7 @@ struct TcRun {
   bool start(std::string_view id, data::KeyId key, bool index) {
     if (in.ask_filter && in.ask_filter()) return false;
     if (!run.choose_route(id)) return false;
+    begun = true;
     run.open_progress();
     if (!open_timecards(run, in, f)) return false;
     if (index && !build_key(run, f, key)) return false;
@@ -215,6 +216,12 @@ struct TcRun {
     return common::date_range_text(in.filter.in_use(), in.filter.FROM_DATE, in.filter.TO_DATE);
   }
   bool stopped() const { return run.cancelled() || run.failed(); }
+  // A run that stopped before its report file: after a cancelled filter or
+  // route nothing more is shown; after a fault only what the fault showed.
+  void abandon() {
+    if (begun) run.finish(false);
+  }
+  bool begun = false;
 };
 
 }  // namespace
@@ -222,7 +229,7 @@ struct TcRun {
 void TC1_RPT(TimeReportInputs& in) {
   TcRun t(in);
   if (!t.start("TIMECARD1", VtiRec::EMP_KEY, false)) {
-    t.run.finish(false);
+    t.abandon();
     return;
   }
   auto& pg = t.run.pager();
@@ -394,7 +401,7 @@ const Section kTc2ReportFooter{{"",
 void code_report(TimeReportInputs& in, const CodeReport& d) {
   TcRun t(in);
   if (!t.start(d.id, d.key, true)) {
-    t.run.finish(false);
+    t.abandon();
     return;
   }
   auto& pg = t.run.pager();
@@ -570,6 +577,7 @@ struct TrxRun {
   bool start(std::string_view id, data::KeyId key, bool index) {
     if (in.ask_filter && in.ask_filter()) return false;
     if (!run.choose_route(id)) return false;
+    begun = true;
     run.open_progress();
     if (in.TRX == nullptr || !in.TRX->is_open()) {
       run.fail("TIMETRX", "the schedule file is not open");
@@ -585,6 +593,10 @@ struct TrxRun {
     return common::date_range_text(in.filter.in_use(), in.filter.FROM_DATE, in.filter.TO_DATE);
   }
   bool stopped() const { return run.cancelled() || run.failed(); }
+  void abandon() {
+    if (begun) run.finish(false);
+  }
+  bool begun = false;
   // The pre-summary check ends a page only when something stands on it
   // below its top.
   int top_end = 0;
@@ -745,7 +757,7 @@ const Section kTime2ReportFooter{{"",
 void TIME2(TimeReportInputs& in) {
   TrxRun t(in);
   if (!t.start("TIME2", TrxRec::DATE_KEY, false)) {
-    t.run.finish(false);
+    t.abandon();
     return;
   }
   auto& f = *in.TRX;
@@ -847,7 +859,7 @@ const Section kTime3ReportFooter{
 void TIME3(TimeReportInputs& in) {
   TrxRun t(in);
   if (!t.start("TIME3", TrxRec::CODE_NDX, true)) {
-    t.run.finish(false);
+    t.abandon();
     return;
   }
   auto& f = *in.TRX;
@@ -981,7 +993,7 @@ constexpr std::string_view kNoAccount = "*********";
 void TIME4(TimeReportInputs& in) {
   TrxRun t(in);
   if (!t.start("TIME4", TrxRec::ACCT_NDX, true)) {
-    t.run.finish(false);
+    t.abandon();
     return;
   }
   auto& f = *in.TRX;

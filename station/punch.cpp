@@ -459,7 +459,6 @@ void BC_UPD(Context& ctx) {
       second = forgotten_text(*plan.forgotten);
     }
   }
-  ctx.con.flush_typeahead();
 
   svc::Window w(ctx.con, second.empty() ? 19 : 18, 6, second.empty() ? 3 : 4, 70, svc::Frame::Double, kNoticeAttr);
   w.center(2, line);

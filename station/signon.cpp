@@ -1,5 +1,7 @@
 #include "station/signon.h"
 
+#include "common/badge.h"
+#include "common/config.h"
 #include "common/signon.h"
 #include "services/core/strings.h"
 #include "services/tui/keys.h"
@@ -18,8 +20,9 @@ constexpr int kFieldWidth = 12;
 constexpr int kPromptRow = 19;
 constexpr int kMaxFailures = 4;
 constexpr std::size_t kMaxEntry = 10;
-// A badge carries one or two dots before the user id.
-constexpr std::size_t kMaxBadgeEntry = kMaxEntry + 2;
+// A badge carries one or two dots before the user id, and a revocable badge
+// a dot and its badge code after it.
+constexpr std::size_t kMaxBadgeEntry = kMaxEntry + 2 + 1 + common::kBadgeCodeLength;
 
 constexpr svc::Attr kScreenAttr = svc::make_attr(svc::color::kWhite, svc::color::kBlue);
 constexpr svc::Attr kTextAttr = svc::make_attr(svc::color::kLightCyan, svc::color::kBlue);
@@ -77,7 +80,7 @@ void take_signon(Context& ctx, const data::EmpRec& e) {
 bool find_user(Context& ctx, std::string_view user_id) {
   if (svc::clip_view(user_id).empty() || user_id.size() > kMaxEntry) return false;
   ctx.EMP.clear();
-  ctx.EMP.rec.USERID = user_id;
+  ctx.EMP.rec.USERID = svc::upper(user_id);  // ids are stored in capitals
   int rc = ctx.EMP.get(data::EmpRec::USERID_KEY);
   if (rc == svc::kOk) return ctx.EMP.rec.LEVEL != 0;
   if (rc != svc::kErrNoRecord) throw std::runtime_error("EMPWIN Error: " + ctx.EMP.error());
@@ -207,7 +210,16 @@ int SIGNON(Context& ctx) {
         continue;
       }
       UserIdEntry id = read_user_id(user);
-      if (!find_user(ctx, id.user_id)) {
+      // With revocable badges a badge is good only with its employee's
+      // current badge code; a refused badge counts as an unknown user id.
+      const bool revocable = id.badge && common::revocable_badges(common::Config::load(ctx.program_dir));
+      std::string code;
+      if (revocable) {
+        common::BadgeParts parts = common::split_badge_code(id.user_id);
+        id.user_id = parts.user_id;
+        code = parts.code;
+      }
+      if (!find_user(ctx, id.user_id) || !common::badge_code_accepted(ctx.EMP.rec, code, revocable)) {
         not_on_record(ctx, "User Id");
         if (++user_failures >= kMaxFailures) return 0;
         user.clear();

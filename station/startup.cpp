@@ -110,9 +110,26 @@ void G_OPENFILES(Context& ctx, int group, bool show) {
   }
 }
 
+// The time-card file named in the setup record now: vrl's archive switch
+// names another one, and punches belong in that from the next sign-on on,
+// not only after this station is started again.
+void follow_archive_switch(Context& ctx) {
+  if (ctx.setup_pos == 0 || ctx.VTS.get_pos(ctx.setup_pos) != svc::kOk) return;
+  const data::VtsRec now = ctx.VTS.rec;
+  const std::string vtime = common::file_names(now, ctx.program_dir, ctx.data_dir).VTIME;
+  if (vtime == ctx.names.VTIME) return;
+  ctx.JRN.close();
+  ctx.VTI.close();
+  ctx.names.VTIME = vtime;
+  ctx.setup.TC_PATH = now.TC_PATH;
+  ctx.setup.TC_FILE = now.TC_FILE;
+  open_file(ctx, ctx.VTI, ctx.names.VTIME, "VTIME");
+}
+
 bool serve_employee(Context& ctx) {
   try {
     if (SIGNON(ctx) == 0) return false;
+    follow_archive_switch(ctx);
     ctx.badge_punch_pending = ctx.badge_signon;
     if (ctx.user.LEVEL <= 2) {
       ctx.screen_kind = ScreenKind::Work;

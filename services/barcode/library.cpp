@@ -90,6 +90,20 @@ bool Library::write(std::string_view bytes, std::string& out) {
   return true;
 }
 
+double Library::width_inches(std::string_view data) {
+  error_.clear();
+  const Symbol* sym = symbol(settings_.library_type(), std::string(data), false);
+  if (!sym) return 0;
+  const Geometry g = geometry(settings_.printer);
+  if (g.hdpi <= 0) return 0;
+  const double narrow = settings_.printer == kPostScript ? settings_.density * 72.0 / 120.0
+                                                         : static_cast<double>(narrow_dots(settings_.density, g.hdpi));
+  const double per_inch = settings_.printer == kPostScript ? 72.0 : g.hdpi;
+  double w = 0;
+  for (const auto& e : elements(*sym, 0, narrow, wide_ratio(settings_.ratio))) w += e.width;
+  return w / per_inch;
+}
+
 void Library::finish(std::string& out) {
   if (idle_) return;
   if (Driver* d = driver()) d->finish(out);

@@ -56,6 +56,11 @@ class Library {
 
   const std::string& error() const { return error_; }
 
+  // How wide the bar code of `data` prints with the settings in force, quiet
+  // zones included, in inches; 0 when it cannot be encoded (see error()).
+  // Lets a caller line up several bar codes of one line in columns.
+  double width_inches(std::string_view data);
+
  private:
   Driver* driver();
   const Symbol* symbol(int type, const std::string& data, bool check);

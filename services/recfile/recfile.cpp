@@ -43,9 +43,11 @@ int busy_handler(void* p, int count) {
 // The write-ahead log is moved into the main file once it holds this many
 // frames (pages), and on disk it is cut back to kWalKeepBytes when it
 // starts over. With 4 KiB pages that bounds it near 4 MiB plus what the
-// stations commit while one checkpoint runs.
+// stations commit while one checkpoint runs (kWalBoundBytes in all).
 constexpr int kCheckpointFrames = 1000;
 constexpr long long kWalKeepBytes = 4LL << 20;
+// How long the checkpointer queues at the write gate for its catch-up.
+constexpr int kCatchUpWaitMs = 250;
 
 // Bytes of the sidecar used as kernel locks (flock() on the whole file
 // marks who has it open; these byte locks are separate from it).
@@ -408,11 +410,12 @@ int RecFileCore::open(const std::string& path, OpenMode mode) {
   sqlite3_extended_result_codes(db_, 1);
   busy_wait_ms_ = busy_limit_ms_;
   sqlite3_busy_handler(db_, busy_handler, this);
+  int e = exec(std::string("PRAGMA journal_mode=WAL; PRAGMA synchronous=") + (durable_ ? "FULL" : "OFF") +
+               "; PRAGMA journal_size_limit=" + std::to_string(kWalKeepBytes) + ";");
   // No checkpoint runs inside a commit: the committing handle hands it to
-  // its checkpointer thread once the log is long (checkpoint_if_due).
+  // its checkpointer thread once the log is long (checkpoint_if_due). The
+  // hook takes the place of the engine's own automatic checkpoints.
   sqlite3_wal_hook(db_, commit_hook, this);
-  int e = exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; PRAGMA wal_autocheckpoint=0; "
-               "PRAGMA journal_size_limit=" + std::to_string(kWalKeepBytes) + ";");
   if (e == kOk) e = check_schema();
   if (e != kOk) {
     int keep = err_;
@@ -517,16 +520,33 @@ int RecFileCore::create(const std::string& path) {
     return err_;
   }
   path_ = path;
-  // Made here so that the umask decides its mode (the engine's own default
-  // would keep the group from writing); the engine takes an empty file as a
-  // new database, and gives its -wal and -shm files the same mode.
-  if (int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666); fd >= 0) ::close(fd);
+  // Made under a temporary name and linked into place once complete: a
+  // stop halfway never leaves a file without its table under the real name
+  // (which would refuse every later open). The file is made here so that
+  // the umask decides its mode (the engine's own default would keep the
+  // group from writing); the engine takes an empty file as a new database
+  // and gives its -wal and -shm files the same mode.
+  const std::size_t slash = path.rfind('/');
+  const std::string temp = path.substr(0, slash + 1) + "." + path.substr(slash + 1) + "." +
+                           std::to_string(::getpid()) + ".new";
+  auto remove_temp = [&] {
+    for (const char* end : {"", "-wal", "-shm", "-journal"}) ::unlink((temp + end).c_str());
+  };
+  remove_temp();
+  if (int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666); fd >= 0) ::close(fd);
   sqlite3* db = nullptr;
-  int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+  int rc = sqlite3_open_v2(temp.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                            nullptr);
   if (rc != SQLITE_OK) {
     std::string msg = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+    const int fault = engine_fault(rc, db ? sqlite3_system_errno(db) : 0);
     sqlite3_close_v2(db);
+    remove_temp();
+    if (fault != 0) {
+      err_ = fault;
+      errtext_ = fault_text(fault, path, msg);
+      return err_;
+    }
     set_error((rc & 0xFF) == SQLITE_CANTOPEN ? kErrFileNotFound : kErrEngine, path + ": " + msg);
     return err_;
   }
@@ -534,7 +554,8 @@ int RecFileCore::create(const std::string& path) {
   sqlite3_extended_result_codes(db_, 1);
   // Incremental vacuum lets a pack give space back without renumbering
   // records, whose positions other files and programs keep.
-  std::string sql = "PRAGMA auto_vacuum=INCREMENTAL; PRAGMA journal_mode=WAL; BEGIN; " + create_sql() + ";";
+  std::string sql = std::string(durable_ ? "" : "PRAGMA synchronous=OFF; ") +
+                    "PRAGMA auto_vacuum=INCREMENTAL; PRAGMA journal_mode=WAL; BEGIN; " + create_sql() + ";";
   for (const auto& k : keys_)
     if (k.decl->kind == KeyKind::Maintained) sql += index_sql(k) + ";";
   sql += append_only_sql() + "COMMIT;";
@@ -543,11 +564,29 @@ int RecFileCore::create(const std::string& path) {
   sqlite3_close_v2(db_);
   db_ = nullptr;
   if (e != kOk) {
-    ::unlink(path.c_str());
+    remove_temp();
     err_ = e;
     errtext_ = text;
     return e;
   }
+  // Complete: it gets its name, never replacing a file made meanwhile.
+  bool named = ::link(temp.c_str(), path.c_str()) == 0;
+  int why = named ? 0 : errno;
+  // A file system without hard links: a rename, once nothing is there.
+  if (!named && (why == EPERM || why == EOPNOTSUPP) && !file_exists(path)) {
+    named = ::rename(temp.c_str(), path.c_str()) == 0;
+    why = named ? 0 : errno;
+  }
+  if (!named) {
+    remove_temp();
+    if (why == EEXIST) set_error(kErrAccessDenied, path + " already exists");
+    else if (why == ENOSPC || why == EDQUOT) {
+      err_ = kErrDiskFull;
+      errtext_ = fault_text(kErrDiskFull, path);
+    } else set_error(kErrAccessDenied, path + ": " + std::strerror(why));
+    return err_;
+  }
+  remove_temp();
   set_error(kOk);
   return kOk;
 }
@@ -703,8 +742,20 @@ void RecFileCore::gate_drop() {
 // waits for a checkpoint in the middle of its work. One runs at a time for
 // a file (the sidecar's checkpoint byte); a station that finds one running
 // leaves it to that one.
+//
+// It works in two steps: first it copies the log into the main file while
+// the stations go on committing; then it queues at the write gate like a
+// station and, while no station writes, copies the little committed since
+// and cuts the log to nothing, so the next commit starts it from the top.
+// Without the second step a busy site never lets a checkpoint catch up and
+// the log only grows. The sidecar is opened again for the thread: kernel
+// locks belong to an open file, and the gate must exclude this process's
+// own station as well.
 struct RecFileCore::Checkpointer {
-  explicit Checkpointer(std::string path, int lock_fd) : path_(std::move(path)), fd_(lock_fd), thread_([this] { run(); }) {}
+  explicit Checkpointer(std::string path)
+      : path_(std::move(path)),
+        fd_(::open((path_ + ".lck").c_str(), O_RDWR | O_CLOEXEC)),
+        thread_([this] { run(); }) {}
   ~Checkpointer() {
     {
       std::lock_guard<std::mutex> g(m_);
@@ -713,6 +764,7 @@ struct RecFileCore::Checkpointer {
     cv_.notify_one();
     thread_.join();
     if (db_) sqlite3_close_v2(db_);
+    if (fd_ >= 0) ::close(fd_);
   }
   void request() {
     {
@@ -735,13 +787,26 @@ struct RecFileCore::Checkpointer {
     }
   }
   void once() {
-    if (take_byte_lock(fd_, kCheckpointByte, 0) == 0) return;  // another station's runs
-    if (!db_ && sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
-      sqlite3_close_v2(db_);
-      db_ = nullptr;
+    if (fd_ < 0) return;
+    if (take_byte_lock(fd_, kCheckpointByte, 0) != 1) return;  // another station's runs
+    if (!db_) {
+      // A checkpoint does nothing on a connection that has not yet seen
+      // the file is in WAL mode: the pragma reads that first.
+      if (sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK ||
+          sqlite3_exec(db_, "PRAGMA journal_mode", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        sqlite3_close_v2(db_);
+        db_ = nullptr;
+      }
     }
-    // Work ahead of need: what a failed or partial pass leaves, the next one moves.
-    if (db_) (void)sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    if (db_) {
+      sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+      if (take_byte_lock(fd_, kGateByte, kCatchUpWaitMs) == 1) {
+        // No busy handler: with a reader still on the log this does what
+        // it can at once and leaves the rest to the next round.
+        sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+        drop_byte_lock(fd_, kGateByte);
+      }
+    }
     drop_byte_lock(fd_, kCheckpointByte);
   }
 
@@ -759,7 +824,7 @@ void RecFileCore::checkpoint_if_due() {
   if (wal_frames_ < checkpointed_at_) checkpointed_at_ = 0;  // the log started over
   if (wal_frames_ < kCheckpointFrames || wal_frames_ - checkpointed_at_ < kCheckpointFrames / 4) return;
   checkpointed_at_ = wal_frames_;
-  if (!checkpointer_) checkpointer_ = std::make_unique<Checkpointer>(path_, lock_fd_);
+  if (!checkpointer_) checkpointer_ = std::make_unique<Checkpointer>(path_);
   checkpointer_->request();
 }
 

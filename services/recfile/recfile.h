@@ -70,6 +70,11 @@ enum RecError : int {
   kErrEngine = 90,
 };
 
+// A file's write-ahead log stays under this while no reader keeps an old
+// view of the file open for long: checkpoints start at 1,000 pages and catch
+// up with the writers (see the checkpointer in recfile.cpp).
+inline constexpr long long kWalBoundBytes = 8LL << 20;
+
 // The standard text of an error code ("Record Not Found", ...).
 std::string_view rec_error_text(int code);
 
@@ -162,6 +167,9 @@ class RecFileCore {
   // operation gives up (43 for holds, 32 for locks, 90 otherwise).
   void set_busy_limit_ms(int ms) { busy_limit_ms_ = busy_wait_ms_ = ms; }
   [[nodiscard]] int checkpoint();  // moves committed writes into the main file
+  // A scratch file rebuilt every time needs no durable commits: false makes
+  // the next create() and open() write it without waiting for the disk.
+  void set_durable(bool durable) { durable_ = durable; }
   // Frames in the write-ahead log after this handle's last commit.
   int wal_frames() const { return wal_frames_; }
 
@@ -253,6 +261,7 @@ class RecFileCore {
   int lock_depth_ = 0;
   int hold_depth_ = 0;
   bool gate_held_ = false;
+  bool durable_ = true;
   bool in_read_ = false;
   int checkpointed_at_ = 0;  // wal_frames_ when a checkpoint was last started
   struct Checkpointer;
@@ -358,6 +367,7 @@ class RecFile {
   [[nodiscard]] int verify() { return core_.verify(); }
   [[nodiscard]] std::int64_t records() { return core_.records(); }
   [[nodiscard]] int checkpoint() { return core_.checkpoint(); }
+  void set_durable(bool durable) { core_.set_durable(durable); }
   [[nodiscard]] int begin_read() { return core_.begin_read(); }
   [[nodiscard]] int end_read() { return core_.end_read(); }
   void set_busy_limit_ms(int ms) { core_.set_busy_limit_ms(ms); }

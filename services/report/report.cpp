@@ -51,11 +51,14 @@ int Report::flush() {
 int Report::print(const Section& s, std::span<const rpt::Value> values) {
   if (err_.errcode() != kSysOk) return err_.errcode();
   if (!file_.is_open()) return err_.fail(kSysNotOpen);
-  std::string out;
-  s.render(out, values, codes_, kReportLineEnd);
-  if (s.kind() == SectionKind::PageFooter) out += kFormFeed;
-  int rc = put(out);
-  if (rc != kSysOk) return rc;
+  // Rendered straight into the buffer (render checks its values before it
+  // writes anything).
+  s.render(buf_, values, codes_, kReportLineEnd);
+  if (s.kind() == SectionKind::PageFooter) buf_ += kFormFeed;
+  if (buf_.size() >= kFlushAt) {
+    int rc = flush();
+    if (rc != kSysOk) return rc;
+  }
   if (s.kind() == SectionKind::PageFooter) {
     ++page_no_;
     line_no_ = 1;

@@ -10,7 +10,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <random>
+#include <thread>
 #include <fstream>
 #include <memory>
 
@@ -20,6 +23,7 @@
 #include "common/intent.h"
 #include "data/journal.h"
 #include "common/lookup.h"
+#include "services/sys/program.h"
 #include "services/tui/backend.h"
 #include "services/tui/keys.h"
 #include "tests/admin/emp_codes_site.h"
@@ -95,7 +99,7 @@ constexpr int kPunches = 600;
 constexpr int kSchedules = 200;
 
 class Killed : public ::testing::TestWithParam<KillAt> {
- protected:
+ public:
   Site s;
   data::EmpRec lucia;
   svc::RecPos lucia_pos = 0;
@@ -123,15 +127,17 @@ class Killed : public ::testing::TestWithParam<KillAt> {
     archive_dir = s.dir.path() + "ARCH";
   }
 
-  void run_child(const KillAt& k) {
+  // The child: the change as the program makes it, stopped where `k` says
+  // (or by the parent's kill).
+  pid_t start_child(KillAt k, bool hooked) {
     const admin::Context& ctx = s.ctx;
     for (auto* f : {&s.ctx.EMP.core(), &s.ctx.VTI.core(), &s.ctx.TRX.core(), &s.ctx.COD.core(), &s.ctx.CM1.core(),
                     &s.ctx.CM2.core(), &s.ctx.MES.core()})
       f->close();
     pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
     if (pid == 0) {
-      g_kill_step = k.step;
+      g_kill_step = hooked ? k.step : -100;
+      if (!hooked) k = KillAt{k.kind, -100};
       common::Intent::set_step_hook(k.file ? nullptr : kill_at_step);
       svc::FixedClock clock(kToday, svc::time_of(9, 0));
       svc::Console con(std::make_unique<ChildScreen>(k.file, k.cells), clock);
@@ -186,9 +192,55 @@ class Killed : public ::testing::TestWithParam<KillAt> {
       }
       ::_exit(3);  // finished without being killed
     }
+    return pid;
+  }
+
+  void run_child(const KillAt& k) {
+    pid_t pid = start_child(k, true);
+    ASSERT_GE(pid, 0);
     int status = 0;
     ASSERT_EQ(::waitpid(pid, &status, 0), pid);
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "child status " << status;
+  }
+
+  // The child killed from outside after `delay`; false when it had
+  // finished by then. A negative delay lets it finish.
+  bool run_child_killed_after(Kind kind, std::chrono::microseconds delay) {
+    pid_t pid = start_child(KillAt{kind, -100}, false);
+    EXPECT_GE(pid, 0);
+    if (delay.count() >= 0) {
+      std::this_thread::sleep_for(delay);
+      ::kill(pid, SIGKILL);
+    }
+    int status = 0;
+    EXPECT_EQ(::waitpid(pid, &status, 0), pid);
+    if (WIFSIGNALED(status)) return true;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 3) << "child status " << status;
+    return false;
+  }
+
+  void check_files(Kind kind, bool after);
+
+  // A restart that may find nothing left to finish.
+  void restart_quietly() {
+    for (auto* f : {&s.ctx.EMP.core(), &s.ctx.VTI.core(), &s.ctx.TRX.core()}) f->close();
+    Site::open(s.ctx.EMP, s.ctx.names.EMPWIN);
+    Site::open(s.ctx.VTI, s.ctx.names.VTIME);
+    Site::open(s.ctx.TRX, s.ctx.names.TIMETRX);
+    s.d.keys({key::kEnter, key::kEnter});
+    s.d.run([&] {
+      try {
+        admin::FINISH_CHANGES(s.ctx);
+      } catch (const svc::ProgramExit&) {
+        ADD_FAILURE() << "the start halted:\n" << s.d.dump();
+      }
+    });
+  }
+
+  // Whether the change took place, as the files show it after the restart.
+  bool changed(Kind kind) {
+    if (kind == Kind::Rename) return s.employee(lucia_pos).EMP == "900";
+    return !admin_test::all<data::DbfRec>(s.ctx.names.DBFILES).empty();
   }
 
   // The next start: the files open again and the unfinished change is
@@ -220,10 +272,9 @@ void intact(const std::string& path) {
   EXPECT_EQ(f.verify(), svc::kOk) << path << ": " << f.error();
 }
 
-TEST_P(Killed, TheNextStartLeavesEveryFileWhollyAfterTheChange) {
-  const KillAt k = GetParam();
-  run_child(k);
-  restart();
+// Every file intact, the journal empty, and every file wholly after the
+// change (`after`) or wholly before it.
+void Killed::check_files(Kind kind, bool after) {
   const auto& n = s.ctx.names;
   intact<data::EmpRec>(n.EMPWIN);
   intact<data::VtiRec>(n.VTIME);
@@ -231,7 +282,10 @@ TEST_P(Killed, TheNextStartLeavesEveryFileWhollyAfterTheChange) {
   intact<data::VrlRec>(n.VCOMM);
   intact<data::VtoRec>(n.VTODO);
   intact<data::DbfRec>(n.DBFILES);
-  EXPECT_TRUE(admin_test::all<common::IntentRec>(common::journal_path(s.ctx.data_dir)).empty());
+  // (No journal at all when the kill came before the change was written down.)
+  if (std::filesystem::exists(common::journal_path(s.ctx.data_dir))) {
+    EXPECT_TRUE(admin_test::all<common::IntentRec>(common::journal_path(s.ctx.data_dir)).empty());
+  }
 
   auto punches = admin_test::all<data::VtiRec>(n.VTIME);
   auto schedules = admin_test::all<data::TrxRec>(n.TIMETRX);
@@ -243,8 +297,7 @@ TEST_P(Killed, TheNextStartLeavesEveryFileWhollyAfterTheChange) {
   auto noted = [&](const char* num) {
     return std::count_if(notes.begin(), notes.end(), [&](const data::VtoRec& t) { return t.EMP == num; });
   };
-  const bool after = !k.before;
-  switch (k.kind) {
+  switch (kind) {
     case Kind::Rename: {
       const data::EmpRec e = s.employee(lucia_pos);
       EXPECT_EQ(e.EMP == "900", after);
@@ -279,7 +332,7 @@ TEST_P(Killed, TheNextStartLeavesEveryFileWhollyAfterTheChange) {
           left = left || f.path().filename().string().rfind(".JAN", 0) == 0;
       EXPECT_FALSE(left) << "a temporary copy is left";
       const std::string copy = archive_dir + "/JAN.DAT";
-      if (k.before) {
+      if (!after) {
         EXPECT_TRUE(entries.empty());
         EXPECT_FALSE(std::filesystem::exists(copy));
         EXPECT_EQ(punches.size(), kPunches + 300u);
@@ -305,8 +358,15 @@ TEST_P(Killed, TheNextStartLeavesEveryFileWhollyAfterTheChange) {
   while (journal.next() == svc::kOk) kinds.push_back(journal.rec.KIND.str());
   EXPECT_TRUE(data::verify_chain(journal).ok);
   std::vector<std::string> want;
-  if (after) want.push_back(k.kind == Kind::Archive ? "ARCHIVE" : "CASCADE");
+  if (after) want.push_back(kind == Kind::Archive ? "ARCHIVE" : "CASCADE");
   EXPECT_EQ(kinds, want);
+}
+
+TEST_P(Killed, TheNextStartLeavesEveryFileWhollyAfterTheChange) {
+  const KillAt k = GetParam();
+  run_child(k);
+  restart();
+  check_files(k.kind, !k.before);
 }
 
 constexpr int kEnd = common::Intent::kFinishing;
@@ -342,5 +402,46 @@ TEST(Intent, AChangeOfARunningProgramIsNotTakenOver) {
   mine.finish(s.ctx);
   EXPECT_TRUE(admin_test::all<common::IntentRec>(common::journal_path(s.ctx.data_dir)).empty());
 }
+
+// The kill probe: vrl killed at random moments of a rename and of an archive
+// copy that empties the current file, twenty tries each. Whatever the
+// moment, the next start leaves nothing inconsistent.
+class KilledAtRandom : public Killed {
+ public:
+  void TestBody() override {}
+  // How long the whole change takes here, measured once per kind.
+  static std::chrono::microseconds duration[2];
+};
+std::chrono::microseconds KilledAtRandom::duration[2];
+
+class KillProbe : public ::testing::TestWithParam<std::tuple<Kind, int>> {};
+
+TEST_P(KillProbe, AKillAtAnyMomentLeavesNothingInconsistentAfterTheNextStart) {
+  const auto [kind, attempt] = GetParam();
+  const int slot = kind == Kind::Rename ? 0 : 1;
+  auto& total = KilledAtRandom::duration[slot];
+  if (total.count() == 0) {
+    KilledAtRandom measure;
+    measure.SetUp();
+    auto t0 = std::chrono::steady_clock::now();
+    EXPECT_FALSE(measure.run_child_killed_after(kind, std::chrono::microseconds(-1)));
+    total = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - t0);
+  }
+  std::random_device rd;
+  const auto seed = rd();
+  std::mt19937 gen(seed);
+  const auto delay =
+      std::chrono::microseconds(std::uniform_int_distribution<long>(0, static_cast<long>(total.count()))(gen));
+  SCOPED_TRACE("attempt " + std::to_string(attempt) + ": killed after " + std::to_string(delay.count()) + " of " +
+               std::to_string(total.count()) + " microseconds");
+  KilledAtRandom t;
+  t.SetUp();
+  t.run_child_killed_after(kind, delay);
+  t.restart_quietly();
+  t.check_files(kind, t.changed(kind));
+}
+
+INSTANTIATE_TEST_SUITE_P(TwentyTries, KillProbe,
+                         ::testing::Combine(::testing::Values(Kind::Rename, Kind::Archive), ::testing::Range(0, 20)));
 
 }  // namespace

@@ -219,21 +219,15 @@ TEST_F(Menus, ASubMenuMovesWithLeftAndRightAndRunsTheEntryWithEnter) {
     EXPECT_TRUE(q.d.shows(c.description)) << c.description << "\n" << q.d.dump();
     EXPECT_FALSE(q.d.shows("not yet installed"));
   }
-  // A procedure not installed yet: its notice, then the same entry again.
+  // Left wraps to the last entry of the Printing menu, and Enter runs it.
   Program q;
   q.open(site);
   q.sign_on(kBoss);
   q.d.keys({key::kLeft, key::kEnter});
   q.run([&] { admin::PRT_MENU(q.ctx); });
-  EXPECT_TRUE(q.d.shows("This function is not yet installed.")) << q.d.dump();
-  EXPECT_TRUE(q.d.shows("Press any key to Continue"));
-  Program r;
-  r.open(site);
-  r.sign_on(kBoss);
-  r.d.keys({key::kLeft, key::kEnter, key::kEnter});
-  r.run([&] { admin::PRT_MENU(r.ctx); });
-  EXPECT_TRUE(r.d.shows("Select up to 4 Default Printers & Locations")) << r.d.dump();
-  EXPECT_FALSE(r.d.shows("not yet installed"));
+  EXPECT_TRUE(q.d.shows("Default Printer Setup")) << q.d.dump();
+  EXPECT_TRUE(q.d.shows("Select Printer & Port Defaults - Press F9 to Save"));
+  EXPECT_FALSE(q.d.shows("not yet installed"));
 }
 
 TEST_F(Menus, EscTheRejectKeyAndF9CloseASubMenu) {

@@ -219,7 +219,8 @@ TEST_F(ReportLibrary, TheLabelEntriesGoToTheLabelSetup) {
   auto p = program(kBoss);
   p->d.keys({key::kDown, key::kDown, key::kDown, key::kEnter});
   p->run([&] { admin::RPT_TBL(p->ctx); });
-  EXPECT_TRUE(p->d.shows("This function is not yet installed.")) << p->d.dump();
+  EXPECT_TRUE(p->d.shows("Bar Code Setup")) << p->d.dump();
+  EXPECT_TRUE(p->d.shows("Press F9 to Accept Defaults & Continue"));
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -230,6 +232,47 @@ TEST(OutFile, TheNamesATextFileMayAndMayNotHave) {
       EXPECT_EQ(a.path, c.path) << c.typed;
     }
   }
+}
+
+TEST(SpoolFiles, EarlierDaysAreCleanedUpUnlessInUseOrNotOurs) {
+  DeliveryRun r;
+  const svc::Date today = r.d.clock().today();
+  svc::RecFile<data::SplRec> spl;
+  ASSERT_EQ(spl.create(r.delivery->spool_list_path()), svc::kOk);
+  ASSERT_EQ(spl.open(r.delivery->spool_list_path()), svc::kOk);
+  struct Entry {
+    const char* name;
+    svc::Date date;
+  };
+  for (const Entry& e : {Entry{"SP1111.SPF", today - 1}, Entry{"SP2222.SPF", today}, Entry{"SP3333.SPF", today - 2},
+                         Entry{"OTHER.TXT", today - 1}}) {
+    write_file(r.dir.file(e.name), "x");
+    spl.clear();
+    spl.rec.SPNAME = e.name;
+    spl.rec.DATE = e.date;
+    ASSERT_EQ(spl.add(), svc::kOk);
+  }
+  spl.close();
+  // SP3333 is still being written by another run.
+  int held = ::open(r.dir.file("SP3333.SPF").c_str(), O_RDONLY);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+  r.delivery->spool_cleanup();
+  ::close(held);
+  EXPECT_NE(::access(r.dir.file("SP1111.SPF").c_str(), F_OK), 0);
+  EXPECT_EQ(::access(r.dir.file("SP2222.SPF").c_str(), F_OK), 0);
+  EXPECT_EQ(::access(r.dir.file("SP3333.SPF").c_str(), F_OK), 0);
+  EXPECT_EQ(::access(r.dir.file("OTHER.TXT").c_str(), F_OK), 0);  // not a spool file's name
+  std::vector<std::string> left;
+  ASSERT_EQ(spl.open(r.delivery->spool_list_path()), svc::kOk);
+  spl.set_order();
+  while (spl.next() == svc::kOk) left.emplace_back(spl.rec.SPNAME.clipped());
+  EXPECT_EQ(left, (std::vector<std::string>{"SP2222.SPF", "SP3333.SPF"}));
+
+  // A new spool file never takes an existing name.
+  std::string made = r.delivery->new_spool_file();
+  ASSERT_FALSE(made.empty());
+  EXPECT_EQ(read_file(made), "");
 }
 
 // ---- the spooler route into a private scheduler ----

@@ -5,7 +5,12 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <atomic>
+#include <chrono>
+#include <filesystem>
 #include <string>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "data/records.h"
@@ -633,6 +638,77 @@ TEST(RecFileLocks, GuardsCommitOnlyWhenToldAndRollBackOtherwise) {
   punch(s.b, "SMITH", "1", 50004, 1);
   EXPECT_EQ(s.b.unlock(), svc::kOk) << "the other station's lock was untouched";
   EXPECT_EQ(s.a.records(), 2);
+}
+
+long long wal_bytes(const std::string& path) {
+  std::error_code ec;
+  auto n = std::filesystem::file_size(path + "-wal", ec);
+  return ec ? 0 : static_cast<long long>(n);
+}
+
+// A reader that keeps its view lets the log grow past its bound; once it
+// lets go, the next writes move the log into the file and cut it back.
+TEST(RecFileLog, TheLogShrinksBackAfterABurst) {
+  TwoStations<VtiRec> s;
+  punch(s.a, "SMITH", "1", 50000, 1);
+  ASSERT_EQ(s.b.begin_read(), svc::kOk);
+  ASSERT_EQ(s.b.get_pos(1), svc::kOk);  // the reader's view starts here
+  int n = 0;
+  for (int batch = 0; batch < 400 && wal_bytes(s.path) <= svc::kWalBoundBytes; ++batch) {
+    ASSERT_EQ(s.a.lock(1), svc::kOk);
+    for (int i = 0; i < 40; ++i, ++n) punch(s.a, ("E" + std::to_string(n * 7919 % 1000)).c_str(), "2", 50001, n);
+    ASSERT_EQ(s.a.unlock(), svc::kOk);
+  }
+  const long long peak = wal_bytes(s.path);
+  ASSERT_GT(peak, svc::kWalBoundBytes) << "the burst grows the log while the old view is kept";
+  ASSERT_EQ(s.b.end_read(), svc::kOk);
+  // The checkpointer runs beside the writer: give it a few commits' time.
+  int more = 0;
+  for (; more < 200 && wal_bytes(s.path) > svc::kWalBoundBytes / 2; ++more) {
+    punch(s.a, "JONES", "3", 50002, more);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_LE(wal_bytes(s.path), svc::kWalBoundBytes / 2) << "peak " << peak;
+  EXPECT_EQ(s.b.records(), 1 + n + more);  // every record still there
+  EXPECT_EQ(s.b.verify(), svc::kOk);
+}
+
+// Stations waiting for the write lock are served in the order they came,
+// and a wait still ends with 32 after the limit.
+TEST(RecFileStations, WaitsForTheWriteLockAreServedInArrivalOrder) {
+  TwoStations<VtiRec> s;
+  ASSERT_EQ(s.a.lock(1), svc::kOk);
+  s.b.set_busy_limit_ms(100);
+  s.b.clear();
+  s.b.rec.EMP = "9";
+  EXPECT_EQ(s.b.add(), svc::kErrInUse) << "a write gives up after its limit";
+  EXPECT_EQ(s.b.lock(0), svc::kErrInUse);
+
+  constexpr int kWaiters = 4;
+  std::vector<int> order;
+  std::mutex m;
+  std::atomic<int> queued{0};
+  std::vector<std::thread> waiters;
+  for (int w = 0; w < kWaiters; ++w) {
+    waiters.emplace_back([&, w] {
+      RecFile<VtiRec> mine;
+      ASSERT_EQ(mine.open(s.path), svc::kOk);
+      ++queued;
+      ASSERT_EQ(mine.lock(10), svc::kOk);
+      {
+        std::lock_guard<std::mutex> g(m);
+        order.push_back(w);
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      ASSERT_EQ(mine.unlock(), svc::kOk);
+    });
+    // The next one comes clearly later.
+    while (queued.load() <= w) std::this_thread::yield();
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+  }
+  ASSERT_EQ(s.a.unlock(), svc::kOk);
+  for (auto& t : waiters) t.join();
+  EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3}));
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include <functional>
 #include <memory>
 #include <string>
@@ -133,8 +135,31 @@ TEST_F(VrlcardTest, APunchWithinTheHourToleranceIsStoredOnTheHour) {
   EXPECT_EQ(p[0].ATIME, svc::time_of(8, 0));
 }
 
+TEST_F(VrlcardTest, AForgottenPunchOutStartsANewShiftOnTheDemoSite) {
+  // Linh forgot to punch out on the last working day; the demo site counts
+  // an In older than 16 hours as forgotten: her punch is a new In.
+  auto t = start();
+  sign_on(*t, "LINH", "linh1");
+  ASSERT_TRUE(t->wait_for("Hello Linh"));
+  t->key("Enter");
+  ASSERT_TRUE(t->wait_for("Enter Your Account Code or Press ENTER for List"));
+  t->type("2000-PRD");
+  t->key("Enter");
+  ASSERT_TRUE(t->wait_for("Press ENTER to Punch In"));
+  t->key("Enter");
+  ASSERT_TRUE(t->wait_for("You did not punch out on"));
+  EXPECT_NE(t->screen().find("please see your supervisor"), std::string::npos) << t->screen();
+  t->key("Enter");
+  leave(*t);
+  auto p = today_of(kLinh);
+  ASSERT_EQ(p.size(), 1u);
+  EXPECT_EQ(p[0].PUNCH, "I");
+}
+
 TEST_F(VrlcardTest, AnOutPunchShowsTheExitMessage) {
-  // Linh forgot to punch out on the last working day: her punch is an Out.
+  // Without the forgotten punch-out rule, Linh's open In from the last
+  // working day makes her punch an Out.
+  std::ofstream(site->program_file("VRL.CFG")) << "# MAX_SHIFT_HOURS = 16\n";
   auto t = start();
   sign_on(*t, "LINH", "linh1");
   ASSERT_TRUE(t->wait_for("Hello Linh"));

@@ -142,11 +142,13 @@ TEST(TimeReports, ACancelledFilterOrRouteWritesNothing) {
     form.cancel_filter = true;
     form.go(p);
     EXPECT_EQ(form.host.route_asked, 0);
+    EXPECT_EQ(form.host.no_data, 0);
     ReportRunFixture route;
     route.host.route_ = common::kRouteNone;
     route.go(p);
     EXPECT_FALSE(std::filesystem::exists(route.site.dir.file("REPORT.TXT")));
     EXPECT_TRUE(route.host.routed.empty());
+    EXPECT_EQ(route.host.no_data, 0);  // a cancel is no "no data"
   }
 }
 
@@ -160,6 +162,7 @@ TEST(TimeReports, ThePrinterRouteAsksForTheOptionsOfTheReport) {
     r.go(p);
     EXPECT_EQ(r.host.options_for, std::vector<std::string>{id});
     EXPECT_TRUE(r.host.routed.empty());
+    EXPECT_EQ(r.host.no_data, 0);
   }
 }
 

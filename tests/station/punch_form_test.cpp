@@ -174,4 +174,55 @@ TEST_F(PunchForm, APunchOnFileSinceTheFormOpenedIsShownNotDoubled) {
   EXPECT_EQ(ctx.action, common::kDone);
 }
 
+// A badge punch takes its account as a keyboard punch would, by the site's
+// policy, on every punch of the day (In, Out and the next In).
+TEST_F(PunchForm, TheBadgePunchFollowsTheAccountPolicy) {
+  struct Case {
+    const char* policy;
+    const char* accounts[3];  // of In, Out, In
+  };
+  // Maria's own account is 2000-PRD; the site's global code GENERAL; her
+  // first In under U has no account of a latest punch to follow.
+  const Case cases[] = {
+      {"U", {"GENERAL", "GENERAL", "GENERAL"}},
+      {"G", {"GENERAL", "GENERAL", "GENERAL"}},
+      {"E", {"2000-PRD", "2000-PRD", "2000-PRD"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.policy);
+    svc::RecFile<data::VtiRec> vti;
+    ASSERT_EQ(vti.open(data_file("VTIME")), svc::kOk);
+    ASSERT_EQ(vti.empty(), svc::kOk);
+    vti.close();
+    setup([&](data::VtsRec& v) { v.ACCT_CODES = c.policy; });
+    open_station();
+    sign_on(kMaria);
+    for (int i = 0; i < 3; ++i) {
+      ctx.action = common::kAdd;
+      d.clock().set(today(), svc::time_of(8 + i, 0));
+      EXPECT_TRUE(d.run([&] { station::BC_UPD(ctx); }));
+    }
+    auto p = punches();
+    ASSERT_EQ(p.size(), 3u);
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_EQ(p[static_cast<std::size_t>(i)].PUNCH, i == 1 ? "O" : "I");
+      EXPECT_EQ(p[static_cast<std::size_t>(i)].ACCOUNT, c.accounts[i]) << i;
+    }
+  }
+  // U follows the latest punch's account: an In after an Out on 3000-SHP.
+  svc::RecFile<data::VtiRec> vti;
+  ASSERT_EQ(vti.open(data_file("VTIME")), svc::kOk);
+  ASSERT_EQ(vti.empty(), svc::kOk);
+  vti.close();
+  add_punch(kMaria, today() - 1, svc::time_of(16, 0), "O", "3000-SHP");
+  setup([&](data::VtsRec& v) { v.ACCT_CODES = "U"; });
+  open_station();
+  sign_on(kMaria);
+  ctx.action = common::kAdd;
+  EXPECT_TRUE(d.run([&] { station::BC_UPD(ctx); }));
+  auto p = punches();
+  ASSERT_EQ(p.size(), 2u);
+  EXPECT_EQ(p[1].ACCOUNT, "3000-SHP");
+}
+
 }  // namespace

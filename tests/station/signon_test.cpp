@@ -43,6 +43,16 @@ TEST_F(SignOnTest, KeyboardSignOnInAnyLetterCase) {
   EXPECT_EQ(ctx.ACCOUNT, kErik.account);
 }
 
+// Ids are stored in capitals: one typed or read in lower case is the same id.
+TEST_F(SignOnTest, ALowerCaseUserIdSignsOn) {
+  EXPECT_EQ(signon({"erik", key::kEnter, "erik1", key::kEnter, key::kEnter}), 1) << d.dump();
+  EXPECT_EQ(ctx.user.USERID, "ERIK");
+  ctx.user.clear();
+  EXPECT_EQ(signon({".maria", key::kEnter}), 1) << d.dump();
+  EXPECT_TRUE(ctx.badge_signon);
+  EXPECT_EQ(ctx.user.USERID, "MARIA");
+}
+
 TEST_F(SignOnTest, PasswordShowsAsStars) {
   EXPECT_EQ(signon({"ERIK", key::kEnter, "eri"}), -1);
   EXPECT_TRUE(d.shows("Enter Password"));

@@ -87,6 +87,29 @@ TEST_F(StartupTest, StayModeComesBackToTheSignOnScreen) {
   EXPECT_EQ(d.backend().pauses(), 4);  // VTS:BC_DELAY of 2 seconds
 }
 
+// vrl's archive switch names another time-card file in the setup record:
+// the station punches into it from the next sign-on, without a restart.
+TEST_F(StartupTest, TheNextSignOnFollowsAnArchiveSwitch) {
+  add_person(kMaria);
+  {
+    svc::RecFile<data::VtiRec> fresh;
+    ASSERT_EQ(fresh.create(data_dir + "NEWTIME.DAT"), svc::kOk);
+  }
+  open_station();
+  d.keys({".MARIA", key::kEnter});
+  ASSERT_TRUE(d.run([&] { EXPECT_TRUE(station::serve_employee(ctx)); }));
+  setup([&](data::VtsRec& v) {
+    v.TC_PATH = data_dir;
+    v.TC_FILE = "NEWTIME";
+  });
+  d.keys({Keys::later(), ".MARIA", key::kEnter});
+  ASSERT_TRUE(d.run([&] { EXPECT_TRUE(station::serve_employee(ctx)); }));
+  EXPECT_EQ(all<data::VtiRec>("VTIME").size(), 1u);
+  auto moved = all<data::VtiRec>("NEWTIME");
+  ASSERT_EQ(moved.size(), 1u);
+  EXPECT_EQ(moved[0].PUNCH, "I") << "a new file starts her time card afresh";
+}
+
 TEST_F(StartupTest, AltEEndsTheStation) {
   add_person(kMaria);
   EXPECT_TRUE(run_station("", {".MARIA", key::kEnter, Keys::later(), key::kEsc, ".MARIA", key::kEnter,

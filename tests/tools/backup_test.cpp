@@ -17,6 +17,7 @@
 #include <sstream>
 #include <thread>
 
+#include "common/intent.h"
 #include "tests/harness/tmux.h"
 #include "tests/tools/site_fixture.h"
 #include "tools/vrlbackup/backup.h"
@@ -184,6 +185,29 @@ TEST(Vrlbackup, KeepsTheNewestNAndFindsAChangedCopy) {
   auto ok = testing_support::run_program({exe, "--verify", made.front()});
   EXPECT_EQ(ok.status, 0) << ok.output;
   EXPECT_NE(ok.output.find("is whole"), std::string::npos) << ok.output;
+}
+
+// A change that spans files (in the change journal) is never copied half
+// done: the backup waits for it to finish and starts again.
+TEST(Vrlbackup, WaitsForAChangeThatSpansFiles) {
+  MadeSite s;
+  vrlinit_test::make_site(s);
+  const std::string journal = s.paths.data_dir + "VRLJRNL.DAT";
+  svc::RecFile<common::IntentRec> j;
+  ASSERT_EQ(j.create(journal), svc::kOk);
+  ASSERT_EQ(j.open(journal), svc::kOk);
+  j.rec.KIND = common::kIntentName;
+  ASSERT_EQ(j.add(), svc::kOk);
+  std::thread finisher([&] {
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    EXPECT_EQ(j.del(), svc::kOk);
+  });
+  std::ostringstream log;
+  const int rc = vrlbackup::backup({s.paths.program_dir, s.dir.path() + "backups", 0}, log);
+  finisher.join();
+  EXPECT_EQ(rc, vrlbackup::kOk) << log.str();
+  EXPECT_NE(log.str().find("starts again"), std::string::npos) << log.str();
+  EXPECT_EQ(vrlbackup::backups_in(s.dir.path() + "backups").size(), 1u);
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -208,7 +210,55 @@ bool site_files(const std::string& site_dir, data::VtsRec& setup, common::FileNa
   return true;
 }
 
+// What the change journal (common/intent.h) holds: its changes in progress
+// and how many were ever begun (positions are never given twice). A change
+// that spans files is copied only whole: a backup during which this moves
+// is made again.
+struct JournalState {
+  long long open = 0, begun = 0;
+  bool operator==(const JournalState&) const = default;
+};
+
+JournalState journal_state(const std::string& emp_path) {
+  JournalState j;
+  const std::string path = fs::path(emp_path).parent_path().string() + "/VRLJRNL.DAT";
+  if (!fs::exists(path)) return j;
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    sqlite3_busy_timeout(db, 5000);
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db,
+                           "SELECT (SELECT count(*) FROM VRLJRNL), "
+                           "coalesce((SELECT seq FROM sqlite_sequence WHERE name = 'VRLJRNL'), 0)",
+                           -1, &st, nullptr) == SQLITE_OK &&
+        sqlite3_step(st) == SQLITE_ROW) {
+      j.open = sqlite3_column_int64(st, 0);
+      j.begun = sqlite3_column_int64(st, 1);
+    } else {
+      j.open = -1;  // unreadable: never taken as settled
+    }
+    sqlite3_finalize(st);
+  }
+  sqlite3_close(db);
+  return j;
+}
+
+int backup_once(const BackupOptions& opt, std::ostream& log, bool& unsettled);
+
 }  // namespace
+
+int backup(const BackupOptions& opt, std::ostream& log) {
+  constexpr int kTries = 20;
+  for (int i = 0; i < kTries; ++i) {
+    bool unsettled = false;
+    const int rc = backup_once(opt, log, unsettled);
+    if (!unsettled) return rc;
+    log << "A change that spans files is in progress; the backup starts again in a moment\n" << std::flush;
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+  }
+  log << "vrlbackup: a change that spans files stayed in progress for a minute; no backup was made\n";
+  return kFailed;
+}
 
 std::vector<std::string> backups_in(const std::string& dest) {
   std::vector<std::string> out;
@@ -222,7 +272,9 @@ std::vector<std::string> backups_in(const std::string& dest) {
   return out;
 }
 
-int backup(const BackupOptions& opt, std::ostream& log) {
+namespace {
+
+int backup_once(const BackupOptions& opt, std::ostream& log, bool& unsettled) {
   const std::string site = absolute_dir(opt.site_dir);
   const std::string dest = absolute_dir(opt.dest);
   data::VtsRec setup;
@@ -256,6 +308,12 @@ int backup(const BackupOptions& opt, std::ostream& log) {
     }
   }
 
+  const JournalState at_start = journal_state(names.EMPWIN);
+  if (at_start.open != 0) {
+    unsettled = true;
+    fs::remove_all(work, ec);
+    return kFailed;
+  }
   Manifest m{site, data_dir, now_text("%Y-%m-%d %H:%M:%S"), {}};
   auto fail = [&](const std::string& text) {
     log << "vrlbackup: " << text << "\n";
@@ -296,6 +354,11 @@ int backup(const BackupOptions& opt, std::ostream& log) {
     if (!copy_plain(site + s, work + rel, why)) return fail(why);
     m.entries.push_back(Entry{"file", rel, site + s, fs::file_size(work + rel, ec), sha256_of(work + rel), ""});
   }
+  if (!(journal_state(names.EMPWIN) == at_start)) {
+    unsettled = true;
+    fs::remove_all(work, ec);
+    return kFailed;
+  }
   if (!write_manifest(work + kManifest, m)) return fail(svc::fault_text(svc::kErrDiskFull, work + kManifest));
   sync_path(work + kManifest, false);
   for (const char* sub : {"DATA", "PROGRAM", "EXTRA", ""}) sync_path(work + sub, true);
@@ -313,6 +376,8 @@ int backup(const BackupOptions& opt, std::ostream& log) {
   }
   return kOk;
 }
+
+}  // namespace
 
 int verify(const std::string& where, std::ostream& log) {
   const std::string dir = backup_dir(where);

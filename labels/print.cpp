@@ -1,0 +1,516 @@
+// vbcprint's print cycle: the labels of the chosen employees, one across on
+// continuous stock or three across on sheets of 30.
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <optional>
+#include <thread>
+
+#include "common/badge.h"
+#include "common/bc_setup.h"
+#include "common/delivery.h"
+#include "common/report_dialogs.h"
+#include "common/signon.h"
+#include "labels/vbcprint.h"
+#include "services/barcode/command.h"
+#include "services/core/strings.h"
+#include "services/recfile/checked_write.h"
+#include "services/sys/ports.h"
+#include "services/tui/keys.h"
+#include "services/tui/window.h"
+
+namespace labels {
+namespace {
+namespace key = svc::key;
+using data::EmpRec;
+
+constexpr std::size_t kMaxName = 27;
+constexpr std::size_t kMaxData = 12;
+constexpr int kSheetRows = 10;
+constexpr double kSheetPitch = 2.75;  // inches from one label's left edge to the next
+constexpr std::string_view kMargin = "  ";
+
+// The progress window of a print run.
+class Progress {
+ public:
+  explicit Progress(svc::Console& con) : con_(con), w_(con, 9, 24, 8, 34, svc::Frame::Double, svc::kWindowAttr) {
+    w_.center(2, "Building Index... Please Wait");
+    w_.center(6, "(Press ESC to Cancel)");
+    show(0);
+  }
+  void show(int percent) {
+    percent = std::clamp(percent, 0, 100);
+    std::string bar(static_cast<std::size_t>(percent / 5), '\xB2');
+    bar.resize(20, ' ');
+    w_.put(3, 7, bar);
+    w_.center(4, std::to_string(percent) + "%");
+    con_.refresh();
+  }
+  void note(std::string_view text) {
+    w_.center(5, text);
+    con_.refresh();
+  }
+
+ private:
+  svc::Console& con_;
+  svc::Window w_;
+};
+
+// The print to the output port: every write goes through the bar-code
+// library, whose output goes to the port's target.
+class Output {
+ public:
+  explicit Output(Context& ctx)
+      : ctx_(ctx), writer_(ctx.cups), delivery_(ctx, rs_, ctx.PRI, {}) {
+    rs_.PRINTER_PORT = ctx.DEVICE;
+    rs_.PRINT_WAIT = ctx.PRINT_WAIT;
+    delivery_.cups = ctx.cups;
+  }
+
+  bool open() {
+    ports_ = svc::load_port_config(ctx_.program_dir);
+    delivery_.ports = ports_;
+    const svc::PortTarget* t = ports_.find(ctx_.DEVICE);
+    if (!t) return fail(svc::kSysFileNotFound, "no printer is set up for port " + ctx_.DEVICE);
+    spooled_ = t->kind == svc::PortTarget::Kind::Cups;
+    if (writer_.open(*t) != 0) return fail(writer_.errcode(), writer_.error());
+    return true;
+  }
+
+  // PRINTR_READY of the port. A spooler takes the job whole, so its queue is
+  // asked once a run.
+  int ready() {
+    if (spooled_ && checked_) return common::kReady;
+    int r = delivery_.PRINTR_READY();
+    if (r == common::kReady) checked_ = true;
+    return r;
+  }
+
+  // One print line, CR LF added; with `trap` its bar-code commands are
+  // expanded.
+  bool line(std::string_view text, bool trap) {
+    std::string bytes(text);
+    bytes += "\r\n";
+    return raw(bytes, trap);
+  }
+  bool raw(std::string_view bytes, bool trap = false) {
+    buf_.clear();
+    if (trap) ctx_.lib.trap();
+    if (!ctx_.lib.write(bytes, buf_)) return fail(svc::kSysFailed, ctx_.lib.error());
+    if (writer_.write(buf_) != 0) return fail(writer_.errcode(), writer_.error());
+    return true;
+  }
+
+  bool close() {
+    if (!writer_.is_open()) return true;
+    buf_.clear();
+    ctx_.lib.finish(buf_);
+    bool ok = true;
+    if (!buf_.empty() && writer_.write(buf_) != 0) ok = fail(writer_.errcode(), writer_.error());
+    if (writer_.close() != 0 && ok) ok = fail(writer_.errcode(), writer_.error());
+    return ok;
+  }
+
+ private:
+  bool fail(int err, std::string text) {
+    ctx_.err = err;
+    ctx_.err_text = std::move(text);
+    return false;
+  }
+
+  Context& ctx_;
+  common::ReportRunState rs_;
+  svc::PortConfig ports_;
+  svc::PortWriter writer_;
+  common::Delivery delivery_;
+  std::string buf_;
+  bool spooled_ = false;
+  bool checked_ = false;
+};
+
+// Lines a label (or a row of sheet labels) takes: the name line, the bar
+// code line and what the bars take beyond one line; the stock is an inch
+// from one label to the next.
+int label_lines(const Context& ctx) { return std::max<int>(ctx.settings.lpi, 2); }
+int bar_extra_lines(const Context& ctx) {
+  const double inches = ctx.settings.height / 8.0;
+  return std::max(0, static_cast<int>(std::ceil(inches * ctx.settings.lpi)) - 1);
+}
+
+// The badge data of an employee, with a fresh badge code stored first when
+// the site's badges are revocable. False (with ctx.err) when the code could
+// not be stored.
+bool badge_for(Context& ctx, svc::RecordRow<EmpRec>& row, std::string& data) {
+  if (!ctx.revocable) {
+    data = common::badge_data(row.rec.USERID.view());
+    return true;
+  }
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    if (ctx.EMP.get_pos(row.pos) != svc::kOk) break;
+    const EmpRec saved = ctx.EMP.rec;
+    const std::string code = common::new_badge_code();
+    ctx.EMP.rec.BADGE = code;
+    svc::SaveOutcome o = svc::save_checked(ctx.EMP, svc::WriteAction::Change, row.pos, saved);
+    if (o == svc::SaveOutcome::Written) {
+      row.rec = ctx.EMP.rec;
+      data = common::badge_data(row.rec.USERID.view(), code);
+      return true;
+    }
+    if (o != svc::SaveOutcome::Changed) break;  // changed meanwhile: take the new record and try again
+  }
+  ctx.err = ctx.EMP.errcode() != 0 ? ctx.EMP.errcode() : svc::kErrNoRecord;
+  ctx.err_text = "EMPWIN: the badge code of " + row.rec.USERID.str() + " could not be stored: " + ctx.EMP.error();
+  return false;
+}
+
+
+// What the run asks while it prints: Esc, the printer.
+enum class Go { On, Cancel };
+
+class Run {
+ public:
+  explicit Run(Context& ctx) : ctx_(ctx), progress_(ctx.con), out_(ctx) {}
+
+  bool start() {
+    ctx_.lib.setup(ctx_.settings);
+    ctx_.err = 0;
+    if (!out_.open()) {
+      STOP_ON_ERR(ctx_, 0);
+      end(false);
+      return false;
+    }
+    return true;
+  }
+
+  // Esc pressed meanwhile, and the printer's readiness.
+  Go check() {
+    while (ctx_.con.key_waiting()) {
+      if (ctx_.con.get_key() == key::kEsc && common::ASK_OK(ctx_, "Cancel Report")) return Go::Cancel;
+    }
+    for (;;) {
+      int r = out_.ready();
+      if (r == common::kReady) break;
+      if (r == common::kGiveUp) {
+        if (common::ASK_OK(ctx_, "Cancel Report")) return Go::Cancel;
+        break;
+      }
+      progress_.note("  (Waiting for printer)   ");
+      std::this_thread::sleep_for(std::chrono::milliseconds(ctx_.print_wait_ms()));
+      progress_.note("");
+    }
+    return Go::On;
+  }
+
+  // After a print line: the error window, then whether to go on.
+  Go after_print(bool ok) {
+    if (ok) return Go::On;
+    STOP_ON_ERR(ctx_, 0);
+    ctx_.err = 0;
+    return common::ASK_OK(ctx_, "Cancel Report") ? Go::Cancel : Go::On;
+  }
+
+  Output& out() { return out_; }
+  void shown(std::size_t done, std::size_t total) {
+    progress_.show(total == 0 ? 100 : static_cast<int>(done * 100 / total));
+  }
+
+  // Counts printed lines; a page break at the page length.
+  bool lines(int n) {
+    line_no_ += n;
+    if (ctx_.PAGE_LEN > 0 && line_no_ >= ctx_.PAGE_LEN) {
+      line_no_ = 0;
+      return out_.raw("\f");
+    }
+    return true;
+  }
+  int line_no() const { return line_no_; }
+  void reset_page() { line_no_ = 0; }
+
+  // Closes the print and releases the library; NO_DATA when nothing was
+  // printed (unless cancelled).
+  void end(bool report_empty) {
+    if (!out_.close()) STOP_ON_ERR(ctx_, 0);
+    ctx_.err = 0;
+    ctx_.lib.release();
+    if (report_empty && printed == 0) common::NO_DATA(ctx_);
+  }
+
+  std::size_t printed = 0;
+
+ private:
+  Context& ctx_;
+  Progress progress_;
+  Output out_;
+  int line_no_ = 0;
+};
+
+bool choose(Context& ctx) {
+  common::QbeFiles files;
+  files.EMP = &ctx.EMP;
+  files.codes = {&ctx.COD, &ctx.CM1, &ctx.CM2};
+  if (common::QBE_EMP1(ctx, ctx.qbe, files, 1)) return false;
+  return GET_LBLS(ctx) == 0;
+}
+
+}  // namespace
+
+std::string label_name(const EmpRec& e) {
+  std::string n = svc::clip(e.EMPNAME.FIRST.view()) + " " + svc::clip(e.EMPNAME.LAST.view());
+  if (n.size() > kMaxName) n.resize(kMaxName);
+  return n;
+}
+
+void choose_employees(Context& ctx) {
+  ctx.chosen.clear();
+  const common::QbeRec& q = ctx.qbe;
+  auto& emp = ctx.EMP;
+  const char order = q.SORT.blank() ? '1' : q.SORT.view()[0];
+  const std::string one = svc::clip(q.EMP.view());
+  svc::KeyId k = EmpRec::NAME_KEY;
+  emp.clear(svc::Fill::Low);
+  switch (order) {
+    case '2': k = EmpRec::EMP_KEY; break;
+    case '3': k = EmpRec::DEPT_NDX; break;
+    case '4': k = EmpRec::USER1_NDX; break;
+    case '5': k = EmpRec::USER2_NDX; break;
+    default:
+      if (!one.empty()) {
+        // One chosen employee: from that number, up to the first other one.
+        k = EmpRec::EMP_KEY;
+        emp.rec.EMP = one;
+      }
+      break;
+  }
+  if (k == EmpRec::DEPT_NDX || k == EmpRec::USER1_NDX || k == EmpRec::USER2_NDX) {
+    const EmpRec low = emp.rec;
+    // Reading along a key never built still works, only slower.
+    (void)emp.build_index(k);
+    emp.rec = low;
+  }
+  emp.set(k);
+  for (;;) {
+    int rc = emp.next();
+    if (rc != svc::kOk) break;
+    const EmpRec& e = emp.rec;
+    if (order == '1' && !one.empty() && svc::clip(e.EMP.view()) != one) break;
+    if (q.in_use() && common::ANL_QBE(q, 1, e) != 0) continue;
+    if (e.USERID.blank()) continue;
+    ctx.chosen.push_back({e, emp.position()});
+  }
+  emp.stop();
+}
+
+int GET_LBLS(Context& ctx) {
+  svc::Window w(ctx.con, 9, 19, 8, 44, svc::Frame::Double, svc::kWindowAttr);
+  w.center(2, "Counting Labels... Please Wait");
+  ctx.con.refresh();
+  choose_employees(ctx);
+  const std::size_t n = ctx.chosen.size();
+  w.put(2, 2, std::string(40, ' '));
+  w.center(2, "There are " + std::to_string(n) + " labels to print.");
+  w.put(4, 14, " Yes ", svc::kKeyAttr);
+  w.put(4, 25, " No ");
+  w.center(6, "Press YES to Continue or NO to Cancel");
+  ctx.beep();
+  int k = ctx.con.get_key();
+  return (k == 'Y' || k == 'y') && n >= 1 ? 0 : 1;
+}
+
+int STOP_ON_ERR(Context& ctx, int kind) {
+  if (ctx.err == 0) return 0;
+  svc::Window w(ctx.con, 9, 10, 6, 60, svc::Frame::Double, svc::kWindowAttr,
+                kind == 1 ? " Data File Access Error " : " Bar Code Printing Error ");
+  w.put(2, 3, svc::sub("Error... " + ctx.err_text, 1, 56));
+  w.center(4, "Press any key");
+  ctx.beep();
+  ctx.con.get_key();
+  return 1;
+}
+
+void BC_LABEL(Context& ctx) {
+  if (!choose(ctx)) return;
+  Run run(ctx);
+  if (!run.start()) return;
+  const bool names = ctx.entry.PRINT_NAME == "Y";
+  const std::int16_t density = ctx.settings.density;
+  const int filler = std::max(0, label_lines(ctx) - 2 - bar_extra_lines(ctx));
+  std::size_t done = 0;
+  for (auto& row : ctx.chosen) {
+    run.shown(done++, ctx.chosen.size());
+    if (run.check() == Go::Cancel) return run.end(false);
+    std::string data;
+    if (!badge_for(ctx, row, data)) {
+      STOP_ON_ERR(ctx, 1);
+      ctx.err = 0;
+      if (common::ASK_OK(ctx, "Cancel Report")) return run.end(false);
+      continue;
+    }
+    ctx.lib.settings().density = data.size() > 10 ? 1 : density;
+    bool ok = run.out().line(names ? std::string(kMargin) + label_name(row.rec) : std::string(), false) &&
+              run.out().line(std::string(kMargin) + bc::make_command(data, " "), true);
+    for (int i = 0; ok && i < filler; ++i) ok = run.out().line("", false);
+    ctx.lib.settings().density = density;
+    if (run.after_print(ok) == Go::Cancel) return run.end(false);
+    if (ok) ++run.printed;
+    if (!run.lines(2 + bar_extra_lines(ctx) + filler)) {
+      if (run.after_print(false) == Go::Cancel) return run.end(false);
+    }
+  }
+  run.shown(done, ctx.chosen.size());
+  run.end(true);
+}
+
+std::string sheet_name_line(const LabelText (&row)[3], bool print_name) {
+  if (!print_name) return {};
+  std::string line;
+  for (int i = 0; i < 3; ++i) {
+    std::string n = std::string(kMargin) + row[i].name;
+    n.resize(kMaxName + kMargin.size() - 1, ' ');
+    line += n;
+  }
+  return svc::clip(line);
+}
+
+namespace {
+
+// The bar-code line of a sheet row: each command starts at its label's left
+// edge, as near as whole characters allow.
+std::string code_line(Context* ctx, const LabelText (&row)[3]) {
+  std::string line;
+  double at = 0;  // inches already taken on the line
+  const double cpi = ctx ? ctx->settings.cpi : 10;
+  for (int i = 0; i < 3; ++i) {
+    const std::string& d = row[i].data;
+    if (d.empty() || d == "..") continue;
+    const double edge = i * kSheetPitch + static_cast<double>(kMargin.size()) / cpi;
+    const int blanks = std::max(i == 0 ? 0 : 1, static_cast<int>(std::lround((edge - at) * cpi)));
+    line += std::string(static_cast<std::size_t>(blanks), ' ');
+    at += blanks / cpi;
+    line += bc::make_command(d, " ");
+    at += ctx ? ctx->lib.width_inches(d) : 2.0;
+  }
+  return line;
+}
+
+}  // namespace
+
+std::string sheet_code_line(const LabelText (&row)[3]) { return code_line(nullptr, row); }
+
+void BS_LABEL(Context& ctx) {
+  if (!choose(ctx)) return;
+  Run run(ctx);
+  if (!run.start()) return;
+  const bool names = ctx.entry.PRINT_NAME == "Y";
+  const std::int16_t density = ctx.settings.density;
+  const int filler = std::max(0, label_lines(ctx) - 2 - bar_extra_lines(ctx));
+  LabelText row[3];
+  int in_row = 0;
+  int rows_done = 0;
+  bool cancelled = false;
+
+  // Prints one row of up to three labels; false when the run is cancelled.
+  auto print_row = [&]() -> bool {
+    if (run.check() == Go::Cancel) return false;
+    bool longer = false;
+    for (const auto& l : row) longer = longer || l.data.size() > 10;
+    ctx.lib.settings().density = longer ? 1 : density;
+    bool ok = run.out().line(sheet_name_line(row, names), false) && run.out().line(code_line(&ctx, row), true);
+    for (int i = 0; ok && i < filler; ++i) ok = run.out().line("", false);
+    ctx.lib.settings().density = density;
+    if (run.after_print(ok) == Go::Cancel) return false;
+    if (ok)
+      for (const auto& l : row) run.printed += l.data.empty() ? 0 : 1;
+    ++rows_done;
+    if (!run.lines(2 + bar_extra_lines(ctx) + filler) && run.after_print(false) == Go::Cancel) return false;
+    return true;
+  };
+
+  std::size_t done = 0;
+  for (auto& emp : ctx.chosen) {
+    run.shown(done++, ctx.chosen.size());
+    std::string data;
+    if (!badge_for(ctx, emp, data)) {
+      STOP_ON_ERR(ctx, 1);
+      ctx.err = 0;
+      if (common::ASK_OK(ctx, "Cancel Report")) {
+        cancelled = true;
+        break;
+      }
+      continue;
+    }
+    row[in_row++] = LabelText{label_name(emp.rec), data};
+    if (in_row == 3) {
+      if (!print_row()) {
+        cancelled = true;
+        break;
+      }
+      for (auto& l : row) l = LabelText{};
+      in_row = 0;
+    }
+  }
+  if (cancelled) return run.end(false);
+  if (in_row == 1 && rows_done == 0 && ctx.chosen.size() == 1) {
+    // One employee: the whole sheet is his badge.
+    row[1] = row[0];
+    row[2] = row[0];
+    for (int r = 0; r < kSheetRows; ++r)
+      if (!print_row()) return run.end(false);
+    run.printed = static_cast<std::size_t>(kSheetRows * 3);
+  } else if (in_row > 0) {
+    if (!print_row()) return run.end(false);
+  }
+  if (run.printed > 0) {
+    bool ok = true;
+    if (ctx.PAGE_LEN > 0 && run.line_no() > 0 && ctx.PAGE_LEN - run.line_no() > 7) {
+      for (int n = run.line_no(); ok && n < ctx.PAGE_LEN - 6; ++n) ok = run.out().line("", false);
+    }
+    if (ok && run.line_no() > 0) ok = run.out().raw("\f");
+    if (!ok) run.after_print(false);
+  }
+  run.shown(done, ctx.chosen.size());
+  run.end(true);
+}
+
+void CALL_IT(Context& ctx) {
+  bool accepted = false;
+  for (;;) {
+    int rc;
+    if (ctx.LIB_NO > 0) {
+      if (ctx.DEF.get_pos(ctx.LIB_NO) != svc::kOk) {
+        ctx.err = ctx.DEF.errcode();
+        ctx.err_text = ctx.DEF.error();
+        STOP_ON_ERR(ctx, 1);
+        return;
+      }
+      ctx.REPORT_ID = ctx.DEF.rec.REPORT;
+      rc = BC_SETUP(ctx, ctx.REPORT_ID == common::kContinuous ? 1 : 2);
+    } else {
+      rc = BC_SETUP(ctx, 0);
+    }
+    if (rc == 0) accepted = true;
+    if (rc == 1) {
+      if (common::ASK_OK(ctx, "Quit VPrint & Return")) return;
+      // Printing needs settings: without any accepted yet, the form again.
+      if (!accepted) {
+        ctx.LIB_NO = 0;
+        continue;
+      }
+    }
+    if (ctx.REPORT_ID == common::kContinuous) BC_LABEL(ctx);
+    else BS_LABEL(ctx);
+
+    svc::Window w(ctx.con, 11, 20, 3, 42, svc::Frame::Double, svc::kWindowAttr);
+    w.center(2, "Would you like to print more labels?");
+    ctx.con.refresh();
+    for (;;) {
+      int k = ctx.con.get_key();
+      if (k == 'N' || k == 'n') return;
+      if (k == 'Y' || k == 'y') break;
+      ctx.beep();
+    }
+    ctx.LIB_NO = 0;
+  }
+}
+
+}  // namespace labels

@@ -1,0 +1,383 @@
+// vbcprint on a copy of the demo site: its set-up form, the layout of the
+// sheets, and badges read back from the printed bytes signing their
+// employees on at the station.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "common/badge.h"
+#include "common/bc_setup.h"
+#include "common/dos.h"
+#include "labels/context.h"
+#include "labels/vbcprint.h"
+#include "services/barcode/command.h"
+#include "services/tui/keys.h"
+#include "station/context.h"
+#include "station/signon.h"
+#include "station/startup.h"
+#include "tests/barcode/readers.h"
+#include "tests/harness/screen_driver.h"
+#include "tests/harness/site.h"
+
+namespace {
+namespace key = svc::key;
+using testing_support::Keys;
+using testing_support::ScreenDriver;
+
+// ---- the field checks of both set-up forms ----
+
+TEST(BarCodeSetupChecks, EachFieldRefusesWithItsMessage) {
+  struct Case {
+    common::BcField field;
+    std::function<void(data::DefRec&)> set;
+    int max_type;
+    const char* message;  // "" passes
+  };
+  const Case cases[] = {
+      {common::BcField::Type, [](auto& d) { d.BC_TYPE = 14; }, 14, ""},
+      {common::BcField::Type, [](auto& d) { d.BC_TYPE = 13; }, 12, "Bar Type Must Be 1 through 12"},
+      {common::BcField::Type, [](auto& d) { d.BC_TYPE = 15; }, 14, "Bar Type Must Be 1 through 14"},
+      {common::BcField::Printer, [](auto& d) { d.PRINTER = "A. Epson 9 Pin"; }, 14, ""},
+      {common::BcField::Printer, [](auto& d) { d.PRINTER = "Epson 9 Pin"; }, 14, "Printer is not on List!"},
+      {common::BcField::Printer, [](auto& d) { d.PRINTER = "L. DeskJet 150 DPI"; }, 14, ""},
+      {common::BcField::Port, [](auto& d) { d.PORT = "COM2"; }, 14, ""},
+      {common::BcField::Port, [](auto& d) { d.PORT = "LPT5"; }, 14, "Location is not on List!"},
+      {common::BcField::Height, [](auto& d) { d.BC_HEIGHT = 20; }, 14, ""},
+      {common::BcField::Height, [](auto& d) { d.BC_HEIGHT = 0; }, 14, "Height Must Be 1 through 20"},
+      {common::BcField::Passes, [](auto& d) { d.PASSES = 4; }, 14, "Passes Must Be 1 through 3"},
+      {common::BcField::Density, [](auto& d) { d.DENSITY = 7; }, 14, "Density Must Be 1 through 6"},
+      {common::BcField::Density, [](auto& d) { d.DENSITY = 6; }, 12, ""},
+      {common::BcField::Lpi, [](auto& d) { d.LPI = 7; }, 14, "LPI Must Be 6, 8 or 10"},
+      {common::BcField::Lpi, [](auto& d) { d.LPI = 10; }, 14, ""},
+      {common::BcField::Cpi, [](auto& d) { d.CPI = 15; }, 14, "CPI Must Be 10, 12 or 17"},
+      {common::BcField::Cpi, [](auto& d) { d.CPI = 17; }, 14, ""},
+      {common::BcField::Ratio, [](auto& d) { d.RATIO = 0; }, 14, "RATIO Must Be 1, 2 or 3"},
+  };
+  for (const auto& c : cases) {
+    data::DefRec d;
+    c.set(d);
+    EXPECT_EQ(common::bc_field_error(c.field, d, c.max_type), c.message) << static_cast<int>(c.field);
+  }
+}
+
+// ---- the program on a site ----
+
+class LabelsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    site = testing_support::demo_site();
+    ASSERT_TRUE(site);
+    ctx.program_dir = site->program_dir;
+    labels::G_OPENFILES(ctx);
+    ctx.user.USERID = "ADMIN";
+    ctx.user.LEVEL = 1;
+    ctx.print_wait_override_ms = 0;
+  }
+
+  // Keeps the user ids of the first `n` employees by name; the others lose theirs.
+  void keep_user_ids(int n) {
+    auto& emp = ctx.EMP;
+    std::vector<svc::RecPos> drop;
+    emp.clear(svc::Fill::Low);
+    emp.set(data::EmpRec::NAME_KEY);
+    int kept = 0;
+    while (emp.next() == svc::kOk) {
+      if (emp.rec.USERID.blank()) continue;
+      if (kept < n) ++kept;
+      else drop.push_back(emp.position());
+    }
+    emp.stop();
+    for (auto pos : drop) {
+      ASSERT_EQ(emp.get_pos(pos), svc::kOk);
+      emp.rec.USERID = "";
+      ASSERT_EQ(emp.put_at(pos), svc::kOk) << emp.error();
+    }
+  }
+
+  // The label entry of a stock, changed in the library.
+  void change_entry(std::string_view report, const std::function<void(data::DefRec&)>& change) {
+    auto& def = ctx.DEF;
+    def.set_order();
+    svc::RecPos at = 0;
+    while (def.next() == svc::kOk)
+      if (def.rec.REPORT == report) at = def.position();
+    def.stop();
+    ASSERT_NE(at, 0);
+    ASSERT_EQ(def.get_pos(at), svc::kOk);
+    change(def.rec);
+    ASSERT_EQ(def.put_at(at), svc::kOk);
+  }
+
+  std::string port_file(const char* name = "LPT1.PRN") {
+    std::ifstream in(site->program_dir + name, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+
+  bctest::Page read_back(int printer) {
+    bctest::Page page;
+    std::string err;
+    EXPECT_TRUE(bctest::read_output(printer, port_file(), page, err)) << err;
+    return page;
+  }
+
+  // Bar-code bands down the page, each with the number of bar codes side by
+  // side in it (ink separated by more than a quarter inch).
+  static std::vector<int> bands(const bctest::Page& p) {
+    std::vector<int> out;
+    int y = 0;
+    while (y < p.h) {
+      auto ink_row = [&](int yy) {
+        for (int x = 0; x < p.w; ++x)
+          if (p.at(x, yy)) return true;
+        return false;
+      };
+      if (!ink_row(y)) {
+        ++y;
+        continue;
+      }
+      int y1 = y;
+      while (y1 < p.h && ink_row(y1)) ++y1;
+      const int mid = (y + y1) / 2;
+      int count = 0, gap = 0;
+      bool in = false;
+      for (int x = 0; x < p.w; ++x) {
+        if (p.at(x, mid)) {
+          if (!in && (count == 0 || gap > p.dpi_x / 4)) ++count;
+          in = true;
+          gap = 0;
+        } else {
+          in = false;
+          ++gap;
+        }
+      }
+      out.push_back(count);
+      y = y1;
+    }
+    return out;
+  }
+
+  // The station signs on whoever the badge read `read` names; 1 when signed on.
+  int station_signon(const std::string& read, std::string* user = nullptr) {
+    ScreenDriver sd;
+    common::DosServices sdos{""};
+    station::Context sctx{sd.con(), sd.clock(), sdos};
+    sctx.program_dir = site->program_dir;
+    station::G_OPENFILES(sctx, 1, false);
+    int rc = 0;
+    sd.keys({Keys(read.c_str()), key::kEnter});
+    sd.run([&] { rc = station::SIGNON(sctx); });
+    if (user) *user = sctx.user.USERID.str();
+    return rc;
+  }
+
+  std::unique_ptr<testing_support::Site> site;
+  ScreenDriver d;
+  common::DosServices dos{""};
+  labels::Context ctx{d.con(), d.clock(), dos};
+};
+
+TEST_F(LabelsTest, DensitySevenIsRefusedAndTheOtherFieldsKeepTheirValues) {
+  change_entry("BC_SHEET", [](auto& e) { e.DENSITY = 7; });
+  d.keys({key::kF(9)});
+  int rc = -1;
+  EXPECT_FALSE(d.run([&] { rc = labels::BC_SETUP(ctx, 2); }));
+  EXPECT_TRUE(d.shows("Density Must Be 1 through 6")) << d.dump();
+  EXPECT_TRUE(d.shows("H. LaserJet 300 DPI"));
+  EXPECT_TRUE(d.shows("30 - 1\" x 2 5/8\""));
+  EXPECT_GE(d.beeps(), 1);
+}
+
+TEST_F(LabelsTest, ATypeOfZeroOpensTheListAndLeavingItKeepsTheCursor) {
+  change_entry("BC_CONT", [](auto& e) { e.BC_TYPE = 0; });
+  d.keys({key::kF(9), Keys::later(), key::kEsc, Keys::later()});
+  d.run([&] { labels::BC_SETUP(ctx, 1); });
+  // After Esc the list is gone and the form waits on the type field.
+  EXPECT_FALSE(d.shows("Bar Code Type List")) << d.dump();
+  EXPECT_TRUE(d.shows("Bar Code Setup"));
+
+  ScreenDriver d2;
+  labels::Context c2{d2.con(), d2.clock(), dos};
+  c2.program_dir = site->program_dir;
+  labels::G_OPENFILES(c2);
+  d2.keys({key::kF(9)});
+  d2.run([&] { labels::BC_SETUP(c2, 1); });
+  EXPECT_TRUE(d2.shows("Bar Code Type List")) << d2.dump();
+  EXPECT_TRUE(d2.shows("Highlight Bar Code to use, then Press ENTER"));
+  EXPECT_TRUE(d2.shows("12. Code 93"));
+  EXPECT_FALSE(d2.shows("13. Extended Code 93"));  // the label program offers twelve
+}
+
+TEST_F(LabelsTest, AcceptedSettingsReachTheLibrary) {
+  change_entry("BC_CONT", [](auto& e) {
+    e.PRINTER = "F. Okidata MicroLine";
+    e.PORT = "LPT2";
+    e.BC_TYPE = 8;
+    e.RATIO = 2;
+  });
+  d.keys({key::kF(9)});
+  int rc = -1;
+  ASSERT_TRUE(d.run([&] { rc = labels::BC_SETUP(ctx, 1); }));
+  EXPECT_EQ(rc, 0);
+  EXPECT_EQ(ctx.settings.printer, bc::kOkidata);
+  EXPECT_EQ(ctx.settings.bc_type, 8);
+  EXPECT_EQ(ctx.settings.ratio, 2);
+  EXPECT_EQ(ctx.DEVICE, "LPT2");
+  EXPECT_EQ(ctx.REPORT_ID, "BC_CONT");
+}
+
+TEST_F(LabelsTest, SevenEmployeesOnASheetGiveTwoFullRowsAndOneLabel) {
+  keep_user_ids(7);
+  d.keys({key::kF(9), key::kF(9), "y"});
+  ASSERT_TRUE(d.run([&] {
+    ASSERT_EQ(labels::BC_SETUP(ctx, 2), 0);
+    labels::BS_LABEL(ctx);
+  })) << d.dump();
+  EXPECT_EQ(ctx.chosen.size(), 7u);
+  const auto page = read_back(bc::kLaserJet300);
+  EXPECT_EQ(bands(page), (std::vector<int>{3, 3, 1}));
+  auto found = bctest::decode_all(page);
+  EXPECT_EQ(found.size(), 7u);
+  for (const auto& f : found) EXPECT_EQ(f.substr(0, 2), "..");
+  // The page is ended.
+  EXPECT_NE(port_file().find('\f'), std::string::npos);
+}
+
+TEST_F(LabelsTest, OneChosenEmployeeFillsTheSheet) {
+  // Key File by, Use Filters, then Employee # 1003 (ERIK).
+  d.keys({key::kF(9), key::kEnter, key::kEnter, "1003", key::kF(9), "y"});
+  ASSERT_TRUE(d.run([&] {
+    ASSERT_EQ(labels::BC_SETUP(ctx, 2), 0);
+    labels::BS_LABEL(ctx);
+  })) << d.dump();
+  EXPECT_EQ(ctx.chosen.size(), 1u);
+  const auto page = read_back(bc::kLaserJet300);
+  EXPECT_EQ(bands(page), std::vector<int>(10, 3));
+  auto found = bctest::decode_all(page);
+  ASSERT_FALSE(found.empty());
+  for (const auto& f : found) EXPECT_EQ(f, "..ERIK");
+}
+
+TEST_F(LabelsTest, AContinuousBadgeReadBackSignsItsEmployeeOnAtTheStation) {
+  d.keys({key::kF(9), key::kEnter, key::kEnter, "1003", key::kF(9), "y"});
+  ASSERT_TRUE(d.run([&] {
+    ASSERT_EQ(labels::BC_SETUP(ctx, 1), 0);
+    labels::BC_LABEL(ctx);
+  })) << d.dump();
+  const auto found = bctest::decode_all(read_back(bc::kEpson9));
+  ASSERT_EQ(found, std::vector<std::string>{"..ERIK"});
+  std::string who;
+  EXPECT_EQ(station_signon(found[0], &who), 1);
+  EXPECT_EQ(who, "ERIK");
+}
+
+TEST_F(LabelsTest, ALongUserIdPrintsAtDensityOne) {
+  // A user id of nine characters makes eleven characters of data.
+  ctx.EMP.clear();
+  ctx.EMP.rec.EMP = "1003";
+  ASSERT_EQ(ctx.EMP.get(data::EmpRec::EMP_KEY), svc::kOk);
+  ctx.EMP.rec.USERID = "ERIKSSON9";
+  ASSERT_EQ(ctx.EMP.put_at(ctx.EMP.position()), svc::kOk);
+  d.keys({key::kF(9), key::kEnter, key::kEnter, "1003", key::kF(9), "y"});
+  ASSERT_TRUE(d.run([&] {
+    ASSERT_EQ(labels::BC_SETUP(ctx, 1), 0);
+    labels::BC_LABEL(ctx);
+  }));
+  const auto page = read_back(bc::kEpson9);
+  EXPECT_EQ(bctest::decode_all(page), std::vector<std::string>{"..ERIKSSON9"});
+  // Density 1 at 120 dpi: the narrow bar is one dot wide.
+  auto r = bctest::runs(page, page.h / 2);
+  ASSERT_FALSE(r.empty());
+  EXPECT_EQ(*std::min_element(r.begin(), r.end()), 1);
+}
+
+TEST_F(LabelsTest, RevocableBadgesCarryACodeAndANewBadgeRevokesTheOld) {
+  {
+    std::ofstream cfg(site->program_dir + "VRL.CFG", std::ios::app);
+    cfg << "REVOCABLE_BADGES = YES\n";
+  }
+  ctx.revocable = true;
+  auto print_erik = [&] {
+    std::remove((site->program_dir + "LPT1.PRN").c_str());
+    ScreenDriver pd;
+    labels::Context pc{pd.con(), pd.clock(), dos};
+    pc.program_dir = site->program_dir;
+    labels::G_OPENFILES(pc);
+    pc.revocable = true;
+    pc.print_wait_override_ms = 0;
+    pd.keys({key::kF(9), key::kEnter, key::kEnter, "1003", key::kF(9), "y"});
+    EXPECT_TRUE(pd.run([&] {
+      ASSERT_EQ(labels::BC_SETUP(pc, 1), 0);
+      labels::BC_LABEL(pc);
+    }));
+    auto found = bctest::decode_all(read_back(bc::kEpson9));
+    EXPECT_EQ(found.size(), 1u);
+    return found.empty() ? std::string() : found[0];
+  };
+  const std::string first = print_erik();
+  ASSERT_EQ(first.size(), std::string("..ERIK.").size() + common::kBadgeCodeLength) << first;
+  EXPECT_EQ(first.substr(0, 7), "..ERIK.");
+  EXPECT_EQ(station_signon(first), 1);
+  EXPECT_EQ(station_signon("..ERIK"), 0);  // a user id alone is no badge
+
+  const std::string second = print_erik();
+  ASSERT_NE(second, first);
+  EXPECT_EQ(station_signon(first), 0);  // the old badge is revoked
+  std::string who;
+  EXPECT_EQ(station_signon(second, &who), 1);
+  EXPECT_EQ(who, "ERIK");
+}
+
+TEST_F(LabelsTest, MoreLabelsAsksForTheStockAndNoEndsTheProgram) {
+  ctx.LIB_NO = 30;  // BC_CONT
+  // Set-up, filter, count; "more labels?" beeps at X, Y opens the form with
+  // the label type open; then leave it, quit.
+  // (The print polls the keyboard for Esc once a label: idle polls cover them.)
+  d.keys({key::kF(9), key::kF(9), "y", Keys::idle(100, 0), "x", "y", Keys::later()});
+  d.run([&] { labels::CALL_IT(ctx); });
+  EXPECT_TRUE(d.shows("Label Type")) << d.dump();
+  EXPECT_GE(d.beeps(), 1);
+  ScreenDriver d2;
+  labels::Context c2{d2.con(), d2.clock(), dos};
+  c2.program_dir = site->program_dir;
+  labels::G_OPENFILES(c2);
+  c2.LIB_NO = 31;
+  c2.print_wait_override_ms = 0;
+  d2.keys({key::kF(9), key::kF(9), "y", Keys::idle(100, 0), "n"});
+  EXPECT_TRUE(d2.run([&] { labels::CALL_IT(c2); })) << d2.dump();
+}
+
+TEST_F(LabelsTest, TheLabelEntryOfTheFormIsNeededToPrint) {
+  // Without label entries the form cannot start; the program asks to quit.
+  auto& def = ctx.DEF;
+  std::vector<svc::RecPos> labels_at;
+  def.set_order();
+  while (def.next() == svc::kOk)
+    if (common::is_label_entry(def.rec)) labels_at.push_back(def.position());
+  def.stop();
+  for (auto p : labels_at) ASSERT_EQ(def.del_at(p), svc::kOk);
+  d.keys({key::kEnter, "y"});
+  EXPECT_TRUE(d.run([&] { labels::CALL_IT(ctx); }));
+  EXPECT_TRUE(d.shows("Quit VPrint & Return?")) << d.dump();
+}
+
+TEST_F(LabelsTest, AUserTheEntryDoesNotAdmitPrintsNoBadges) {
+  ctx.user.LEVEL = 2;  // the demo's label entries are for level 1
+  d.keys({key::kF(9)});
+  int rc = -1;
+  d.run([&] { rc = labels::BC_SETUP(ctx, 2); });
+  EXPECT_TRUE(d.shows("a higher level of authorization!")) << d.dump();
+}
+
+TEST(LabelSwitches, TheCommandLineOfVrl) {
+  auto sw = labels::parse_switches("/U=DIANE/SECRET /A=1 /P=31 /B=NO");
+  EXPECT_EQ(sw.user_id, "DIANE");
+  EXPECT_EQ(sw.level, "1");
+  EXPECT_EQ(sw.lib_no, 31);
+  EXPECT_TRUE(sw.no_beep);
+  EXPECT_EQ(labels::parse_switches("").lib_no, 0);
+}
+
+}  // namespace
