@@ -46,8 +46,11 @@ int busy_handler(void* p, int count) {
 // stations commit while one checkpoint runs (kWalBoundBytes in all).
 constexpr int kCheckpointFrames = 1000;
 constexpr long long kWalKeepBytes = 4LL << 20;
-// How long the checkpointer queues at the write gate for its catch-up.
+// How long the checkpointer queues at the write gate for its catch-up, and
+// how much it leaves for that step (copy passes beside the stations first).
 constexpr int kCatchUpWaitMs = 250;
+constexpr int kCatchUpFrames = 64;
+constexpr int kCopyPasses = 3;
 
 // Bytes of the sidecar used as kernel locks (flock() on the whole file
 // marks who has it open; these byte locks are separate from it).
@@ -799,7 +802,14 @@ struct RecFileCore::Checkpointer {
       }
     }
     if (db_) {
-      sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+      // Copy while the stations go on until little is left, so the part
+      // done at the gate (where they wait) is short.
+      for (int pass = 0; pass < kCopyPasses; ++pass) {
+        int log = 0;
+        int copied = 0;
+        if (sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, &log, &copied) != SQLITE_OK) break;
+        if (log - copied <= kCatchUpFrames) break;
+      }
       if (take_byte_lock(fd_, kGateByte, kCatchUpWaitMs) == 1) {
         // No busy handler: with a reader still on the log this does what
         // it can at once and leaves the rest to the next round.

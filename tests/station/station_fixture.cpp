@@ -1,13 +1,24 @@
 #include "tests/station/station_fixture.h"
 
+#include <cstdio>
 #include <filesystem>
 
-#include "common/names.h"
 #include "data/password.h"
 #include "station/startup.h"
 
 namespace station_test {
 namespace {
+
+// "Last, First" of a person, as messages name their sender and addressee.
+// Built through a fixed-size buffer: the compiler cannot see the bound of
+// a concatenated temporary and warns on the copy into the text field.
+svc::Text<38> names_of(const Person* p) {
+  char buf[40];
+  std::snprintf(buf, sizeof buf, "%s, %s", p->last, p->first);
+  svc::Text<38> t;
+  t = std::string_view(buf);
+  return t;
+}
 
 template <class T>
 void make(const std::string& path) {
@@ -100,19 +111,13 @@ svc::RecPos StationTest::add_punch(const Person& p, svc::Date dt, svc::Time t, c
 svc::RecPos StationTest::add_message(const Person* from, const Person* to, const char* type, const char* subject,
                                      const char* status, svc::Date dt) {
   data::VrlRec r;
-  auto name_of = [](const Person* p) {
-    data::NameGroup n;
-    n.LAST = p->last;
-    n.FIRST = p->first;
-    return common::last_first(n);
-  };
   if (from) {
     r.FROM_EMP = from->emp;
-    r.FROM = name_of(from);
+    r.FROM = names_of(from);
   }
   if (to) {
     r.TO_EMP = to->emp;
-    r.TO = name_of(to);
+    r.TO = names_of(to);
   } else {
     r.TO = "*** ALL ***";
   }
