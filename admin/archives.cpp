@@ -99,21 +99,19 @@ void notice(svc::Window& w, std::string_view text) {
 // Writes the active file's directory and name into the setup record, held
 // against the other stations' writes.
 void write_active(Context& ctx, const data::DbfRec& e) {
-  if (ctx.VTS.hold(kHoldWaitSeconds) != svc::kOk) common::CHKERR(ctx, ctx.VTS, "VRLSET Error: " + ctx.VTS.error());
+  svc::Hold hold(ctx.VTS, kHoldWaitSeconds);
+  if (!hold) common::CHKERR(ctx, ctx.VTS, "VRLSET Error: " + ctx.VTS.error());
   int rc = ctx.VTS.get_pos(ctx.setup_pos);
   if (rc == svc::kOk) {
     ctx.VTS.rec.TC_PATH = common::with_slash(e.PATH.clipped());
     ctx.VTS.rec.TC_FILE = e.FILENAME;
     rc = ctx.VTS.put_at(ctx.setup_pos);
   }
-  int err = ctx.VTS.errcode();
-  std::string text = ctx.VTS.error();
-  if (ctx.VTS.release() != svc::kOk && rc == svc::kOk) {
-    err = ctx.VTS.errcode();
-    text = ctx.VTS.error();
-    rc = err;
+  if (rc == svc::kOk) rc = hold.commit();
+  if (rc != svc::kOk) {
+    hold.abandon();  // let the other stations go before the halt window waits
+    common::CHKERR(ctx, ctx.VTS, "VRLSET Error: " + ctx.VTS.error());
   }
-  if (rc != svc::kOk) common::CHKERR(ctx, err, text, "VRLSET Error: " + text);
   ctx.setup.TC_PATH = ctx.VTS.rec.TC_PATH;
   ctx.setup.TC_FILE = ctx.VTS.rec.TC_FILE;
   ctx.setup_stored = ctx.VTS.rec;
@@ -494,7 +492,9 @@ void FILE_UPD(Context& ctx, int kind) {
     reopen_active(ctx);
     if (made == 0) {
       ctx.DBF.rec = rec;
-      ctx.DBF.get_pos(added);
+      // Reads the new entry back so the list stands on it; the buffer
+      // already holds it should the read fail.
+      (void)ctx.DBF.get_pos(added);
       ctx.action = common::kDone;
       return;
     }

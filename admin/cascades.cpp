@@ -197,7 +197,7 @@ void rename_related(Context& ctx, common::Intent& in) {
 
 }  // namespace
 
-int DEL_FILES(Context& ctx, const NameGroup& name, std::string_view number) {
+int DEL_FILES(Context& ctx, const NameGroup& name, std::string_view number, svc::Hold* hold) {
   common::IntentRec ir;
   ir.KIND = common::kIntentDelete;
   ir.EMP_POS = static_cast<data::Long>(ctx.EMP.position());
@@ -207,12 +207,12 @@ int DEL_FILES(Context& ctx, const NameGroup& name, std::string_view number) {
   // finished at the next start, one before it leaves everything as it was.
   common::Intent in = common::Intent::begin(ctx, journal_dir(ctx), ir);
   int rc = ctx.EMP.del();
-  if (ctx.EMP.held()) {
+  if (hold && *hold) {
     // The caller's hold around its check: the delete is committed here,
-    // before any other file is touched.
+    // before any other file is touched. A failed delete changed nothing.
     int err = ctx.EMP.errcode();
     std::string text = ctx.EMP.error();
-    int rel = ctx.EMP.release();
+    int rel = hold->commit();
     if (rc == svc::kOk) rc = rel;
     else ctx.EMP.core().restore_error(err, std::move(text));
   }

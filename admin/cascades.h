@@ -14,17 +14,19 @@
 #include "admin/context.h"
 #include "common/intent.h"
 #include "data/records.h"
+#include "services/recfile/guard.h"
 
 namespace admin {
 
 // Deletes the employee whose master record is the current record of
 // ctx.EMP (the buffer holds it), then his punches (VTIME) and schedules
 // (TIMETRX) of this name group and number, the messages he sent (VCOMM)
-// and his to-do notes (VTODO). Messages sent to him stay. A hold the
-// caller took on EMPWIN for its check ends with the delete. Returns 1 when
-// the employee record was deleted, 0 when it could not be (nothing else is
+// and his to-do notes (VTODO). Messages sent to him stay. `hold`, the hold
+// the caller took on EMPWIN for its check, ends with the delete: the delete
+// is committed before any other file is touched. Returns 1 when the
+// employee record was deleted, 0 when it could not be (nothing else is
 // touched then).
-int DEL_FILES(Context& ctx, const data::NameGroup& name, std::string_view number);
+int DEL_FILES(Context& ctx, const data::NameGroup& name, std::string_view number, svc::Hold* hold = nullptr);
 
 // Rewrites the schedules and punches of (old name, old number) with the new
 // name, number and department, and the sent messages and to-do notes of

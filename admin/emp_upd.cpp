@@ -183,27 +183,30 @@ void EMP_UPD(Context& ctx) {
     if (deleting) {
       // Hold, read again and compare; DEL_FILES then deletes the record the
       // hold protects and goes on to the other files.
-      if (emp.hold(svc::kHoldSeconds) != svc::kOk) common::CHKERR(ctx, emp, std::string(kErrPrefix) + emp.error());
+      // Nothing is written under the hold but the delete, so every way out
+      // before it may simply let the hold go (the guard rolls back nothing).
+      svc::Hold hold(emp, svc::kHoldSeconds);
+      if (!hold) common::CHKERR(ctx, emp, std::string(kErrPrefix) + emp.error());
       int rc = emp.get_pos(pos);
       if (rc == svc::kErrNoRecord) {
-        emp.release();
         ctx.action = common::kDone;
         return;
       }
       if (rc != svc::kOk) {
         int err = emp.errcode();
         std::string text = emp.error();
-        emp.release();
+        hold.abandon();
         common::CHKERR(ctx, err, text, std::string(kErrPrefix) + text);
       }
       if (!(emp.rec == saved)) {
-        emp.release();
+        hold.abandon();
         changed_elsewhere();
         continue;
       }
       const data::NameGroup name = emp.rec.EMPNAME;
       const svc::Text<9> number = emp.rec.EMP;
-      if (DEL_FILES(ctx, name, number.view()) == 0) common::CHKERR(ctx, emp, std::string(kErrPrefix) + emp.error());
+      if (DEL_FILES(ctx, name, number.view(), &hold) == 0)
+        common::CHKERR(ctx, emp, std::string(kErrPrefix) + emp.error());
       ctx.action = common::kDone;
       return;
     }

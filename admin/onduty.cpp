@@ -13,6 +13,7 @@
 #include "common/progress.h"
 #include "common/punches.h"
 #include "common/startup.h"
+#include "services/recfile/guard.h"
 #include "common/xims.h"
 #include "services/core/strings.h"
 #include "services/tui/form.h"
@@ -51,7 +52,9 @@ std::string row_text(const Row& r) {
 bool collect(Context& ctx, svc::RecFile<TemRec>& tem, common::ProgressWindow& progress, long& count) {
   // The file is this station's alone: its records go in as one write, not
   // one durable commit each.
-  if (tem.lock(0) != svc::kOk) common::CHKERR(ctx, tem, "TEMP/ONDUTY Error: ");
+  // Abandoned, the records gathered so far are dropped with the lock.
+  svc::Lock lock(tem, 0);
+  if (!lock) common::CHKERR(ctx, tem, "TEMP/ONDUTY Error: ");
   progress.start(ctx.EMP.records());
   auto step = [&] {
     progress.step();
@@ -70,7 +73,7 @@ bool collect(Context& ctx, svc::RecFile<TemRec>& tem, common::ProgressWindow& pr
   };
   switch (common::scan_on_duty(ctx.EMP, ctx.VTI, step, found)) {
     case common::OnDutyScan::kDone:
-      if (tem.unlock() != svc::kOk) common::CHKERR(ctx, tem, "TEMP/ONDUTY Error: ");
+      if (lock.commit() != svc::kOk) common::CHKERR(ctx, tem, "TEMP/ONDUTY Error: ");
       return true;
     case common::OnDutyScan::kCancelled: return false;
     case common::OnDutyScan::kEmpError: common::CHKERR(ctx, ctx.EMP, "EMPWIN/ONDUTY Error: "); break;

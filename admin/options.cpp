@@ -155,7 +155,8 @@ void RUN_OPTS(Context& ctx) {
         f.update();
         ctx.COD.clear();
         ctx.COD.rec.ABS = s.DEF_WCODE;
-        ctx.COD.get(data::CodRec::ABS_KEY);
+        // Only positions the pick list: not on file starts it at the nearest code.
+        (void)ctx.COD.get(data::CodRec::ABS_KEY);
         pick_work_code();
         f.select(fWcode);
         continue;

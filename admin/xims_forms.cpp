@@ -48,13 +48,17 @@ svc::RecPos add_first_window(Context& ctx) {
 
 // Takes the window added for the form out again.
 void remove_window(Context& ctx, svc::RecPos pos) {
-  if (ctx.MES.hold(svc::kHoldSeconds) != svc::kOk) common::CHKERR(ctx, ctx.MES, "MESYS Error: " + ctx.MES.error());
+  svc::Hold hold(ctx.MES, svc::kHoldSeconds);
+  if (!hold) common::CHKERR(ctx, ctx.MES, "MESYS Error: " + ctx.MES.error());
   int rc = ctx.MES.get_pos(pos);
   if (rc == svc::kOk) rc = ctx.MES.del_at(pos);
-  int err = ctx.MES.errcode();
-  std::string text = ctx.MES.error();
-  ctx.MES.release();
-  if (rc != svc::kOk && rc != svc::kErrNoRecord) common::CHKERR(ctx, err, text, "MESYS Error: " + text);
+  if (rc == svc::kErrNoRecord) rc = svc::kOk;  // gone already
+  // The delete counts only once its commit has succeeded.
+  if (rc == svc::kOk) rc = hold.commit();
+  if (rc != svc::kOk) {
+    hold.abandon();  // let the other stations go before the halt window waits
+    common::CHKERR(ctx, ctx.MES, "MESYS Error: " + ctx.MES.error());
+  }
 }
 
 std::string action_message(int action) {

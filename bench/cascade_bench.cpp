@@ -65,8 +65,14 @@ void build(const std::string& dir, long n) {
   create<data::VrlRec>(dir + "VCOMM.DAT");
   create<data::VtoRec>(dir + "VTODO.DAT");
   svc::RecFile<data::VtiRec> f;
-  f.open(dir + "VTIME.DAT");
-  f.lock(10);
+  if (f.open(dir + "VTIME.DAT") != svc::kOk) {
+    std::fprintf(stderr, "%s\n", f.error().c_str());
+    std::exit(1);
+  }
+  if (f.lock(10) != svc::kOk) {
+    std::fprintf(stderr, "%s\n", f.error().c_str());
+    std::exit(1);
+  }
   for (long i = 0; i < n; ++i) {
     f.clear();
     name_of(static_cast<int>(i % kEmployees), f.rec.EMPNAME, f.rec.EMP);
@@ -80,12 +86,21 @@ void build(const std::string& dir, long n) {
       std::exit(1);
     }
     if (i % 100000 == 99999) {
-      f.unlock();
-      f.lock(10);
+      if (f.unlock() != svc::kOk) {
+        std::fprintf(stderr, "%s\n", f.error().c_str());
+        std::exit(1);
+      }
+      if (f.lock(10) != svc::kOk) {
+        std::fprintf(stderr, "%s\n", f.error().c_str());
+        std::exit(1);
+      }
     }
   }
-  f.unlock();
-  f.checkpoint();
+  if (f.unlock() != svc::kOk) {
+    std::fprintf(stderr, "%s\n", f.error().c_str());
+    std::exit(1);
+  }
+  (void)f.checkpoint();  // only moves the log into the file; the next open does it otherwise
 }
 
 sqlite3* open_raw(const std::string& path) {

@@ -70,7 +70,7 @@ void make_site(const std::string& site) {
   svc::RecFile<data::VtiRec> vti;
   if (emp.open(data + "EMPWIN.DAT") != svc::kOk || vti.open(data + "VTIME.DAT") != svc::kOk) fail("cannot open files");
   svc::SystemClock clock;
-  vti.lock(10);
+  if (vti.lock(10) != svc::kOk) fail(vti.error());
   emp.set_order();
   for (int i = 0; emp.next() == svc::kOk; ++i) {
     if (i % 2 != 0 || emp.rec.USERID.blank()) continue;
@@ -83,7 +83,7 @@ void make_site(const std::string& site) {
     vti.rec.PUNCH = "I";
     if (vti.add() != svc::kOk) fail(vti.error());
   }
-  vti.unlock();
+  if (vti.unlock() != svc::kOk) fail(vti.error());
   std::printf("  made in %.1f s\n", seconds_since(t));
 }
 

@@ -155,7 +155,7 @@ Site make_site(const std::string& root, long background) {
     }
   }
   must(vti, vti.unlock(), "VTIME commit");
-  vti.checkpoint();
+  (void)vti.checkpoint();  // only moves the log into the file; the next open does it otherwise
   return s;
 }
 

@@ -44,7 +44,10 @@ void build(const std::string& path, long n) {
     std::exit(1);
   }
   std::mt19937 rng(7);
-  f.lock(10);
+  if (f.lock(10) != svc::kOk) {
+    std::fprintf(stderr, "%s\n", f.error().c_str());
+    std::exit(1);
+  }
   for (long i = 0; i < n; ++i) {
     int e = static_cast<int>(rng() % kEmployees);
     f.clear();
@@ -59,11 +62,20 @@ void build(const std::string& path, long n) {
       std::exit(1);
     }
     if (i % 100000 == 99999) {
-      f.unlock();
-      f.lock(10);
+      if (f.unlock() != svc::kOk) {
+        std::fprintf(stderr, "%s\n", f.error().c_str());
+        std::exit(1);
+      }
+      if (f.lock(10) != svc::kOk) {
+        std::fprintf(stderr, "%s\n", f.error().c_str());
+        std::exit(1);
+      }
     }
   }
-  f.unlock();
+  if (f.unlock() != svc::kOk) {
+    std::fprintf(stderr, "%s\n", f.error().c_str());
+    std::exit(1);
+  }
 }
 
 const char* kRawCols =

@@ -75,7 +75,7 @@ void make_site(const std::string& site, long others) {
   emp.rec.DEPT = "SHOP";
   if (emp.add() != svc::kOk) fail(emp.error());
   const svc::Date from = first_day(svc::SystemClock().today());
-  vti.lock(10);
+  if (vti.lock(10) != svc::kOk) fail(vti.error());
   for (int i = 0; i < kPunches; ++i) {
     vti.clear();
     vti.rec.EMP = emp.rec.EMP;
@@ -87,7 +87,7 @@ void make_site(const std::string& site, long others) {
     vti.rec.ACCOUNT = "2000-PRD";
     if (vti.add() != svc::kOk) fail(vti.error());
   }
-  vti.unlock();
+  if (vti.unlock() != svc::kOk) fail(vti.error());
   std::printf("  made in %.1f s\n", seconds_since(t));
 }
 

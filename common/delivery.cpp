@@ -168,7 +168,9 @@ bool Delivery::PRNT_FILE(const std::string& file) {
           auto slash = spool.rfind('/');
           spl.rec.SPNAME = spool.substr(slash + 1);
           spl.rec.DATE = ctx_.clock.today();
-          spl.add();
+          // The list only lets a later run clean the file up; a spool file
+          // missing from it is left behind, never lost, so the print goes on.
+          (void)spl.add();
           spl.close();
         }
       }

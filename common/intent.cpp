@@ -124,20 +124,19 @@ Intent Intent::begin(ProgramContext& ctx, const std::string& data_dir, IntentRec
   // The byte is locked before the record is committed, so that no other
   // program ever sees the intent without its owner's lock.
   auto& f = *in.file_;
-  if (f.hold(svc::kHoldSeconds) != svc::kOk) CHKERR(ctx, f, "VRLJRNL Error: " + f.error());
+  svc::Hold hold(f, svc::kHoldSeconds);
+  if (!hold) CHKERR(ctx, f, "VRLJRNL Error: " + f.error());
   f.rec = rec;
   int rc = f.add();
   if (rc == svc::kOk) {
     in.pos_ = f.position();
     in.run_fd_ = take_run_lock(data_dir, in.pos_);
+    rc = hold.commit();
   }
-  int err = f.errcode();
-  std::string text = f.error();
-  if (f.release() != svc::kOk && rc == svc::kOk) {
-    rc = err = f.errcode();
-    text = f.error();
+  if (rc != svc::kOk) {
+    hold.abandon();
+    CHKERR(ctx, f, "VRLJRNL Error: " + f.error());
   }
-  if (rc != svc::kOk) CHKERR(ctx, err, text, "VRLJRNL Error: " + text);
   in.rec_ = rec;
   reached(rec, -1);
   return in;

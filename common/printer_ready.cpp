@@ -85,7 +85,8 @@ void Delivery::spool_cleanup() {
   svc::RecFile<data::SplRec> spl;
   const std::string list = spool_list_path();
   if (::access(list.c_str(), F_OK) != 0) {
-    spl.create(list);
+    // Without the list no spool file is cleaned up later; printing works all the same.
+    (void)spl.create(list);
     return;
   }
   if (spl.open(list) != svc::kOk) return;
@@ -110,7 +111,8 @@ void Delivery::spool_cleanup() {
         if (in_use) continue;
       }
     }
-    if (spl.get_pos(pos) == svc::kOk) spl.del();
+    // An entry that stays is tried again by the next clean-up.
+    if (spl.get_pos(pos) == svc::kOk) (void)spl.del();
   }
   spl.close();
 }

@@ -91,8 +91,9 @@ int SHAREIT_core(ProgramContext& ctx, svc::RecFileCore& f, const std::string& pa
     case kShareLock:
       return lock();
     case kShareUnlock:
-      f.unlock();
-      return 1;
+      // The unlock commits what was written under the lock: a failed
+      // commit is a failure, with the file's error left for the caller.
+      return f.unlock() == svc::kOk ? 1 : 0;
     case kShareOpen:
     case kShareOpenLock:
       break;

@@ -159,7 +159,8 @@ int trim_journal(svc::RecFile<JrnRec>& j, Date before_date, const JrnRec& who, s
   j.stop();
   if (rc != svc::kOk && rc != svc::kErrNoMore) return rc;
   if (count == 0) return svc::kOk;
-  if (int e = j.lock(10); e != svc::kOk) return e;
+  svc::Lock lock(j, 10);
+  if (!lock) return lock.rc();
   int e = j.trim_through(last);
   if (e == svc::kOk) {
     JrnRec entry = who;
@@ -174,11 +175,11 @@ int trim_journal(svc::RecFile<JrnRec>& j, Date before_date, const JrnRec& who, s
   if (e != svc::kOk) {
     int keep = j.errcode();
     std::string text = j.error();
-    j.core().rollback();
+    lock.abandon();
     j.core().restore_error(keep, text);
     return keep;
   }
-  return j.unlock();
+  return lock.commit();
 }
 
 std::string station_name() {

@@ -22,6 +22,7 @@
 #include <string>
 
 #include "data/records.h"
+#include "services/recfile/guard.h"
 #include "services/recfile/recfile.h"
 
 namespace data {
@@ -141,19 +142,19 @@ template <class Change, class Entry>
 int journaled(svc::RecFile<VtiRec>& vtime, svc::RecFile<JrnRec>& j, int wait_seconds, Change&& change,
               Entry&& entry) {
   if (int e = open_journal(j, vtime); e != svc::kOk) return e;
-  if (int e = vtime.lock(wait_seconds); e != svc::kOk) return e;
+  svc::Lock lock(vtime, wait_seconds);
+  if (!lock) return lock.rc();
   bool write = change();
   int e = vtime.errcode();
   if (write && e == svc::kOk) e = append_journal(j, entry());
-  if (!write && e == svc::kOk) return vtime.unlock();
   if (e != svc::kOk) {
     int code = j.errcode() != svc::kOk ? j.errcode() : vtime.errcode();
     std::string text = j.errcode() != svc::kOk ? j.error() : vtime.error();
-    vtime.core().rollback();
+    lock.abandon();
     vtime.core().restore_error(code, text);
     return code;
   }
-  return vtime.unlock();
+  return lock.commit();
 }
 
 }  // namespace data

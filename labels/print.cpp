@@ -284,7 +284,8 @@ void choose_employees(Context& ctx) {
   }
   if (k == EmpRec::DEPT_NDX || k == EmpRec::USER1_NDX || k == EmpRec::USER2_NDX) {
     const EmpRec low = emp.rec;
-    emp.build_index(k);
+    // Reading along a key never built still works, only slower.
+    (void)emp.build_index(k);
     emp.rec = low;
   }
   emp.set(k);

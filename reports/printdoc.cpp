@@ -87,18 +87,20 @@ void PRINTDOC(Context& ctx) {
       std::string_view r(rec.data(), got);
       ++printed;
       progress.step();
+      int wrc = 0;
       if (r.find('\x0c') != std::string_view::npos) {
         // The page-footer section: an empty line that ends the page.
-        out.write_text(svc::kReportLineEnd);
-        out.write_text(std::string_view("\x0c", 1));
+        wrc = out.write_text(svc::kReportLineEnd);
+        if (wrc == 0) wrc = out.write_text(std::string_view("\x0c", 1));
         out.set_page_no(out.page_no() + 1);
         out.set_line_no(1);
       } else {
-        out.write_text(r);
+        wrc = out.write_text(r);
       }
-      if (got < kRecord) break;
+      // The writer keeps its first error; close() below reports it.
+      if (wrc != 0 || got < kRecord) break;
     }
-    out.print_line("");
+    (void)out.print_line("");  // an error here is kept for close() as well
     if (out.close() != 0) {
       write_error(ctx, out.error());
       return;

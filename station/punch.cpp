@@ -10,6 +10,7 @@
 #include "common/startup.h"
 #include "services/core/picture.h"
 #include "services/core/strings.h"
+#include "services/recfile/guard.h"
 #include "services/tui/form.h"
 #include "services/tui/keys.h"
 #include "services/tui/table.h"
@@ -33,18 +34,18 @@ bool confirm_key(int k) { return k == svc::key::kEnter || k == svc::key::kAccept
 constexpr int kMarkHoldSeconds = 2;
 
 // Marks the private message at `pos` viewed under a hold; a failed hold or
-// re-read skips it.
+// re-read skips it (the hold, if taken, ends with nothing written). A write
+// or commit that fails is a data-file error like any other.
 void mark_viewed(Context& ctx, svc::RecPos pos) {
   auto& vrl = ctx.VRL;
-  if (vrl.hold(kMarkHoldSeconds) != svc::kOk) {
-    vrl.release();
-    return;
+  svc::Hold hold(vrl, kMarkHoldSeconds);
+  if (!hold) return;
+  if (vrl.get_pos(pos) != svc::kOk) return;
+  vrl.rec.STATUS = "V";
+  if (vrl.put_at(pos) != svc::kOk || hold.commit() != svc::kOk) {
+    hold.abandon();  // let the other stations go before the halt window waits
+    common::CHKERR(ctx, vrl, "VCOMM Error: " + vrl.error());
   }
-  if (vrl.get_pos(pos) == svc::kOk) {
-    vrl.rec.STATUS = "V";
-    vrl.put_at(pos);
-  }
-  vrl.release();
 }
 
 // Positions of the messages in record order that `keep` accepts.

@@ -16,6 +16,7 @@
 #include <string>
 #include <type_traits>
 
+#include "services/recfile/guard.h"
 #include "services/recfile/recfile.h"
 
 namespace svc {
@@ -48,10 +49,10 @@ SaveOutcome save_checked(RecFile<T>& f, WriteAction action, RecPos pos, const T&
                          int hold_seconds = kHoldSeconds, Also also = {}) {
   constexpr bool more = !std::is_same_v<Also, NothingMore>;
   // Undoes the write after `also` failed, keeping its error.
-  auto undo = [&] {
+  auto undo = [&](auto& guard) {
     int err = f.errcode();
     std::string text = f.error();
-    f.core().rollback();
+    guard.abandon();
     f.core().restore_error(err, std::move(text));
     return SaveOutcome::Failed;
   };
@@ -59,25 +60,28 @@ SaveOutcome save_checked(RecFile<T>& f, WriteAction action, RecPos pos, const T&
     if constexpr (!more) {
       return f.add() == kOk ? SaveOutcome::Written : SaveOutcome::Failed;
     } else {
-      if (f.lock(hold_seconds) != kOk) return SaveOutcome::Failed;
-      if (f.add() != kOk || also(SaveOutcome::Written, static_cast<const T*>(nullptr)) != kOk) return undo();
-      return f.unlock() == kOk ? SaveOutcome::Written : SaveOutcome::Failed;
+      Lock lock(f, hold_seconds);
+      if (!lock) return SaveOutcome::Failed;
+      if (f.add() != kOk || also(SaveOutcome::Written, static_cast<const T*>(nullptr)) != kOk) return undo(lock);
+      return lock.commit() == kOk ? SaveOutcome::Written : SaveOutcome::Failed;
     }
   }
   const T edited = f.rec;
-  if (f.hold(hold_seconds) != kOk) return SaveOutcome::Failed;
-  // The hold is released on every path; a failed write leaves the file as it was.
+  Hold hold(f, hold_seconds);
+  if (!hold) return SaveOutcome::Failed;
+  // The hold is released on every path, also when a write failed: a failed
+  // write changed nothing, and a lock around this save keeps its own work.
   auto finish = [&](SaveOutcome o) {
     int err = f.errcode();
     std::string text = f.error();
-    int rel = f.release();
+    int rel = hold.commit();
     if (o == SaveOutcome::Failed) f.core().restore_error(err, std::move(text));
     else if (rel != kOk) o = SaveOutcome::Failed;  // the commit itself failed
     return o;
   };
   // A write done: what goes with it, then the commit.
   auto done = [&](SaveOutcome o, const T* before) {
-    if (also(o, before) != kOk) return undo();
+    if (also(o, before) != kOk) return undo(hold);
     return finish(o);
   };
   int rc = f.get_pos(pos);

@@ -128,6 +128,15 @@ void drop_byte_lock(int fd, off_t at) {
   ::fcntl(fd, F_OFD_SETLK, &fl);
 }
 
+// The first bind failure since the last step. Binds and the step that runs
+// them follow each other on one thread, and the bind calls are static, so
+// the failure waits here for the step to report it.
+thread_local int g_bind_rc = SQLITE_OK;
+
+void note_bind(int rc) {
+  if (rc != SQLITE_OK && g_bind_rc == SQLITE_OK) g_bind_rc = rc;
+}
+
 std::string quote(std::string_view id) {
   std::string r = "\"";
   for (char c : id) {
@@ -429,7 +438,11 @@ int RecFileCore::check_schema() {
   std::string sql = "SELECT name FROM pragma_table_info(?1)";
   int rc = sqlite3_prepare_v2(db_, sql.c_str(), -1, &st, nullptr);
   if (rc != SQLITE_OK) return fail_from_engine(rc, "not a data file");
-  sqlite3_bind_text(st, 1, decl_.base.data(), static_cast<int>(decl_.base.size()), SQLITE_STATIC);
+  rc = sqlite3_bind_text(st, 1, decl_.base.data(), static_cast<int>(decl_.base.size()), SQLITE_STATIC);
+  if (rc != SQLITE_OK) {
+    sqlite3_finalize(st);
+    return fail_from_engine(rc, "schema");
+  }
   std::size_t i = 0;
   bool match = true;
   bool first = true;
@@ -454,10 +467,11 @@ int RecFileCore::check_schema() {
   for (const auto& k : keys_) {
     if (k.decl->kind != KeyKind::Maintained) continue;
     sqlite3_stmt* q = nullptr;
-    sqlite3_prepare_v2(db_, "SELECT 1 FROM sqlite_master WHERE type='index' AND name=?1", -1, &q, nullptr);
+    int r = sqlite3_prepare_v2(db_, "SELECT 1 FROM sqlite_master WHERE type='index' AND name=?1", -1, &q, nullptr);
+    if (r != SQLITE_OK) return fail_from_engine(r, "schema");
     std::string n = index_name(k);
-    sqlite3_bind_text(q, 1, n.c_str(), -1, SQLITE_TRANSIENT);
-    int r = sqlite3_step(q);
+    r = sqlite3_bind_text(q, 1, n.c_str(), -1, SQLITE_TRANSIENT);
+    if (r == SQLITE_OK) r = sqlite3_step(q);
     sqlite3_finalize(q);
     if (r != SQLITE_ROW) {
       if (r != SQLITE_DONE) return fail_from_engine(r, "schema");
@@ -486,9 +500,10 @@ void RecFileCore::close() {
   while (!guests_.empty()) guests_.back()->close();
   // A lock or hold still open here means its work was never finished (the
   // program is ending on an error): undo it, so the file is as it was.
-  if (lock_depth_ > 0 || in_read_) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+  // Closing the connection undoes it as well should the ROLLBACK fail.
+  if (in_transaction() || in_read_) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
   lock_depth_ = 0;
-  hold_active_ = false;
+  hold_depth_ = 0;
   in_read_ = false;
   gate_drop();
   sqlite3_close_v2(db_);
@@ -625,12 +640,15 @@ int RecFileCore::open_within(RecFileCore& host) {
 }
 
 void RecFileCore::rollback() {
-  if (db_ && lock_depth_ > 0) {
+  if (db_ && in_transaction()) {
     scan_close();
+    // A failed ROLLBACK leaves no transaction behind that could commit: the
+    // engine ends it on its own when it cannot undo it.
     sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
   }
   lock_depth_ = 0;
-  hold_active_ = false;
+  hold_depth_ = 0;
+  gate_drop();
 }
 
 int RecFileCore::trim_through(RecPos last) {
@@ -667,7 +685,7 @@ int RecFileCore::begin_immediate(int wait_ms, int busy_code) {
   // written, that snapshot can never become a write (SQLITE_BUSY_SNAPSHOT).
   // The scan resumes from its last record when it is read again.
   scan_close();
-  if (in_read_) end_read();
+  if (in_read_) (void)end_read();  // a failed end of a read leaves nothing to undo
   // Stations queue at the gate in the order they came; the engine's own
   // wait below is then short (a writer that does not use the gate).
   const auto started = std::chrono::steady_clock::now();
@@ -693,6 +711,8 @@ int RecFileCore::commit() {
   int rc = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
   if (rc != SQLITE_OK) {
     int e = fail_from_engine(rc, "commit");
+    // The commit's error is the one to report; the rollback only makes sure
+    // nothing of the failed transaction stays open.
     sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
     end_write();
     return e;
@@ -824,7 +844,7 @@ int RecFileCore::begin_read() {
     return err_;
   }
   set_error(kOk);
-  if (lock_depth_ > 0 || in_read_) return kOk;
+  if (in_transaction() || in_read_) return kOk;
   scan_close();
   if (exec("BEGIN") != kOk) return err_;
   in_read_ = true;
@@ -847,8 +867,18 @@ int RecFileCore::lock(int wait_seconds) {
     set_error(kErrNotOpen, decl_.base);
     return err_;
   }
-  if (lock_depth_ == 0 && begin_immediate(wait_seconds * 1000, kErrInUse) != kOk) return err_;
+  if (!in_transaction() && begin_immediate(wait_seconds * 1000, kErrInUse) != kOk) return err_;
   ++lock_depth_;
+  set_error(kOk);
+  return kOk;
+}
+
+int RecFileCore::end_level() {
+  if (in_transaction()) {
+    set_error(kOk);
+    return kOk;
+  }
+  if (commit() != kOk) return err_;
   set_error(kOk);
   return kOk;
 }
@@ -858,10 +888,12 @@ int RecFileCore::unlock() {
     set_error(kErrNotOpen, decl_.base);
     return err_;
   }
-  set_error(kOk);
-  if (lock_depth_ == 0) return kOk;
-  if (--lock_depth_ == 0) return commit();
-  return kOk;
+  if (lock_depth_ == 0) {
+    set_error(kErrNotLocked, std::string(decl_.base) + " unlocked without a lock");
+    return err_;
+  }
+  --lock_depth_;
+  return end_level();
 }
 
 int RecFileCore::hold(int wait_seconds) {
@@ -869,26 +901,23 @@ int RecFileCore::hold(int wait_seconds) {
     set_error(kErrNotOpen, decl_.base);
     return err_;
   }
-  if (hold_active_) {
-    set_error(kOk);
-    return kOk;
-  }
-  if (lock_depth_ == 0 && begin_immediate(wait_seconds * 1000, kErrHeld) != kOk) return err_;
-  ++lock_depth_;
-  hold_active_ = true;
+  if (!in_transaction() && begin_immediate(wait_seconds * 1000, kErrHeld) != kOk) return err_;
+  ++hold_depth_;
   set_error(kOk);
   return kOk;
 }
 
 int RecFileCore::release() {
-  if (!db_ || !hold_active_) {
-    set_error(kOk);
-    return kOk;
+  if (!db_) {
+    set_error(kErrNotOpen, decl_.base);
+    return err_;
   }
-  hold_active_ = false;
-  set_error(kOk);
-  if (--lock_depth_ == 0) return commit();
-  return kOk;
+  if (hold_depth_ == 0) {
+    set_error(kErrNotLocked, std::string(decl_.base) + " released without a hold");
+    return err_;
+  }
+  --hold_depth_;
+  return end_level();
 }
 
 int RecFileCore::empty() {
@@ -909,7 +938,10 @@ int RecFileCore::pack() {
   }
   scan_close();
   if (exec("REINDEX " + quote(decl_.base) + "; PRAGMA incremental_vacuum;") != kOk) return err_;
-  sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+  // The pack itself is committed; a log that another station's reading keeps
+  // from being cut (busy) is cut by a later checkpoint.
+  int rc = sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+  if (rc != SQLITE_OK && (rc & 0xFF) != SQLITE_BUSY) return fail_from_engine(rc, "pack");
   set_error(kOk);
   return kOk;
 }
@@ -1023,7 +1055,8 @@ int RecFileCore::checkpoint() {
     set_error(kErrNotOpen, decl_.base);
     return err_;
   }
-  sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+  int rc = sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+  if (rc != SQLITE_OK) return fail_from_engine(rc, "checkpoint");
   set_error(kOk);
   return kOk;
 }
@@ -1150,7 +1183,7 @@ RecFileCore::Stmt* RecFileCore::scan_open(KeyId k, bool forward, bool incl, RecP
     if (prepare(s, sql) != kOk) return nullptr;
   }
   int pos_param = k < 0 ? 1 : static_cast<int>(key(k).columns.size()) + 1;
-  sqlite3_bind_int64(raw(s), pos_param, pos);
+  note_bind(sqlite3_bind_int64(raw(s), pos_param, pos));
   scan_ = s;
   return s;
 }
@@ -1158,6 +1191,10 @@ RecFileCore::Stmt* RecFileCore::scan_open(KeyId k, bool forward, bool incl, RecP
 int RecFileCore::scan_step() {
   if (!scan_) {
     set_error(kErrNoMore);
+    return err_;
+  }
+  if (bind_failed(scan_) != kOk) {
+    scan_close();
     return err_;
   }
   int rc = sqlite3_step(raw(scan_));
@@ -1178,12 +1215,13 @@ void RecFileCore::scan_close() {
 }
 
 int RecFileCore::step_write(Stmt* s) {
+  if (bind_failed(s) != kOk) return err_;
   // A write of its own (no lock or hold) is a transaction of its own and
   // queues at the gate like one.
-  const bool alone = lock_depth_ == 0;
+  const bool alone = !in_transaction();
   if (alone) {
     scan_close();  // as in begin_immediate
-    if (in_read_) end_read();
+    if (in_read_) (void)end_read();  // a failed end of a read leaves nothing to undo
     if (!gate_take(busy_wait_ms_)) {
       set_error(kErrInUse, path_);
       return err_;
@@ -1202,6 +1240,7 @@ int RecFileCore::step_write(Stmt* s) {
 }
 
 int RecFileCore::step_read(Stmt* s) {
+  if (bind_failed(s) != kOk) return err_;
   int rc = sqlite3_step(raw(s));
   if (rc == SQLITE_ROW) {
     set_error(kOk);
@@ -1215,11 +1254,21 @@ int RecFileCore::step_read(Stmt* s) {
   return fail_from_engine(rc, "read");
 }
 
+int RecFileCore::bind_failed(Stmt* s) {
+  int rc = g_bind_rc;
+  if (rc == SQLITE_OK) return kOk;
+  g_bind_rc = SQLITE_OK;
+  sqlite3_reset(raw(s));
+  return fail_from_engine(rc, "bind");
+}
+
+// A reset reports the error of the step before it, which that step has
+// reported already.
 void RecFileCore::reset(Stmt* s) { sqlite3_reset(raw(s)); }
 
 std::int64_t RecFileCore::last_insert_pos() const { return sqlite3_last_insert_rowid(db_); }
 
-void RecFileCore::bind_int(Stmt* s, int i, std::int64_t v) { sqlite3_bind_int64(raw(s), i, v); }
+void RecFileCore::bind_int(Stmt* s, int i, std::int64_t v) { note_bind(sqlite3_bind_int64(raw(s), i, v)); }
 
 void RecFileCore::bind_text(Stmt* s, int i, std::string_view t) {
   std::size_t n = clipped_size(t);
@@ -1232,16 +1281,16 @@ void RecFileCore::bind_text(Stmt* s, int i, std::string_view t) {
     if (t[k] != '\xFF') high = false;
   }
   if (low) {
-    sqlite3_bind_text(raw(s), i, "", 0, SQLITE_STATIC);
+    note_bind(sqlite3_bind_text(raw(s), i, "", 0, SQLITE_STATIC));
     return;
   }
   if (high) {
-    sqlite3_bind_text(raw(s), i, "\xFF", 1, SQLITE_STATIC);
+    note_bind(sqlite3_bind_text(raw(s), i, "\xFF", 1, SQLITE_STATIC));
     return;
   }
   thread_local std::string buf;
   cp437_to_utf8(t.substr(0, n), buf);
-  sqlite3_bind_text(raw(s), i, buf.data(), static_cast<int>(buf.size()), SQLITE_TRANSIENT);
+  note_bind(sqlite3_bind_text(raw(s), i, buf.data(), static_cast<int>(buf.size()), SQLITE_TRANSIENT));
 }
 
 std::int64_t RecFileCore::column_int(Stmt* s, int i) { return sqlite3_column_int64(raw(s), i); }

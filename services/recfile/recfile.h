@@ -13,6 +13,7 @@
 //   33  no more records in this direction (next/previous)
 //   35  record not found
 //   37  file not open
+//   38  unlock() without a lock, or release() without a hold
 //   40  duplicate key: an add or put would give a unique key a second entry
 //   43  record held by another station
 //   46  the file's keys must be built
@@ -35,6 +36,7 @@
 // run of reads is over; the next read then goes on from the record last
 // read and sees the file as it is now.
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <memory>
@@ -57,6 +59,7 @@ enum RecError : int {
   kErrNoMore = 33,
   kErrNoRecord = 35,
   kErrNotOpen = 37,
+  kErrNotLocked = 38,
   kErrDuplicate = 40,
   kErrHeld = 43,
   kErrBuildKeys = 46,
@@ -129,36 +132,41 @@ class RecFileCore {
     errtext_ = std::move(text);
   }
 
-  int open(const std::string& path, OpenMode mode);
+  [[nodiscard]] int open(const std::string& path, OpenMode mode);
   void close();
-  int create(const std::string& path);
+  [[nodiscard]] int create(const std::string& path);
   // Opens this file's table inside the database of the open handle `host`
   // (made there, with its keys, when missing). The two then share one
   // connection: a write to each inside the host's lock or hold commits or
   // rolls back as one. Closing the host closes this handle too.
-  int open_within(RecFileCore& host);
+  [[nodiscard]] int open_within(RecFileCore& host);
   bool within() const { return borrowed_; }
   // Deletes the records up to and including position `last` of an
   // append-only file, in one transaction of its own.
-  int trim_through(RecPos last);
+  [[nodiscard]] int trim_through(RecPos last);
   // Undoes an unfinished lock or hold at once (the work inside is lost).
   void rollback();
-  int lock(int wait_seconds);
-  int unlock();
+  // Locks and holds are counted apart and share one transaction: it begins
+  // with the first of either and commits when the last of both has ended,
+  // so a hold taken inside a lock (or the other way round) never commits
+  // the outer one's work. unlock() without a lock and release() without a
+  // hold change nothing and give 38.
+  [[nodiscard]] int lock(int wait_seconds);
+  [[nodiscard]] int unlock();
   bool locked() const { return lock_depth_ > 0; }
-  int empty();
-  int pack();
-  int build_index(KeyId k);
-  int build_keys();   // rebuilds every maintained key (damaged or missing)
-  int verify();       // full consistency check of the file and its keys: 0 or 46
-  int hold(int wait_seconds);
-  int release();
-  bool held() const { return hold_active_; }
-  std::int64_t records();
+  [[nodiscard]] int empty();
+  [[nodiscard]] int pack();
+  [[nodiscard]] int build_index(KeyId k);
+  [[nodiscard]] int build_keys();   // rebuilds every maintained key (damaged or missing)
+  [[nodiscard]] int verify();       // full consistency check of the file and its keys: 0 or 46
+  [[nodiscard]] int hold(int wait_seconds);
+  [[nodiscard]] int release();
+  bool held() const { return hold_depth_ > 0; }
+  [[nodiscard]] std::int64_t records();
   // Waits up to this long for another station's write to finish before an
   // operation gives up (43 for holds, 32 for locks, 90 otherwise).
   void set_busy_limit_ms(int ms) { busy_limit_ms_ = busy_wait_ms_ = ms; }
-  int checkpoint();  // moves committed writes into the main file
+  [[nodiscard]] int checkpoint();  // moves committed writes into the main file
   // A scratch file rebuilt every time needs no durable commits: false makes
   // the next create() and open() write it without waiting for the disk.
   void set_durable(bool durable) { durable_ = durable; }
@@ -168,8 +176,8 @@ class RecFileCore {
   // A read transaction: every read until end_read() sees the file as it was
   // at the first one (one snapshot for a long search instead of one each).
   // Inside a lock or hold it does nothing.
-  int begin_read();
-  int end_read();
+  [[nodiscard]] int begin_read();
+  [[nodiscard]] int end_read();
 
 
   // ---- used by RecFile<T> ----
@@ -187,16 +195,18 @@ class RecFileCore {
   // (key values, pos); `incl` takes the bound record itself. The caller binds
   // the key values as parameters 1..m; the position is bound here.
   Stmt* scan_open(KeyId k, bool forward, bool incl, RecPos pos);
-  int scan_step();  // kOk with a row, kErrNoMore at the end, or an error
+  [[nodiscard]] int scan_step();  // kOk with a row, kErrNoMore at the end, or an error
   void scan_close();
   Stmt* scan() const { return scan_; }
-  int step_write(Stmt* s);  // runs an insert/update/delete; maps errors
-  int step_read(Stmt* s);   // one row: kOk, kErrNoRecord or an error
+  [[nodiscard]] int step_write(Stmt* s);  // runs an insert/update/delete; maps errors
+  [[nodiscard]] int step_read(Stmt* s);   // one row: kOk, kErrNoRecord or an error
   static void reset(Stmt* s);
   std::int64_t last_insert_pos() const;
   void set_current(RecPos p) { current_ = p; }
   RecPos current() const { return current_; }
 
+  // A failed bind is kept and reported by the statement's next step (90),
+  // so a statement never runs with a value missing.
   static void bind_int(Stmt* s, int i, std::int64_t v);
   static void bind_text(Stmt* s, int i, std::string_view cp437);
   static std::int64_t column_int(Stmt* s, int i);
@@ -210,10 +220,15 @@ class RecFileCore {
   int wal_frames_ = 0;
 
  private:
-  int fail_from_engine(int rc, std::string_view what);
-  int prepare(Stmt*& s, const std::string& sql);
-  int exec(const std::string& sql);
-  int check_schema();
+  int fail_from_engine(int rc, std::string_view what);  // returns the code it set
+  [[nodiscard]] int prepare(Stmt*& s, const std::string& sql);
+  [[nodiscard]] int exec(const std::string& sql);
+  [[nodiscard]] int check_schema();
+  // Fails with the bind error kept since the last step, if any.
+  [[nodiscard]] int bind_failed(Stmt* s);
+  bool in_transaction() const { return lock_depth_ > 0 || hold_depth_ > 0; }
+  // Ends one level of a lock or hold: commits when none is left.
+  [[nodiscard]] int end_level();
   std::string append_only_sql() const;
   std::string create_sql() const;
   std::string index_sql(const ResolvedKey& k) const;
@@ -221,8 +236,8 @@ class RecFileCore {
   std::string not_blank_sql(const ResolvedKey& k) const;
   std::string select_list() const;
   void finalize_all();
-  int begin_immediate(int wait_ms, int busy_code);
-  int commit();
+  [[nodiscard]] int begin_immediate(int wait_ms, int busy_code);
+  [[nodiscard]] int commit();
   void end_write();
   // The write gate: a kernel lock on the sidecar taken before the engine's
   // write lock, so waiting stations sleep in the kernel and are woken in
@@ -244,7 +259,7 @@ class RecFileCore {
   std::string errtext_;
   int busy_limit_ms_ = 30000;
   int lock_depth_ = 0;
-  bool hold_active_ = false;
+  int hold_depth_ = 0;
   bool gate_held_ = false;
   bool durable_ = true;
   bool in_read_ = false;
@@ -332,29 +347,29 @@ class RecFile {
   RecFile() : core_(T::decl(), describe()) {}
 
   // ---- files ----
-  int open(const std::string& path, OpenMode mode = OpenMode::Shared) { return core_.open(path, mode); }
+  [[nodiscard]] int open(const std::string& path, OpenMode mode = OpenMode::Shared) { return core_.open(path, mode); }
   // Closes the file. A lock or hold not yet unlocked or released is undone:
   // what was written under it since is rolled back.
   void close() { core_.close(); }
-  int create(const std::string& path) { return core_.create(path); }
+  [[nodiscard]] int create(const std::string& path) { return core_.create(path); }
   template <class H>
-  int open_within(RecFile<H>& host) { return core_.open_within(host.core()); }
-  int trim_through(RecPos last) { return core_.trim_through(last); }
+  [[nodiscard]] int open_within(RecFile<H>& host) { return core_.open_within(host.core()); }
+  [[nodiscard]] int trim_through(RecPos last) { return core_.trim_through(last); }
   bool is_open() const { return core_.is_open(); }
   const std::string& path() const { return core_.path(); }
   std::string_view base() const { return core_.decl().base; }
-  int lock(int wait_seconds) { return core_.lock(wait_seconds); }
-  int unlock() { return core_.unlock(); }
-  int empty() { return core_.empty(); }
-  int pack() { return core_.pack(); }
-  int build_index(KeyId k) { return core_.build_index(k); }
-  int build_keys() { return core_.build_keys(); }
-  int verify() { return core_.verify(); }
-  std::int64_t records() { return core_.records(); }
-  int checkpoint() { return core_.checkpoint(); }
+  [[nodiscard]] int lock(int wait_seconds) { return core_.lock(wait_seconds); }
+  [[nodiscard]] int unlock() { return core_.unlock(); }
+  [[nodiscard]] int empty() { return core_.empty(); }
+  [[nodiscard]] int pack() { return core_.pack(); }
+  [[nodiscard]] int build_index(KeyId k) { return core_.build_index(k); }
+  [[nodiscard]] int build_keys() { return core_.build_keys(); }
+  [[nodiscard]] int verify() { return core_.verify(); }
+  [[nodiscard]] std::int64_t records() { return core_.records(); }
+  [[nodiscard]] int checkpoint() { return core_.checkpoint(); }
   void set_durable(bool durable) { core_.set_durable(durable); }
-  int begin_read() { return core_.begin_read(); }
-  int end_read() { return core_.end_read(); }
+  [[nodiscard]] int begin_read() { return core_.begin_read(); }
+  [[nodiscard]] int end_read() { return core_.end_read(); }
   void set_busy_limit_ms(int ms) { core_.set_busy_limit_ms(ms); }
 
   int errcode() const { return core_.errcode(); }
@@ -371,7 +386,7 @@ class RecFile {
 
   // ---- reading ----
   // The record whose key fields equal the buffer's; 35 when none.
-  int get(KeyId k) {
+  [[nodiscard]] int get(KeyId k) {
     core_.scan_close();  // a running scan would read from its old snapshot
     auto* s = core_.get_key_stmt(k);
     if (!s) return core_.errcode();
@@ -379,7 +394,7 @@ class RecFile {
     return finish_read(s);
   }
   // The record at a position; 35 when there is none.
-  int get_pos(RecPos pos) {
+  [[nodiscard]] int get_pos(RecPos pos) {
     core_.scan_close();
     auto* s = core_.write_stmt(RecFileCore::Op::GetPos);
     if (!s) return core_.errcode();
@@ -395,14 +410,14 @@ class RecFile {
   // Record order, from the first record (or from a position, inclusive).
   void set_order(RecPos from = 0) { start(-1, from != 0, from); }
 
-  int next() { return step(true); }
-  int previous() { return step(false); }
+  [[nodiscard]] int next() { return step(true); }
+  [[nodiscard]] int previous() { return step(false); }
   // Ends a run of reads: the running scan lets go of its view of the file,
   // so other stations' later writes are seen. A next() or previous() after
   // it goes on from the record last read.
   void stop() { core_.scan_close(); }
-  bool eof() { return !peek(true); }
-  bool bof() { return !peek(false); }
+  [[nodiscard]] bool eof() { return !peek(true); }
+  [[nodiscard]] bool bof() { return !peek(false); }
   // Position of the record last read, added or written.
   RecPos position() const { return core_.current(); }
 
@@ -410,12 +425,12 @@ class RecFile {
   // components equal the buffer's, answered from the key's index alone: the
   // buffer gets the key's fields and the fields the key covers, the other
   // fields are left blank, and position() is the record's. 35 when none.
-  int last_entry(KeyId k, int prefix) {
+  [[nodiscard]] int last_entry(KeyId k, int prefix) {
     core_.scan_close();
     auto* s = core_.last_entry_stmt(k, prefix);
     if (!s) return core_.errcode();
     const T keys = rec;
-    bind_key(s, k, 1);
+    bind_key(s, k, 1, static_cast<std::size_t>(std::max(prefix, 1)));  // as the statement clamps it
     int rc = core_.step_read(s);
     if (rc == kOk) {
       rec = T{};
@@ -428,7 +443,7 @@ class RecFile {
   }
 
   // ---- writing ----
-  int add() {
+  [[nodiscard]] int add() {
     auto* s = core_.write_stmt(RecFileCore::Op::Insert);
     if (!s) return core_.errcode();
     bind_all(s, 1);
@@ -437,8 +452,8 @@ class RecFile {
     return rc;
   }
   // Writes the buffer over the record at position() (the one last read).
-  int put() { return put_at(core_.current()); }
-  int put_at(RecPos pos) {
+  [[nodiscard]] int put() { return put_at(core_.current()); }
+  [[nodiscard]] int put_at(RecPos pos) {
     auto* s = core_.write_stmt(RecFileCore::Op::Update);
     if (!s) return core_.errcode();
     int n = bind_all(s, 1);
@@ -446,8 +461,8 @@ class RecFile {
     return core_.step_write(s);
   }
   // Deletes the record at position() (the one last read).
-  int del() { return del_at(core_.current()); }
-  int del_at(RecPos pos) {
+  [[nodiscard]] int del() { return del_at(core_.current()); }
+  [[nodiscard]] int del_at(RecPos pos) {
     auto* s = core_.write_stmt(RecFileCore::Op::Delete);
     if (!s) return core_.errcode();
     RecFileCore::bind_int(s, 1, pos);
@@ -457,8 +472,8 @@ class RecFile {
   // ---- holds ----
   // Holds the file's records for this station until release(): other
   // stations' writes wait. 43 when another station holds it past the limit.
-  int hold(int wait_seconds) { return core_.hold(wait_seconds); }
-  int release() { return core_.release(); }
+  [[nodiscard]] int hold(int wait_seconds) { return core_.hold(wait_seconds); }
+  [[nodiscard]] int release() { return core_.release(); }
   bool held() const { return core_.held(); }
 
   RecFileCore& core() { return core_; }
@@ -485,11 +500,13 @@ class RecFile {
   }
 
   // Binds the key's components, in key order, from parameter `first` on.
-  int bind_key(RecFileCore::Stmt* s, KeyId k, int first) {
+  // Only the first `count` components when given (a statement on a prefix).
+  int bind_key(RecFileCore::Stmt* s, KeyId k, int first, std::size_t count = SIZE_MAX) {
     const auto& cols = core_.key(k).columns;
+    const std::size_t n = std::min(count, cols.size());
     int col = 0;
     detail::each_column(rec, [&](const char*, auto& m, FieldType) {
-      for (std::size_t j = 0; j < cols.size(); ++j)
+      for (std::size_t j = 0; j < n; ++j)
         if (cols[j] == col) bind_one(s, first + static_cast<int>(j), m);
       ++col;
     });

@@ -8,14 +8,13 @@ constexpr std::size_t kFlushAt = 64 * 1024;
 }  // namespace
 
 Report::~Report() {
-  if (file_.is_open()) {
-    if (err_.errcode() == kSysOk) flush();
-    file_.close();
-  }
+  // A destructor cannot report: callers that need to know call close().
+  if (file_.is_open()) (void)close();
 }
 
 int Report::open(const std::string& path) {
-  if (file_.is_open()) close();
+  // The report before it is given up for the new one.
+  if (file_.is_open()) (void)close();
   err_.clear();
   buf_.clear();
   line_no_ = 1;
@@ -26,7 +25,7 @@ int Report::open(const std::string& path) {
 
 int Report::close() {
   if (!file_.is_open()) return err_.errcode() == kSysOk ? kSysOk : err_.errcode();
-  if (err_.errcode() == kSysOk) flush();
+  if (err_.errcode() == kSysOk) (void)flush();  // a failure is kept in err_
   int rc = file_.close();
   if (rc != kSysOk && err_.errcode() == kSysOk) err_.assign(rc, file_.error());
   buf_.clear();

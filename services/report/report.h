@@ -49,21 +49,21 @@ class Report {
   Report(const Report&) = delete;
   Report& operator=(const Report&) = delete;
 
-  int open(const std::string& path);
-  int close();
+  [[nodiscard]] int open(const std::string& path);
+  [[nodiscard]] int close();
   bool is_open() const { return file_.is_open(); }
   const std::string& path() const { return file_.name(); }
 
-  int print(const Section& s, std::initializer_list<rpt::Value> values = {}) {
+  [[nodiscard]] int print(const Section& s, std::initializer_list<rpt::Value> values = {}) {
     return print(s, std::span<const rpt::Value>(values.begin(), values.size()));
   }
-  int print(const Section& s, std::span<const rpt::Value> values);
+  [[nodiscard]] int print(const Section& s, std::span<const rpt::Value> values);
   // One line of text and its line end; the line counter goes up by one.
-  int print_line(std::string_view text);
+  [[nodiscard]] int print_line(std::string_view text);
   // A plain string, written as it is: no line end, no count.
-  int write_text(std::string_view bytes);
+  [[nodiscard]] int write_text(std::string_view bytes);
   // The printer-code token 7, n (n outside 1..35 throws std::out_of_range).
-  int write_code(int n);
+  [[nodiscard]] int write_code(int n);
 
   int line_no() const { return line_no_; }
   void set_line_no(int n) { line_no_ = n; }
@@ -81,8 +81,8 @@ class Report {
   const std::string& error() const;
 
  private:
-  int put(std::string_view bytes);
-  int flush();
+  [[nodiscard]] int put(std::string_view bytes);
+  [[nodiscard]] int flush();
 
   ByteFile file_;
   std::string buf_;

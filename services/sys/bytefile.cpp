@@ -73,7 +73,8 @@ int ByteFile::close() {
 }
 
 int ByteFile::remove(const std::string& name) {
-  if (fd_ >= 0 && name == name_) close();
+  // Only the name is deleted; what closing it would report no longer matters.
+  if (fd_ >= 0 && name == name_) (void)close();
   err_.clear();
   if (::unlink(name.c_str()) != 0) return err_.fail_errno(errno, name);
   return kSysOk;

@@ -43,14 +43,14 @@ class ByteFile {
   ByteFile& operator=(ByteFile&& o) noexcept;
 
   // Opens an existing file. The next read starts at byte 1.
-  int open(const std::string& name, Access access = Access::Read);
+  [[nodiscard]] int open(const std::string& name, Access access = Access::Read);
   // Creates the file empty (an existing one is emptied) and keeps it open
   // for reading and writing.
-  int create(const std::string& name);
+  [[nodiscard]] int create(const std::string& name);
   // Closes the file; 0 also when it was not open.
-  int close();
+  [[nodiscard]] int close();
   // Deletes a file by name (this object's own file is closed first).
-  int remove(const std::string& name);
+  [[nodiscard]] int remove(const std::string& name);
 
   bool is_open() const { return fd_ >= 0; }
   const std::string& name() const { return name_; }
@@ -59,25 +59,25 @@ class ByteFile {
   void set_position(std::int64_t pos) { next_ = pos < 1 ? 1 : pos; }
   std::int64_t next_position() const { return next_; }
   // Reads up to n bytes at the next position.
-  int read(std::size_t n);
+  [[nodiscard]] int read(std::size_t n);
   // The bytes of the last read.
   std::string_view block() const { return {buf_.data(), got_}; }
   std::size_t bytes() const { return got_; }
   // The byte at which the last read block started (0 before any read).
   std::int64_t position() const { return pos_; }
-  bool eof();
+  [[nodiscard]] bool eof();
 
-  int append(std::string_view data);
-  int append(const char* data, std::size_t n) { return append(std::string_view(data, n)); }
+  [[nodiscard]] int append(std::string_view data);
+  [[nodiscard]] int append(const char* data, std::size_t n) { return append(std::string_view(data, n)); }
 
   // The file's size in bytes; -1 when it is not open.
-  std::int64_t size();
+  [[nodiscard]] std::int64_t size();
 
   int errcode() const { return err_.errcode(); }
   const std::string& error() const { return err_.error(); }
 
  private:
-  int open_fd(const std::string& name, int flags);
+  [[nodiscard]] int open_fd(const std::string& name, int flags);
 
   int fd_ = -1;
   std::string name_;

@@ -146,6 +146,7 @@ class ListSource final : public RowSource<ListRow<X>> {
   std::vector<Row> after(const Row& r, std::size_t n) override { return range(r.pos + 1, n); }
   std::vector<Row> before(const Row& r, std::size_t n) override {
     std::size_t end = std::min(r.pos, list_.count() + 1);  // rows 1 .. end-1
+    if (end <= 1) return {};  // nothing comes before the first row (nor a row 0)
     std::size_t start = end > n ? end - n : 1;
     return range(start, end - start);
   }

@@ -34,12 +34,12 @@ long count_of(const std::vector<R>& v, const NameGroup& n, const char* number) {
 
 // Adds n punches and schedules of an employee in one commit each.
 void fill(Site& s, const data::EmpRec& e, int punches, int schedules) {
-  s.ctx.VTI.lock(10);
+  EXPECT_EQ(s.ctx.VTI.lock(10), 0);
   for (int i = 0; i < punches; ++i) s.add_punch(e, kToday - i % 60);
-  s.ctx.VTI.unlock();
-  s.ctx.TRX.lock(10);
+  EXPECT_EQ(s.ctx.VTI.unlock(), 0);
+  EXPECT_EQ(s.ctx.TRX.lock(10), 0);
   for (int i = 0; i < schedules; ++i) s.add_schedule(e, kToday - i % 60);
-  s.ctx.TRX.unlock();
+  EXPECT_EQ(s.ctx.TRX.unlock(), 0);
 }
 
 struct Renamed {
@@ -63,7 +63,7 @@ TEST_P(ChgName, RewritesEveryRecordOfTheEmployeeOnce) {
   {
     svc::RecFile<data::VrlRec> f;
     ASSERT_EQ(f.open(s.ctx.names.VCOMM), svc::kOk);
-    f.lock(10);
+    EXPECT_EQ(f.lock(10), 0);
     for (int i = 0; i < 1100; ++i) {
       f.clear();
       f.rec.FROM_EMP = "200";
@@ -71,7 +71,7 @@ TEST_P(ChgName, RewritesEveryRecordOfTheEmployeeOnce) {
       f.rec.DATE = kToday;
       ASSERT_EQ(f.add(), svc::kOk);
     }
-    f.unlock();
+    EXPECT_EQ(f.unlock(), 0);
   }
   s.add_message("100", "200");
   s.add_note("200");
@@ -136,7 +136,7 @@ TEST(ChgNameLocked, AFileAnotherStationHoldsIsSkipped) {
   ASSERT_EQ(other.lock(0), svc::kOk);
 
   admin::CHG_NAME(s.ctx, lucia.EMPNAME, "200", lucia.EMPNAME, "201", "SHOP");
-  other.unlock();
+  EXPECT_EQ(other.unlock(), 0);
 
   EXPECT_EQ(count_of(s.punches(), lucia.EMPNAME, "200"), 5);
   EXPECT_EQ(count_of(s.schedules(), lucia.EMPNAME, "201"), 3);

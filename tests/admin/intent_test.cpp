@@ -111,14 +111,14 @@ class Killed : public ::testing::TestWithParam<KillAt> {
     lucia = s.ctx.EMP.rec;
     s.add_employee("Baker", "Tom", "100");
     const data::EmpRec tom = s.ctx.EMP.rec;
-    s.ctx.VTI.lock(10);
+    EXPECT_EQ(s.ctx.VTI.lock(10), 0);
     for (int i = 0; i < kPunches; ++i) s.add_punch(lucia, kToday - i % 60);
     for (int i = 0; i < 300; ++i) s.add_punch(tom, kToday - i % 60);
-    s.ctx.VTI.unlock();
-    s.ctx.TRX.lock(10);
+    EXPECT_EQ(s.ctx.VTI.unlock(), 0);
+    EXPECT_EQ(s.ctx.TRX.lock(10), 0);
     for (int i = 0; i < kSchedules; ++i) s.add_schedule(lucia, kToday - i % 60);
     for (int i = 0; i < 100; ++i) s.add_schedule(tom, kToday - i % 60);
-    s.ctx.TRX.unlock();
+    EXPECT_EQ(s.ctx.TRX.unlock(), 0);
     s.add_message("200", "100");
     s.add_message("100", "200");
     s.add_note("200");
@@ -161,10 +161,12 @@ class Killed : public ::testing::TestWithParam<KillAt> {
           admin::CHG_NAME(child, in);
           break;
         }
-        case Kind::Delete:
-          if (child.EMP.hold(10) != svc::kOk || child.EMP.get_pos(lucia_pos) != svc::kOk) ::_exit(2);
-          admin::DEL_FILES(child, lucia.EMPNAME, "200");
+        case Kind::Delete: {
+          svc::Hold hold(child.EMP, 10);
+          if (!hold || child.EMP.get_pos(lucia_pos) != svc::kOk) ::_exit(2);
+          admin::DEL_FILES(child, lucia.EMPNAME, "200", &hold);
           break;
+        }
         case Kind::Code:
           admin::CHG_CODE(child, "SHOP", "PLANT", common::kDeptCode);
           break;

@@ -157,7 +157,7 @@ TEST_F(Maintenance, APurgeOfAFileAnotherStationHoldsIsSkipped) {
   ASSERT_EQ(other.open(s.ctx.names.VTIME), svc::kOk);
   ASSERT_EQ(other.lock(0), svc::kOk);
   EXPECT_EQ(admin::purge_records(s.ctx, admin::kPurgeTimeCards, {0, kToday}), -1);
-  other.unlock();
+  EXPECT_EQ(other.unlock(), 0);
   EXPECT_EQ(s.punches().size(), 3u);
   EXPECT_TRUE(s.ctx.VTI.is_open());
 }

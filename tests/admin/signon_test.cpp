@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "admin/signon.h"
+#include "common/signon.h"
 #include "data/password.h"
 #include "services/tui/keys.h"
 #include "tests/admin/admin_site.h"
@@ -157,14 +158,26 @@ TEST_F(SignOn, F2AtTheGreetingChangesThePassword) {
   EXPECT_EQ(p.ctx.user.USERID, kBoss);
 }
 
-TEST(LogOff, ClearsTheUserIdAndLevel) {
+// After a log-off nothing the administrator could run is granted any more,
+// not even what needs the lowest level.
+TEST(LogOff, LeavesNoRightsBehind) {
   TestSite site;
   Program p;
   p.open(site);
   p.sign_on(kBoss);
+  p.ctx.required_level = 3;
+  int granted = -1;
+  ASSERT_TRUE(p.d.run([&] { granted = common::CHKLOG(p.ctx); }));
+  ASSERT_EQ(granted, 0);
   admin::LOGOFF(p.ctx);
   EXPECT_TRUE(p.ctx.user.USERID.blank());
-  EXPECT_EQ(p.ctx.user.LEVEL, 0);
+  for (int level : {1, 3}) {
+    p.ctx.required_level = level;
+    p.d.keys({key::kEnter});
+    int refused = -1;
+    ASSERT_TRUE(p.d.run([&] { refused = common::CHKLOG(p.ctx); })) << p.d.dump();
+    EXPECT_EQ(refused, 1) << "level " << level;
+  }
 }
 
 }  // namespace

@@ -42,7 +42,8 @@ struct Codes : ::testing::Test {
   bool lookup(int kind, const char* typed, std::initializer_list<testing_support::Keys> keys) {
     cod.clear();
     cod.rec.DEPT = typed;
-    cod.get(data::CodRec::DEPT_KEY);
+    // Found or not, the buffer holds the typed code, as the form leaves it.
+    (void)cod.get(data::CodRec::DEPT_KEY);
     ctx.action = common::kSelect;
     d.keys(keys);
     return d.run([&] { common::LOOKUP(ctx, files(), kind); });

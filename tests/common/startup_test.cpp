@@ -155,7 +155,10 @@ TEST(Shareit, LockingWaitsForAnotherStationsLockAndUnlockingLetsOthersIn) {
   EXPECT_NE(other.lock(0), svc::kOk);
   EXPECT_EQ(common::SHAREIT(s.ctx, f, file.path, "CODES", common::kShareUnlock, kQuick), 1);
   EXPECT_EQ(other.lock(0), svc::kOk);
-  other.unlock();
+  EXPECT_EQ(other.unlock(), 0);
+  // An unlock that does not commit is a failure, never reported as done.
+  EXPECT_EQ(common::SHAREIT(s.ctx, f, file.path, "CODES", common::kShareUnlock, kQuick), 0);
+  EXPECT_EQ(f.errcode(), svc::kErrNotLocked);
 
   // Action 2 opens and locks in one.
   svc::RecFile<data::CodRec> g;

@@ -20,7 +20,7 @@ using svc::RecFile;
 using testing_support::TempDir;
 
 void add_punches(RecFile<VtiRec>& f, int n) {
-  f.lock(5);
+  ASSERT_EQ(f.lock(5), svc::kOk);
   for (int i = 0; i < n; ++i) {
     f.clear();
     f.rec.EMPNAME.LAST = "Smith";
@@ -30,7 +30,7 @@ void add_punches(RecFile<VtiRec>& f, int n) {
     f.rec.PUNCH = "I";
     ASSERT_EQ(f.add(), svc::kOk) << f.error();
   }
-  f.unlock();
+  ASSERT_EQ(f.unlock(), svc::kOk);
 }
 
 bool says(const std::string& text, const std::string& what) { return text.find(what) != std::string::npos; }

@@ -16,6 +16,7 @@
 #include "data/records.h"
 #include "services/core/picture.h"
 #include "services/recfile/checked_write.h"
+#include "services/recfile/guard.h"
 #include "services/recfile/recfile.h"
 #include "tests/harness/tempdir.h"
 #include "tests/harness/two_stations.h"
@@ -97,9 +98,9 @@ TEST(RecFileOpen, DamagedOrForeignFilesNeverCrash) {
   std::string path = dir.file("VTIME.DAT");
   ASSERT_EQ(f.create(path), svc::kOk);
   ASSERT_EQ(f.open(path), svc::kOk);
-  f.lock(1);
+  EXPECT_EQ(f.lock(1), 0);
   for (int i = 0; i < 2000; ++i) punch(f, "SMITH", "1", 40000 + i, 1);
-  f.unlock();
+  EXPECT_EQ(f.unlock(), 0);
   f.close();
   std::string bytes = testing_support::read_file(path);
   for (std::size_t i = 4096 * 3; i < bytes.size() && i < 4096 * 12; ++i) bytes[i] = static_cast<char>(i * 7);
@@ -110,8 +111,13 @@ TEST(RecFileOpen, DamagedOrForeignFilesNeverCrash) {
     f.set(VtiRec::EMP_KEY);
     int n = 0;
     while (f.next() == svc::kOk) ++n;
+    // The damage is found and named: keys to rebuild (46) or the engine's
+    // own report (90), never a clean bill.
     int verify = f.verify();
-    EXPECT_TRUE(f.errcode() == svc::kErrDamaged || f.errcode() == svc::kErrEngine || verify != 0);
+    EXPECT_TRUE(verify == svc::kErrBuildKeys || verify == svc::kErrDamaged || verify == svc::kErrEngine)
+        << verify << " after " << n;
+    EXPECT_EQ(f.errcode(), verify);
+    EXPECT_FALSE(f.error().empty());
   } else {
     EXPECT_TRUE(rc == svc::kErrDamaged || rc == svc::kErrEngine) << rc << " " << f.error();
   }
@@ -467,7 +473,7 @@ TEST(CheckedWrite, DuplicateKeyFailsAndReleases) {
   EXPECT_EQ(s.a.errcode(), svc::kErrDuplicate);
   EXPECT_FALSE(s.a.held());
   EXPECT_EQ(s.b.hold(0), svc::kOk) << "the hold was released";
-  s.b.release();
+  EXPECT_EQ(s.b.release(), 0);
 }
 
 }  // namespace
@@ -527,6 +533,112 @@ TEST(RecFileStations, CloseUndoesAnUnfinishedLock) {
 }  // namespace
 
 namespace {
+
+// ---- locks and holds: counted apart, misuse refused, scoped guards ----
+
+// A hold inside a lock (and a lock inside a hold) joins the one
+// transaction; only the end of the last of both commits it.
+TEST(RecFileLocks, LocksAndHoldsNestAndCommitOnlyAtTheLastEnd) {
+  TwoStations<VtiRec> s;
+  s.b.set_busy_limit_ms(50);
+  struct Order {
+    bool hold_first;
+    bool end_lock_first;
+  };
+  for (Order o : {Order{false, true}, Order{false, false}, Order{true, true}, Order{true, false}}) {
+    SCOPED_TRACE(testing::Message() << "hold first " << o.hold_first << ", lock ends first " << o.end_lock_first);
+    std::int64_t before = s.b.records();
+    if (o.hold_first) {
+      ASSERT_EQ(s.a.hold(1), svc::kOk);
+    }
+    ASSERT_EQ(s.a.lock(1), svc::kOk);
+    if (!o.hold_first) {
+      ASSERT_EQ(s.a.hold(1), svc::kOk);
+    }
+    punch(s.a, "SMITH", "1", 50000, 1);
+    EXPECT_EQ(o.end_lock_first ? s.a.unlock() : s.a.release(), svc::kOk);
+    EXPECT_EQ(s.a.held(), o.end_lock_first);
+    EXPECT_EQ(s.a.core().locked(), !o.end_lock_first);
+    EXPECT_EQ(s.b.records(), before) << "still one open transaction: nothing committed";
+    EXPECT_EQ(s.b.lock(0), svc::kErrInUse);
+    EXPECT_EQ(o.end_lock_first ? s.a.release() : s.a.unlock(), svc::kOk);
+    EXPECT_EQ(s.b.records(), before + 1);
+  }
+  // Nested locks: the inner unlock commits nothing.
+  ASSERT_EQ(s.a.lock(1), svc::kOk);
+  ASSERT_EQ(s.a.lock(1), svc::kOk);
+  punch(s.a, "SMITH", "1", 50001, 1);
+  ASSERT_EQ(s.a.unlock(), svc::kOk);
+  EXPECT_EQ(s.b.records(), 4);
+  ASSERT_EQ(s.a.unlock(), svc::kOk);
+  EXPECT_EQ(s.b.records(), 5);
+}
+
+TEST(RecFileLocks, UnlockWithoutLockAndReleaseWithoutHoldAreErrors) {
+  TwoStations<VtiRec> s;
+  EXPECT_EQ(s.a.unlock(), svc::kErrNotLocked);
+  EXPECT_EQ(s.a.release(), svc::kErrNotLocked);
+  // A hold does not make an unlock right, nor a lock a release.
+  ASSERT_EQ(s.a.hold(1), svc::kOk);
+  EXPECT_EQ(s.a.unlock(), svc::kErrNotLocked);
+  EXPECT_TRUE(s.a.held()) << "the refused unlock left the hold alone";
+  ASSERT_EQ(s.a.release(), svc::kOk);
+  EXPECT_EQ(s.a.release(), svc::kErrNotLocked) << "a second release";
+  ASSERT_EQ(s.a.lock(1), svc::kOk);
+  EXPECT_EQ(s.a.release(), svc::kErrNotLocked);
+  ASSERT_EQ(s.a.unlock(), svc::kOk);
+  // After the misuse the counters are sound: a lock still opens a transaction.
+  ASSERT_EQ(s.a.lock(1), svc::kOk);
+  s.b.set_busy_limit_ms(50);
+  EXPECT_EQ(s.b.lock(0), svc::kErrInUse);
+  EXPECT_EQ(s.a.unlock(), svc::kOk);
+  EXPECT_EQ(s.b.lock(0), svc::kOk);
+  EXPECT_EQ(s.b.unlock(), svc::kOk);
+}
+
+TEST(RecFileLocks, GuardsCommitOnlyWhenToldAndRollBackOtherwise) {
+  TwoStations<VtiRec> s;
+  {
+    svc::Lock lock(s.a, 1);
+    ASSERT_TRUE(lock);
+    punch(s.a, "SMITH", "1", 50000, 1);
+    EXPECT_EQ(lock.commit(), svc::kOk);
+    EXPECT_FALSE(lock);
+    EXPECT_EQ(lock.commit(), svc::kErrNotLocked) << "a guard commits once";
+  }
+  EXPECT_EQ(s.b.records(), 1);
+  {
+    svc::Hold hold(s.a, 1);
+    ASSERT_TRUE(hold);
+    punch(s.a, "SMITH", "1", 50001, 1);
+  }  // left without commit: rolled back
+  EXPECT_EQ(s.b.records(), 1);
+  EXPECT_FALSE(s.a.held());
+  // An inner guard given up undoes the outer work too, and the outer end
+  // then reports it instead of committing half.
+  {
+    svc::Lock outer(s.a, 1);
+    punch(s.a, "SMITH", "1", 50002, 1);
+    {
+      svc::Hold inner(s.a, 1);
+      punch(s.a, "SMITH", "1", 50003, 1);
+    }
+    EXPECT_EQ(outer.commit(), svc::kErrNotLocked);
+  }
+  EXPECT_EQ(s.b.records(), 1);
+  // A guard that could not take its lock does nothing at its end.
+  ASSERT_EQ(s.b.lock(1), svc::kOk);
+  {
+    s.a.set_busy_limit_ms(50);
+    svc::Lock refused(s.a, 0);
+    EXPECT_FALSE(refused);
+    EXPECT_EQ(refused.rc(), svc::kErrInUse);
+    EXPECT_EQ(refused.commit(), svc::kErrInUse);
+  }
+  punch(s.b, "SMITH", "1", 50004, 1);
+  EXPECT_EQ(s.b.unlock(), svc::kOk) << "the other station's lock was untouched";
+  EXPECT_EQ(s.a.records(), 2);
+}
 
 long long wal_bytes(const std::string& path) {
   std::error_code ec;

@@ -84,7 +84,7 @@ void exit_from_main_menu(Vrl& v) {
   EXPECT_EQ(v.wait_exit(), 0);
 }
 
-TEST(VrlStartUp, AFirstRunAsksForTheDataDirectoryAndKeepsTheAnswer) {
+TEST(VrlProgramStart, AFirstRunAsksForTheDataDirectoryAndKeepsTheAnswer) {
   auto site = demo_site();
   ASSERT_TRUE(site);
   change_setup(*site, [](data::VtsRec& s) { s.DATA_PATH.clear(); });
@@ -108,7 +108,7 @@ TEST(VrlStartUp, AFirstRunAsksForTheDataDirectoryAndKeepsTheAnswer) {
   EXPECT_EQ(w.wait_exit(), 0);
 }
 
-TEST(VrlStartUp, AWrongPasswordThenTheRightOneReachesTheMainMenu) {
+TEST(VrlProgramStart, AWrongPasswordThenTheRightOneReachesTheMainMenu) {
   auto site = demo_site();
   ASSERT_TRUE(site);
   Vrl v(*site);
@@ -126,7 +126,7 @@ TEST(VrlStartUp, AWrongPasswordThenTheRightOneReachesTheMainMenu) {
   exit_from_main_menu(v);
 }
 
-TEST(VrlStartUp, ALevel2UserIsRefusedAndTheProgramEnds) {
+TEST(VrlProgramStart, ALevel2UserIsRefusedAndTheProgramEnds) {
   auto site = demo_site();
   ASSERT_TRUE(site);
   Vrl v(*site);

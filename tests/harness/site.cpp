@@ -85,6 +85,9 @@ std::unique_ptr<Site> demo_site(const std::string& fake_time) {
     return nullptr;
   }
   vts.rec.DATA_PATH = site->data_dir;
+  // The shortest badge confirmation pause that still shows its message long
+  // enough to be read: the demo's 3 seconds would only make every badge test wait.
+  vts.rec.BC_DELAY = 1;
   if (vts.put() != svc::kOk) ADD_FAILURE() << "cannot update the copy's VRLSET.DAT: " << vts.error();
   vts.close();
 

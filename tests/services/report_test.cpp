@@ -36,8 +36,8 @@ TEST(Report, GoldenBytesOfASmallReport) {
   ASSERT_EQ(r.open(path), 0);
   EXPECT_EQ(r.line_no(), 1);
   EXPECT_EQ(r.page_no(), 1);
-  r.print(kSetup, {pitch});
-  r.print(kHeader, {run});
+  EXPECT_EQ(r.print(kSetup, {pitch}), 0);
+  EXPECT_EQ(r.print(kHeader, {run}), 0);
   EXPECT_EQ(r.line_no(), 4);
 
   struct Row {
@@ -52,13 +52,13 @@ TEST(Report, GoldenBytesOfASmallReport) {
       ASSERT_EQ(r.print(kFooter, {r.page_no()}), 0);
       EXPECT_EQ(r.page_no(), 2);
       EXPECT_EQ(r.line_no(), 1);
-      r.print(kSetup, {pitch});
-      r.print(kHeader, {run});
+      EXPECT_EQ(r.print(kSetup, {pitch}), 0);
+      EXPECT_EQ(r.print(kHeader, {run}), 0);
     }
     ASSERT_EQ(r.print(kDetail, {row.name, row.hours}), 0);
   }
-  r.write_code(35);
-  r.write_text("END");
+  EXPECT_EQ(r.write_code(35), 0);
+  EXPECT_EQ(r.write_text("END"), 0);
   ASSERT_EQ(r.close(), 0);
 
   const std::string setup = "\x07\x01 \x07\x03 \x07\x13\r\n";
@@ -78,13 +78,13 @@ TEST(Report, OpeningEmptiesTheFileAndPrintsPlainLines) {
   testing_support::write_file(dir.file("R.TMP"), "old report");
   Report r;
   ASSERT_EQ(r.open(dir.file("R.TMP")), 0);
-  r.print_line("USER GUIDE LINE");
+  EXPECT_EQ(r.print_line("USER GUIDE LINE"), 0);
   EXPECT_EQ(r.line_no(), 2);
   svc::PrinterCodes codes;
   codes.set(13, "*");  // a code of one character is padded with a blank
   r.codes() = codes;
-  r.print(Section({"cc"}, {code('c', 13)}));
-  r.close();
+  EXPECT_EQ(r.print(Section({"cc"}, {code('c', 13)})), 0);
+  EXPECT_EQ(r.close(), 0);
   EXPECT_EQ(testing_support::read_file(dir.file("R.TMP")), "USER GUIDE LINE\r\n* \r\n");
 }
 

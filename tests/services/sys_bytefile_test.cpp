@@ -59,7 +59,7 @@ TEST(ByteFile, ErrorsAreCodesWithTexts) {
 
   ASSERT_EQ(f.create(dir.file("A.TMP")), 0);
   EXPECT_EQ(f.create(dir.file("B.TMP")), svc::kSysAlreadyOpen);
-  f.close();
+  EXPECT_EQ(f.close(), 0);
 
   // Read-only files refuse appends.
   ASSERT_EQ(f.open(dir.file("A.TMP")), 0);

@@ -282,4 +282,22 @@ TEST(ListTable, ScrollsAMemoryList) {
   EXPECT_EQ(t.current()->item, "LPT2");
 }
 
+// before() counts down from a row: never past the first, and never more
+// than asked for, wherever the row is.
+TEST(ListTable, BeforeGivesTheRowsAboveARowAndNothingAboveTheFirst) {
+  MemList<std::string> list;
+  for (const char* s : {"A", "B", "C", "D"}) list.add(s);
+  ListSource<std::string> src(list);
+  struct Case {
+    std::size_t pos, n;
+    std::string want;
+  };
+  for (const Case& c : {Case{0, 3, ""}, Case{1, 3, ""}, Case{2, 3, "A"}, Case{4, 2, "BC"}, Case{4, 9, "ABC"},
+                        Case{5, 2, "CD"}, Case{99, 9, "ABCD"}, Case{3, 0, ""}}) {
+    std::string got;
+    for (const auto& r : src.before(ListRow<std::string>{"", c.pos}, c.n)) got += r.item;
+    EXPECT_EQ(got, c.want) << "before row " << c.pos << ", up to " << c.n;
+  }
+}
+
 }  // namespace

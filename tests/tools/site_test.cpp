@@ -8,6 +8,7 @@
 
 #include "common/audit.h"
 #include "common/config.h"
+#include "common/print_codes.h"
 #include "data/journal.h"
 #include "tests/tools/site_fixture.h"
 #include "tools/vrlinit/delivered.h"
@@ -140,12 +141,16 @@ TEST(NewSite, LabelEntriesHoldAValidBarCodeSetup) {
   EXPECT_EQ(labels, 2);
 }
 
-TEST(PrinterCodes, ReportCodesMapToTheirRecordSlots) {
-  // Codes 19 to 21 are kept in sequences 21 to 23, codes 22 and 23 in 19
-  // and 20; the rest in their own.
-  std::pair<int, int> cases[] = {{1, 1},   {2, 2},   {5, 5},   {18, 18}, {19, 21}, {20, 22}, {21, 23},
-                                 {22, 19}, {23, 20}, {24, 24}, {27, 27}, {28, 28}, {35, 35}};
-  for (auto [code, slot] : cases) EXPECT_EQ(vrlinit::record_slot(code), slot) << "code " << code;
+// The site is made with the slots the delivery reads: a code stored in the
+// wrong slot would print another code's bytes.
+TEST(PrinterCodes, EveryCodeIsStoredWhereTheDeliveryReadsIt) {
+  for (int code = 1; code <= 35; ++code)
+    EXPECT_EQ(vrlinit::record_slot(code), common::sequence_for_code(code)) << "code " << code;
+  for (int code = 1; code <= 35; ++code) {
+    data::PriRec one;
+    one.set_sequence(vrlinit::record_slot(code), "X");
+    EXPECT_EQ(common::GETCTLSTR(one, code), "X") << "code " << code;
+  }
 }
 
 TEST(PrinterCodes, ModelsReadBackExactlyAndEveryCodeTheReportsUseIsThere) {

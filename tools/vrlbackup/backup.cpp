@@ -493,7 +493,10 @@ int restore(const std::string& where, const std::string& site_arg, std::ostream&
       vts.set_order();
       if (vts.next() == svc::kOk && !vts.rec.DATA_PATH.blank() && slash(std::string(vts.rec.DATA_PATH.clipped())) != data_dir) {
         vts.rec.DATA_PATH = data_dir;
-        vts.put();
+        // The files are restored either way; the user is told to set the path.
+        if (vts.put() != svc::kOk)
+          log << "VRLSET.DAT still names the old data directory (" << vts.error() << "): set it to " << data_dir
+              << "\n";
       }
     }
   }
