@@ -1,5 +1,6 @@
 #include "station/punch.h"
 
+#include <cstdio>
 #include <optional>
 #include <stdexcept>
 #include <vector>
@@ -125,7 +126,11 @@ namespace {
 data::JrnRec open_in_entry(const Context& ctx, const VtiRec& open_in) {
   data::JrnRec e = common::journal_entry(ctx, data::journal_kind::kOpenIn);
   common::describe_punch(e, open_in);
-  e.DETAIL = "punch-in left open over " + std::to_string(ctx.max_shift_hours) + " hours; a new shift began";
+  // Through a sized buffer: a concatenated temporary copied into the text
+  // field draws a false bounds warning from the compiler.
+  char detail[80];
+  std::snprintf(detail, sizeof detail, "punch-in left open over %d hours; a new shift began", ctx.max_shift_hours);
+  e.DETAIL = std::string_view(detail);
   return e;
 }
 
