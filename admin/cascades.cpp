@@ -93,7 +93,10 @@ void delete_related(Context& ctx, common::Intent& in) {
       ++count;
       return f.del_at(pos);
     });
-    journal_rewrite(ctx, f, data::journal_kind::kCascade, "employee deleted: " + who(name, number), count, prefix);
+    // A resumed step whose rewrite had committed finds nothing left: no
+    // second entry then.
+    if (count > 0)
+      journal_rewrite(ctx, f, data::journal_kind::kCascade, "employee deleted: " + who(name, number), count, prefix);
     finish_rewrite(ctx, f, prefix);
     in.mark(ctx, step);
   };
@@ -156,8 +159,9 @@ void rename_related(Context& ctx, common::Intent& in) {
       f.rec.DEPT = new_dept;
       return f.put_at(pos);
     });
-    journal_rewrite(ctx, f, data::journal_kind::kCascade,
-                    "renamed: " + who(old_name, old_number) + " to " + who(new_name, new_number), count, prefix);
+    if (count > 0)  // nothing left after a resumed step that had committed
+      journal_rewrite(ctx, f, data::journal_kind::kCascade,
+                      "renamed: " + who(old_name, old_number) + " to " + who(new_name, new_number), count, prefix);
     finish_rewrite(ctx, f, prefix);
     in.mark(ctx, step);
   };

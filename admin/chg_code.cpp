@@ -61,8 +61,9 @@ void replace_in(Context& ctx, common::Intent& in, int step, common::ProgressWind
       },
       [&] { w.step(); });
   if (rc != svc::kOk) common::CHKERR(ctx, rc, f.error(), std::string(kPrefix) + f.error());
-  journal_rewrite(ctx, f, data::journal_kind::kCascade,
-                  "code " + in.rec().OLD_CODE.str() + " changed to " + in.rec().NEW_CODE.str(), count, kPrefix);
+  if (count > 0)  // nothing left after a resumed step that had committed
+    journal_rewrite(ctx, f, data::journal_kind::kCascade,
+                    "code " + in.rec().OLD_CODE.str() + " changed to " + in.rec().NEW_CODE.str(), count, kPrefix);
   finish_rewrite(ctx, f, kPrefix);
   in.mark(ctx, step);
 }
