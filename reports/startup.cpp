@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "common/child_start.h"
 #include "common/config.h"
 #include "common/report_dialogs.h"
 #include "common/report_file.h"
@@ -65,24 +66,6 @@ std::string after(std::string_view line, std::string_view tag, std::size_t n) {
 
 // Whether the employee file holds a user who can sign on as an
 // administrator (user id, level 1, a password).
-bool site_has_administrator(common::EmpFile& emp) {
-  emp.set_order();
-  bool found = false;
-  while (emp.next() == svc::kOk)
-    if (emp.rec.LEVEL == 1 && !emp.rec.USERID.blank() && !emp.rec.PASSWORD.blank()) {
-      found = true;
-      break;
-    }
-  emp.stop();
-  return found;
-}
-
-void take_rescue(Context& ctx, const std::string& word) {
-  ctx.user.clear();
-  ctx.user.USERID = word;
-  ctx.user.LEVEL = 1;
-}
-
 void clear_screen(Context& ctx) {
   ctx.con.screen().clear(kWhiteOnBlack);
   ctx.con.refresh();
@@ -110,23 +93,7 @@ Switches parse_switches(std::string_view line) {
 }
 
 bool check_user(Context& ctx, const Switches& sw) {
-  // The rescue switch, exactly as vrl honours it: the configured word, and
-  // only while the site has no administrator with a password.
-  std::string word = common::Config::load(ctx.program_dir).rescue_switch();
-  bool rescue = !word.empty() && !site_has_administrator(ctx.EMP);
-  if (rescue && ctx.command_line.find("/" + word) != std::string::npos) {
-    take_rescue(ctx, word);
-    return true;
-  }
-  // vrl signed on by the rescue switch hands its child a ticket for that word.
-  if (rescue && !ctx.ticket.empty() && sw.user_id == word && sw.level == "1") {
-    if (common::redeem_ticket(ctx.program_dir, ctx.ticket, word, 1)) {
-      take_rescue(ctx, word);
-      return true;
-    }
-    ctx.ticket.clear();
-  }
-  return common::CHILD_SIGNON(ctx, ctx.EMP, sw.user_id, sw.level, ctx.ticket) == 1;
+  return common::check_child_user(ctx, ctx.EMP, sw.user_id, sw.level, ctx.ticket);
 }
 
 void G_OPENFILES(Context& ctx, int group, bool show) {
