@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 
+#include "admin/picks.h"
 #include "admin/schedule_parts.h"
 #include "common/calendar.h"
 #include "common/hours.h"
@@ -126,7 +127,7 @@ ScheduleTotals SDAY_UPD(Context& ctx, int all) {
   if (action == common::kDelete) fDel = f.pause(14, 26, " Press ENTER to Delete ");
   f.message_field(15, 2, 74);
   f.help_lines(16, 3, 72);
-  frame_legend(f, 19, 22, {{"F4", "Calendar"}, {"F9", "Save"}, {"^ESC", "Cancel"}});
+  f.frame_legend(19, 22, {{"F4", "Calendar"}, {"F9", "Save"}, {"^ESC", "Cancel"}});
   f.returns({key::kAccept, key::kReject, key::kF(4), key::kF(5), key::kF(9)});
   f.help("SDAY_UPD");
 
@@ -141,12 +142,7 @@ ScheduleTotals SDAY_UPD(Context& ctx, int all) {
     f.set_text(fEmpNo, rec.EMP.str());
   };
   auto choose_employee = [&] {
-    const int keep = ctx.action;
-    ctx.action = common::kSelect;
-    common::NAME_LST1(ctx, ctx.EMP);
-    const bool picked = ctx.action == common::kDone;
-    ctx.action = keep;
-    if (!picked) return false;
+    if (!admin::pick_employee(ctx)) return false;
     rec.EMPNAME = ctx.EMP.rec.EMPNAME;
     rec.EMP = ctx.EMP.rec.EMP;
     rec.DEPT = ctx.EMP.rec.DEPT;
@@ -241,7 +237,7 @@ ScheduleTotals SDAY_UPD(Context& ctx, int all) {
       continue;
     }
     if (k == key::kF(4)) {  // the calendar for reference
-      calendar(ctx, false);
+      show_calendar(ctx);
       f.select(field);
       continue;
     }
@@ -281,9 +277,7 @@ ScheduleTotals SDAY_UPD(Context& ctx, int all) {
     } else if (field == fWork) {
       if (k == key::kF(5)) {
         f.update(fWork);
-        ctx.COD.clear();
-        ctx.COD.rec.ABS = rec.WORK_CODE;
-        if (pick_code(ctx, common::kAbsCode)) rec.WORK_CODE = ctx.COD.rec.ABS;
+        pick_code_into(ctx, common::kAbsCode, rec.WORK_CODE);
         f.display(fWork);
         f.select(fWork);
         continue;
@@ -296,19 +290,14 @@ ScheduleTotals SDAY_UPD(Context& ctx, int all) {
       message_for_action();
       if (k == key::kF(5)) {
         f.update(fAcct);
-        ctx.CM2.clear();
-        ctx.CM2.rec.ACCOUNT = rec.ACCOUNT;
-        if (pick_code(ctx, common::kAccountCode)) rec.ACCOUNT = ctx.CM2.rec.ACCOUNT;
+        pick_code_into(ctx, common::kAccountCode, rec.ACCOUNT);
         f.display(fAcct);
         f.select(fAcct);
         continue;
       }
-      if (rec.ACCOUNT.blank()) continue;
-      ctx.CM2.clear();
-      ctx.CM2.rec.ACCOUNT = rec.ACCOUNT;
-      int rc = ctx.CM2.get(data::Cm2Rec::ACCT_KEY);
-      if (rc != svc::kOk) {
-        common::CHK_CODE(ctx, common::kAccountCode, rc, ctx.CM2.error());
+      std::string error;
+      if (int rc = read_code(ctx, common::kAccountCode, rec.ACCOUNT.view(), &error); rc != svc::kOk) {
+        common::CHK_CODE(ctx, common::kAccountCode, rc, error);
         f.message(ctx.message);
         ctx.message.clear();
         f.select(fAcct);
@@ -426,7 +415,7 @@ void SDAY_TBL(Context& ctx) {
     (void)field;
     if (k == key::kEsc || k == key::kF(9) || k == key::kReject) return;
     if (k == key::kF(4) || k == key::kF(5)) {
-      svc::Date d = calendar(ctx);
+      svc::Date d = pick_date(ctx);
       if (d == 0) {
         f.select(fDate);
         continue;
@@ -455,7 +444,7 @@ void SDAY_TBL(Context& ctx) {
       if (tk == key::kF(9) || tk == key::kReject) return;
       if (tk == key::kEsc) break;
       if (tk == key::kF(4)) {
-        if (svc::Date d = calendar(ctx); d != 0) {
+        if (svc::Date d = pick_date(ctx); d != 0) {
           work = d;
           show_date();
           recount();

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <string>
 
+#include "admin/employee_table.h"
+#include "admin/picks.h"
 #include "admin/schedule_parts.h"
 #include "common/calendar.h"
 #include "common/hours.h"
@@ -100,7 +102,7 @@ ScheduleTotals SPEED_UPD(Context& ctx) {
   if (action == common::kDelete) fDel = f.pause(15, 26, " Press ENTER to Delete ");
   f.message_field(16, 2, 74);
   f.help_lines(17, 3, 72);
-  frame_legend(f, 20, 25, {{"Ctrl ESC", "Return"}, {"F4", "Calendar"}});
+  f.frame_legend(20, 25, {{"Ctrl ESC", "Return"}, {"F4", "Calendar"}});
   f.returns({key::kAccept, key::kReject, key::kF(4), key::kF(5)});
   f.help("SPEED_UPD");
   auto [l1, l2] = common::XIMS(ctx.MES, 16);
@@ -193,7 +195,7 @@ ScheduleTotals SPEED_UPD(Context& ctx) {
       continue;
     }
     if (k == key::kF(4) && field != fStartDate && field != fEndDate) {
-      calendar(ctx, false);
+      show_calendar(ctx);
       f.select(field);
       continue;
     }
@@ -203,7 +205,7 @@ ScheduleTotals SPEED_UPD(Context& ctx) {
       if (action == common::kDelete) f.select(fDel);
     } else if (field == fStartDate) {
       if (k == key::kF(4)) {
-        if (svc::Date d = calendar(ctx); d != 0) start_date = d;
+        if (svc::Date d = pick_date(ctx); d != 0) start_date = d;
         f.display(fStartDate);
         f.select(fStartDate);
       } else if (k == key::kF(5)) {
@@ -214,7 +216,7 @@ ScheduleTotals SPEED_UPD(Context& ctx) {
       show_days();
     } else if (field == fEndDate) {
       if (k == key::kF(4)) {
-        if (svc::Date d = calendar(ctx); d != 0) end_date = d;
+        if (svc::Date d = pick_date(ctx); d != 0) end_date = d;
         f.display(fEndDate);
         show_days();
         f.select(fEndDate);
@@ -256,31 +258,18 @@ ScheduleTotals SPEED_UPD(Context& ctx) {
       f.display(fHours);
     } else if (field == fWork || field == fAcct) {
       const bool work_code = field == fWork;
+      const int kind = work_code ? common::kAbsCode : common::kAccountCode;
       message_for_action();
       if (k == key::kF(5)) {
         f.update(field);
-        bool picked = false;
-        if (work_code) {
-          ctx.COD.clear();
-          ctx.COD.rec.ABS = rec.WORK_CODE;
-          if ((picked = pick_code(ctx, common::kAbsCode))) rec.WORK_CODE = ctx.COD.rec.ABS;
-        } else {
-          ctx.CM2.clear();
-          ctx.CM2.rec.ACCOUNT = rec.ACCOUNT;
-          if ((picked = pick_code(ctx, common::kAccountCode))) rec.ACCOUNT = ctx.CM2.rec.ACCOUNT;
-        }
+        if (work_code) pick_code_into(ctx, kind, rec.WORK_CODE);
+        else pick_code_into(ctx, kind, rec.ACCOUNT);
         f.display(field);
         f.select(field);
         continue;
       }
-      const bool known =
-          work_code
-              ? rec.WORK_CODE.blank() ||
-                    on_file(ctx, ctx.COD, data::CodRec::ABS_KEY, [&](data::CodRec& r) { r.ABS = rec.WORK_CODE; },
-                            "CODES/SPEED_UPD Error: ")
-              : rec.ACCOUNT.blank() ||
-                    on_file(ctx, ctx.CM2, data::Cm2Rec::ACCT_KEY, [&](data::Cm2Rec& r) { r.ACCOUNT = rec.ACCOUNT; },
-                            "CODES2/SPEED_UPD Error: ");
+      const bool known = code_on_file(ctx, kind, work_code ? rec.WORK_CODE.view() : rec.ACCOUNT.view(),
+                                      work_code ? "CODES/SPEED_UPD Error: " : "CODES2/SPEED_UPD Error: ");
       if (!known) {
         f.message(work_code ? "THIS WORK CODE IS NOT ON FILE!" : "THIS ACCOUNT CODE IS NOT ON FILE");
         ctx.beep();
@@ -319,97 +308,31 @@ void SCH_TBL(Context& ctx) {
   if (common::CHKLOG(ctx) == 1) return;
 
   svc::Form f(ctx.con, 1, 2, 24, 78, {.title = " Schedules "});
-  auto fTitle = f.display(2, 2, 76);
-  f.text(3, 4, "Name:");
-  auto fName = f.display(3, 10, 40);
-  f.text(3, 56, "EMP#:");
-  auto fEmp = f.display(3, 62, 9);
-  f.text(4, 2, svc::repeat('\xC4', 76));
-  f.text(5, 13, "Date");
-  f.text(5, 25, "Day");
-  f.text(5, 36, "Start");
-  f.text(5, 46, "End");
-  f.text(5, 56, "Account");
-  f.text(6, 2, svc::repeat('\xC4', 76));
-  f.text(7 + kPageRows, 2, svc::repeat('\xC4', 76));
+  const EmployeeHead head =
+      employee_head(f, {{13, "Date"}, {25, "Day"}, {36, "Start"}, {46, "End"}, {56, "Account"}});
   f.help_lines(20, 4, 72);
-  f.text(22, 12, "Use");
-  f.text(22, 16, "\x18\x19", kKeyAttr);
-  f.text(22, 19, "to Scan");
+  f.scan_legend(22, 12);
   f.legend(22, 30, "ESC", "for New Name");
   f.legend(22, 50, "F9", "Return");
   f.legend(23, 12, "ENTER", "to Edit");
   f.legend(23, 30, "INS", "Add");
   f.legend(23, 50, "DEL", "Delete");
-  f.returns({key::kEsc, key::kEnter, key::kAccept, key::kReject, key::kIns, key::kDel, key::kF(9)});
   f.help("SCH_TBL");
-
-  data::NameGroup name;
-  svc::Text<9> emp;
-  svc::RecordSource<TrxRec> source(
-      ctx.TRX, TrxRec::EMP_KEY,
-      [&](TrxRec& r) {
-        r.EMPNAME = name;
-        r.EMP = emp;
-      },
-      [&](const TrxRec& r) { return r.EMPNAME == name && r.EMP == emp; });
-  svc::Table<Row> table(f, 7, 10, kPageRows, 60, source, [](const Row& r) {
-    const TrxRec& t = r.rec;
-    return " " + svc::format_date(t.DATE) + "   " + svc::pad(svc::trim(common::DAYNAME(t.DATE, 2)), 9) + "   " +
-           svc::format_time12(t.START) + "   " + svc::format_time12(t.END) + "   " + t.ACCOUNT.str();
-  });
-
-  auto choose_employee = [&] {
-    ctx.action = common::kSelect;
-    common::NAME_LST1(ctx, ctx.EMP);
-    if (ctx.action != common::kDone) return false;
-    name = ctx.EMP.rec.EMPNAME;
-    emp = ctx.EMP.rec.EMP;
-    f.set_text(fTitle, svc::center("Schedules Currently on File for " + name.FIRST.str() + " " + name.LAST.str(), 76));
-    f.set_text(fName, common::full_name(name));
-    f.set_text(fEmp, emp.str());
-    auto [l1, l2] = common::XIMS(ctx.MES, 15);
-    f.set_help_lines(l1, l2);
-    return true;
-  };
-  auto call_form = [&](int action) {
-    ctx.action = action;
-    SPEED_UPD(ctx);
-    return ctx.action == common::kDone;
-  };
-
-  if (!choose_employee()) return;
-  for (;;) {
-    if (table.first_page() == 0) {
-      if (common::DO_RECS(ctx, 2) == 'N') {
-        if (!choose_employee()) return;
-        continue;
-      }
-      if (!call_form(common::kAdd) && !choose_employee()) return;
-      continue;
-    }
-    for (bool same_employee = true; same_employee;) {
-      auto [k, current] = table.accept();
-      if (k == key::kF(9) || k == key::kReject) return;
-      if (k == key::kEsc) {
-        if (!choose_employee()) return;
-        same_employee = false;
-      } else if (k == key::kIns) {
-        if (call_form(common::kAdd)) table.refill_at(Row{ctx.TRX.rec, ctx.TRX.position()});
-      } else if ((k == key::kEnter || k == key::kAccept || k == key::kDel) && current) {
-        const Row row = *current;
-        if (ctx.TRX.get_pos(row.pos) != svc::kOk) {  // deleted at another station
-          table.refill_at(row);
-          continue;
-        }
-        if (k == key::kDel) {
-          if (call_form(common::kDelete)) table.refill_at(row);
-        } else if (call_form(common::kChange)) {
-          table.refill_at(Row{ctx.TRX.rec, ctx.TRX.position()});
-        }
-      }
-    }
-  }
+  run_employee_table<TrxRec>(
+      ctx, f, ctx.TRX, TrxRec::EMP_KEY,
+      {.head = head,
+       .left = 10,
+       .width = 60,
+       .row_text =
+           [](const Row& r) {
+             const TrxRec& t = r.rec;
+             return " " + svc::format_date(t.DATE) + "   " + svc::pad(svc::trim(common::DAYNAME(t.DATE, 2)), 9) +
+                    "   " + svc::format_time12(t.START) + "   " + svc::format_time12(t.END) + "   " + t.ACCOUNT.str();
+           },
+       .title = [](const data::NameGroup& n) { return "Schedules Currently on File for " + n.FIRST.str() + " " + n.LAST.str(); },
+       .window = 15,
+       .question = 2,
+       .form = [&] { SPEED_UPD(ctx); }});
 }
 
 }  // namespace admin

@@ -3,8 +3,6 @@
 // the schedules of one date; admin/schedule_emp.cpp: those of one employee).
 
 #include <cstdint>
-#include <initializer_list>
-#include <utility>
 #include <vector>
 
 #include "admin/context.h"
@@ -21,23 +19,6 @@ using Row = svc::RecordRow<data::TrxRec>;
 inline constexpr int kPageRows = 12;
 inline constexpr const char* kChanged = "CHANGED BY ANOTHER STATION - RETRY";
 
-// The code pick list of one kind; whether a code was picked.
-bool pick_code(Context& ctx, int kind);
-
-// The calendar: the date picked, or 0. `pick` false shows it for reference.
-svc::Date calendar(Context& ctx, bool pick = true);
-
-// Whether a code is on file; a read error other than "not found" stops.
-template <class T, class Set>
-bool on_file(Context& ctx, svc::RecFile<T>& file, svc::KeyId k, Set set, const char* tag) {
-  file.clear();
-  set(file.rec);
-  int rc = file.get(k);
-  if (rc == svc::kOk) return true;
-  if (rc != svc::kErrNoRecord) common::CHKERR(ctx, file, tag);
-  return false;
-}
-
 // Writes the records of one schedule: the first is added or, for a change,
 // put over the record at `pos` after the check against other stations;
 // a second one (the other half of a split) is always added. `tags` name the
@@ -49,8 +30,5 @@ struct WriteTags {
 };
 svc::SaveOutcome write_parts(Context& ctx, const std::vector<data::TrxRec>& parts, bool change, svc::RecPos pos,
                              const data::TrxRec& saved, const WriteTags& tags, std::int64_t* hours = nullptr);
-
-// A legend on the bottom frame: each key and its word, side by side.
-void frame_legend(svc::Form& f, int row, int col, std::initializer_list<std::pair<const char*, const char*>> keys);
 
 }  // namespace admin::schedule
