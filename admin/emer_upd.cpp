@@ -4,6 +4,7 @@
 #include <string>
 
 #include "admin/employees.h"
+#include "admin/picks.h"
 #include "common/calendar.h"
 #include "common/name_list.h"
 #include "common/names.h"
@@ -70,9 +71,7 @@ void EMER_UPD(Context& ctx) {
     auto [field, k] = f.accept();
     if (k == key::kReject) return;
     if (k == key::kF(4)) {
-      const int keep = ctx.action;
-      common::CAL(ctx);
-      ctx.action = keep;
+      show_calendar(ctx);
       f.select(field);
       continue;
     }

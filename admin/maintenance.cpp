@@ -8,6 +8,7 @@
 #include <sstream>
 #include <string>
 
+#include "admin/picks.h"
 #include "admin/rewrite.h"
 #include "common/xims.h"
 #include "common/calendar.h"
@@ -194,11 +195,7 @@ int PGE_DATES(Context& ctx, PurgeRange& range) {
       svc::Date& d = field == fStart ? start : end;
       if (k == key::kF(4) || k == key::kF(5)) {
         f.update(field);
-        const int keep = ctx.action;
-        ctx.action = common::kSelect;
-        common::CAL(ctx);
-        if (ctx.action == common::kDone) d = ctx.cal_date;
-        ctx.action = keep;
+        if (svc::Date picked = pick_date(ctx); picked != 0) d = picked;
         f.display(field);
         f.select(field + 1);
       }

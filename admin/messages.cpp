@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "admin/picks.h"
+#include "admin/record_list.h"
 #include "admin/startup.h"
 #include "common/name_list.h"
 #include "common/names.h"
@@ -26,7 +28,6 @@ namespace {
 using Row = svc::RecordRow<data::VrlRec>;
 namespace key = svc::key;
 
-using svc::kKeyAttr;
 constexpr int kMemoLines = 7;
 constexpr int kMemoWidth = 48;
 
@@ -147,9 +148,7 @@ void MESG_TBL(Context& ctx) {
   svc::Form f(ctx.con, 1, 1, 25, 80, {.frame = svc::Frame::Double, .title = " Time Card E-Mail Message Table "});
   OpenMessages open(ctx);
   f.text(3, 2, headings());
-  f.text(19, 3, "Use");
-  f.text(19, 7, "\x18\x19", kKeyAttr);
-  f.text(19, 10, "to Scan");
+  f.scan_legend(19, 3);
   f.legend(19, 19, "ESC", "Return");
   f.text(19, 31, "Press");
   f.legend(19, 37, "ENTER", "to View");
@@ -162,43 +161,15 @@ void MESG_TBL(Context& ctx) {
 
   ListedMessages source(ctx.VRL, ctx.user.EMP);
   svc::Table<Row> table(f, 4, 2, 14, 78, source, row_text);
-  auto written = [&] { return Row{ctx.VRL.rec, ctx.VRL.position()}; };
-  auto add_message = [&] {
-    ctx.VRL.clear();
-    ctx.action = common::kAdd;
-    MESG_UPD(ctx);
-    if (ctx.action == common::kDone) table.refill_at(written());
-    else table.first_page();
-  };
-
-  table.first_page();
-  for (;;) {
-    if (table.empty()) {
-      if (common::DO_RECS(ctx, 4) == 'N') return;
-      add_message();
-      continue;
-    }
-    auto [l1, l2] = common::XIMS(ctx.MES, 25);
-    f.set_help_lines(l1, l2);
-    f.message("Highlight Message To View & Press ENTER");
-    auto [k, current] = table.accept();
-    if (k == key::kEsc || k == key::kReject || k == key::kF(9)) return;
-    if (k == key::kIns) {
-      add_message();
-      continue;
-    }
-    if (current == nullptr) continue;
-    const Row row = *current;
-    if (k != key::kEnter && k != key::kAccept && k != key::kDel) continue;
-    if (ctx.VRL.get_pos(row.pos) != svc::kOk) {  // deleted at another station
-      table.refill_at(row);
-      continue;
-    }
-    ctx.action = k == key::kDel ? common::kDelete : common::kChange;
-    MESG_UPD(ctx);
-    if (ctx.action != common::kDone) continue;
-    table.refill_at(k == key::kDel ? row : written());
-  }
+  run_record_list(ctx, table, ctx.VRL,
+                  {.question = 4,
+                   .show =
+                       [&] {
+                         auto [l1, l2] = common::XIMS(ctx.MES, 25);
+                         f.set_help_lines(l1, l2);
+                         f.message("Highlight Message To View & Press ENTER");
+                       },
+                   .form = [&] { MESG_UPD(ctx); }});
 }
 
 void MESG_UPD(Context& ctx) {
@@ -295,12 +266,7 @@ void MESG_UPD(Context& ctx) {
     }
     if (k == key::kF(5)) {
       if (field != fTo) continue;
-      const int keep = ctx.action;
-      ctx.action = common::kSelect;
-      common::NAME_LST1(ctx, ctx.EMP);
-      const bool chosen = ctx.action == common::kDone;
-      ctx.action = keep;
-      if (!chosen) {
+      if (!pick_employee(ctx)) {
         f.select(fTo);
         continue;
       }

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "admin/picks.h"
 #include "common/lookup.h"
 #include "common/signon.h"
 #include "common/startup.h"
@@ -39,18 +40,6 @@ bool save_setup(Context& ctx) {
   ctx.setup_stored = ctx.setup;
   ctx.action = common::kDone;
   return true;
-}
-
-// The pick list of a code kind over the code files, with the global action
-// saved, set to select and restored. True when a code was chosen (it is in
-// the file's buffer).
-bool pick(Context& ctx, int kind) {
-  int saved = ctx.action;
-  ctx.action = common::kSelect;
-  common::LOOKUP(ctx, common::CodeFiles{&ctx.COD, &ctx.CM1, &ctx.CM2}, kind);
-  bool chosen = ctx.action == common::kDone;
-  ctx.action = saved;
-  return chosen;
 }
 
 }  // namespace
@@ -109,13 +98,13 @@ void RUN_OPTS(Context& ctx) {
 
   // The look-up of a code field: a chosen code replaces the field.
   auto pick_work_code = [&] {
-    if (!pick(ctx, common::kAbsCode)) return false;
+    if (!pick_code(ctx, common::kAbsCode)) return false;
     s.DEF_WCODE = ctx.COD.rec.ABS;
     f.display(fWcode);
     return true;
   };
   auto pick_account = [&] {
-    if (!pick(ctx, common::kAccountCode)) return false;
+    if (!pick_code(ctx, common::kAccountCode)) return false;
     s.GLOBAL_CODE = ctx.CM2.rec.ACCOUNT;
     f.display(fGlobal);
     return true;

@@ -1,5 +1,6 @@
 #include "admin/printer_setup.h"
 
+#include "admin/picks.h"
 #include "admin/startup.h"
 #include "common/bc_setup.h"
 #include "common/signon.h"
@@ -160,11 +161,7 @@ void PRT_SETUP(Context& ctx) {
         if (field != fName[i]) continue;
         f.update(field);
         model_on_file(ctx, names[i]->view());
-        const int keep = ctx.action;
-        ctx.action = common::kSelect;
-        PRT_LST(ctx);
-        if (ctx.action == common::kDone) *names[i] = ctx.PRI.rec.NAME;
-        ctx.action = keep;
+        if (pick(ctx, [&] { PRT_LST(ctx); })) *names[i] = ctx.PRI.rec.NAME;
         f.display(field);
       }
       f.select(field);

@@ -33,9 +33,7 @@ void library_frame(Context& ctx, svc::Form& f, std::string_view verb, int window
   f.text(3, 3, " No.  Report       Title");
   f.message_field(17, 2, 66);
   f.help_lines(18, 2, 66);
-  f.text(21, 4, "Use");
-  f.text(21, 8, std::string("\x18\x19"), svc::kKeyAttr);
-  f.text(21, 11, "to Scan");
+  f.scan_legend(21, 4);
   f.text(21, 21, "Press");
   f.legend(21, 27, "ENTER", std::string(verb));
   f.legend(21, 45, "ESC", "Return");

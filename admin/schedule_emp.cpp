@@ -38,7 +38,6 @@ using common::net_hours;
 using common::overnight;
 using common::shown_hours;
 using data::TrxRec;
-using svc::kKeyAttr;
 }  // namespace
 
 // ---- SPEED_UPD ----

@@ -30,7 +30,6 @@ namespace key = svc::key;
 using data::VtiRec;
 using Row = svc::RecordRow<VtiRec>;
 
-
 // One row: date, short day name, time, activity word, account code.
 std::string row_text(const Row& r) {
   const VtiRec& v = r.rec;

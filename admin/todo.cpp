@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "admin/picks.h"
+#include "admin/record_list.h"
 #include "admin/startup.h"
 #include "common/calendar.h"
 #include "common/names.h"
@@ -22,8 +24,6 @@ namespace {
 
 using Row = svc::RecordRow<data::VtoRec>;
 namespace key = svc::key;
-
-using svc::kKeyAttr;
 
 std::string row_text(const Row& r) {
   return " " + svc::format_date(r.rec.DATE) + "  " + common::DAYNAME(r.rec.DATE, 2) + "  " + r.rec.NOTE.str();
@@ -60,9 +60,7 @@ void TODO_TBL(Context& ctx) {
   svc::Form f(ctx.con, 1, 1, 25, 80, {.frame = svc::Frame::Double, .title = " To Do List "});
   f.text(2, 3, "To Do List for: " + common::full_name(n));
   f.text(4, 2, " Date      " + svc::center("Day", 9) + "  To Do Reminder");
-  f.text(19, 3, "Use");
-  f.text(19, 7, "\x18\x19", kKeyAttr);
-  f.text(19, 10, "to Scan");
+  f.scan_legend(19, 3);
   f.legend(19, 19, "ESC", "Return");
   f.text(19, 31, "Press");
   f.legend(19, 37, "ENTER", "to Edit");
@@ -77,43 +75,16 @@ void TODO_TBL(Context& ctx) {
       ctx.VTO, data::VtoRec::EMP_KEY, [&](data::VtoRec& r) { r.EMP = owner; },
       [&](const data::VtoRec& r) { return r.EMP == owner; });
   svc::Table<Row> table(f, 5, 2, 13, 78, source, row_text);
-  auto add_note = [&] {
-    ctx.VTO.clear();
-    ctx.action = common::kAdd;
-    ctx.VTO.rec.EMP = owner;
-    TODO_UPD(ctx, 0);
-    if (ctx.action == common::kDone) table.refill_at(Row{ctx.VTO.rec, ctx.VTO.position()});
-    else table.first_page();
-  };
-
-  table.first_page();
-  for (;;) {
-    if (table.empty()) {
-      if (common::DO_RECS(ctx, 5) == 'N') return;
-      add_note();
-      continue;
-    }
-    auto [l1, l2] = common::XIMS(ctx.MES, 27);
-    f.set_help_lines(l1, l2);
-    f.message("To Do Reminders for " + common::first_last(n));
-    auto [k, current] = table.accept();
-    if (k == key::kEsc || k == key::kReject || k == key::kF(9)) return;
-    if (k == key::kIns) {
-      add_note();
-      continue;
-    }
-    if (current == nullptr) continue;
-    const Row row = *current;
-    if (k != key::kEnter && k != key::kAccept && k != key::kDel) continue;
-    if (ctx.VTO.get_pos(row.pos) != svc::kOk) {  // deleted at another station
-      table.refill_at(row);
-      continue;
-    }
-    ctx.action = k == key::kDel ? common::kDelete : common::kChange;
-    TODO_UPD(ctx, 0);
-    if (ctx.action != common::kDone) continue;
-    table.refill_at(k == key::kDel ? row : Row{ctx.VTO.rec, ctx.VTO.position()});
-  }
+  run_record_list(ctx, table, ctx.VTO,
+                  {.question = 5,
+                   .show =
+                       [&] {
+                         auto [l1, l2] = common::XIMS(ctx.MES, 27);
+                         f.set_help_lines(l1, l2);
+                         f.message("To Do Reminders for " + common::first_last(n));
+                       },
+                   .form = [&] { TODO_UPD(ctx, 0); },
+                   .ready = [&] { ctx.VTO.rec.EMP = owner; }});
 }
 
 void TODO_UPD(Context& ctx, int reminder) {
@@ -159,14 +130,10 @@ void TODO_UPD(Context& ctx, int reminder) {
     }
     if (k == key::kF(4)) {
       // The calendar picks the date; leaving it keeps the field as it was.
-      const int keep = ctx.action;
-      ctx.action = common::kSelect;
-      common::CAL(ctx);
-      if (ctx.action == common::kDone && field == fDate) {
-        rec.DATE = ctx.cal_date;
+      if (svc::Date d = pick_date(ctx); d != 0 && field == fDate) {
+        rec.DATE = d;
         f.display(fDate);
       }
-      ctx.action = keep;
       continue;
     }
     if (field == fFirst) {

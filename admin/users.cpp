@@ -19,7 +19,6 @@ namespace {
 
 using Row = svc::RecordRow<data::EmpRec>;
 
-using svc::kKeyAttr;
 
 bool is_signed_on_user(const Context& ctx, const data::EmpRec& e) {
   return !e.EMP.blank() && e.EMP == ctx.user.EMP;
@@ -53,9 +52,7 @@ void SHOUSER(Context& ctx) {
   f.message_field(17, 2, 74);
   f.help_lines(19, 3);
   // The legend: Use <arrows> to Scan, ESC Return, Press ENTER to Edit, DEL Delete.
-  f.text(21, 5, "Use");
-  f.text(21, 9, std::string("\x18\x19"), kKeyAttr);
-  f.text(21, 12, "to Scan");
+  f.scan_legend(21, 5);
   f.legend(21, 21, "ESC", "Return");
   f.text(21, 33, "Press");
   f.legend(21, 39, "ENTER", "to Edit");

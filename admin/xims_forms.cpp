@@ -19,7 +19,6 @@ namespace {
 using Row = svc::RecordRow<data::MesRec>;
 namespace key = svc::key;
 
-using svc::kKeyAttr;
 constexpr int kPageRows = 9;
 // How often the first window's add is tried again with a new number when
 // another station took the number first.
@@ -81,9 +80,7 @@ void SMW_TBL(Context& ctx) {
   f.text(4, 2, "   #   Description - XIMS Table");
   auto fLine1 = f.display(16, 4, 72);
   auto fLine2 = f.display(17, 4, 72);
-  f.text(19, 3, "Use");
-  f.text(19, 7, "\x18\x19", kKeyAttr);
-  f.text(19, 10, "to Scan");
+  f.scan_legend(19, 3);
   f.legend(19, 19, "ESC", "Return");
   f.text(19, 31, "Highlight & Press");
   f.legend(19, 49, "ENTER", "to Edit");
