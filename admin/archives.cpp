@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "admin/cascades.h"
+#include "admin/form_rules.h"
 #include "admin/picks.h"
 #include "admin/record_list.h"
 #include "admin/startup.h"
@@ -364,11 +365,7 @@ void FILE_UPD(Context& ctx, int kind) {
     note.clear();
     auto [field, k] = f.accept();
     if (k == key::kReject) return;
-    if (k == key::kAccept) {
-      f.update();
-      f.select_all();
-      continue;
-    }
+    if (f.accepts_all(k, {key::kAccept})) continue;
     if (k == key::kF(4)) {
       show_calendar(ctx);
       continue;
@@ -420,11 +417,7 @@ void FILE_UPD(Context& ctx, int kind) {
     }
     if (field == fEmpty) continue;
     if (field != fSave) continue;
-    if (!key::confirms(k)) {
-      ctx.beep();
-      f.select(fSave);
-      continue;
-    }
+    if (!confirmed(ctx, f, fSave, k)) continue;
 
     rec.KIND = "VTI";
     ctx.DBF.rec = rec;

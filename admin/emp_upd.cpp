@@ -5,6 +5,7 @@
 #include "admin/cascades.h"
 #include "admin/codes.h"
 #include "admin/employees.h"
+#include "admin/form_rules.h"
 #include "admin/picks.h"
 #include "common/calendar.h"
 #include "common/lookup.h"
@@ -112,6 +113,7 @@ void EMP_UPD(Context& ctx) {
   };
 
   bool second = false;  // F9 or the accept key: EMP_UPD2 before the save
+  const SaveButtons buttons{.save = fSave, .del = fDelete, .deleting = deleting};
   for (;;) {
     auto [field, k] = f.accept();
     if (k == key::kReject) return;
@@ -152,16 +154,7 @@ void EMP_UPD(Context& ctx) {
       }
       continue;
     }
-    if (field != fSave && field != fDelete) continue;
-    if (!key::confirms(k)) {
-      ctx.beep();
-      f.select(field);
-      continue;
-    }
-    if (field == fSave && deleting) {
-      f.select(fDelete);
-      continue;
-    }
+    if (!buttons.holds(field) || !buttons.pressed(ctx, f, field, k)) continue;
 
     if (deleting) {
       // Hold, read again and compare; DEL_FILES then deletes the record the
@@ -337,11 +330,7 @@ void EMP_UPD2(Context& ctx) {
   for (;;) {
     auto [field, k] = f.accept();
     if (k == key::kReject) return;
-    if (k == key::kAccept || k == key::kF(9)) {
-      f.update();
-      f.select_all();
-      continue;
-    }
+    if (f.accepts_all(k, {key::kAccept, key::kF(9)})) continue;
     const CodeField* code = nullptr;
     for (const auto& c : codes)
       if (c.id == field) code = &c;
@@ -399,11 +388,7 @@ void EMP_UPD2(Context& ctx) {
       continue;
     }
     if (field != fSave) continue;
-    if (!key::confirms(k)) {
-      ctx.beep();
-      f.select(fSave);
-      continue;
-    }
+    if (!confirmed(ctx, f, fSave, k)) continue;
     f.update();
     r.STATUS = status_word(status[0]);
     store_birth();

@@ -186,11 +186,7 @@ int PGE_DATES(Context& ctx, PurgeRange& range) {
   for (;;) {
     auto [field, k] = f.accept();
     if (k == key::kEsc) return 0;
-    if (k == key::kAccept) {
-      f.update();
-      f.select_all();
-      continue;
-    }
+    if (f.accepts_all(k, {key::kAccept})) continue;
     if (field == fStart || field == fEnd) {
       svc::Date& d = field == fStart ? start : end;
       if (k == key::kF(4) || k == key::kF(5)) {
@@ -261,11 +257,7 @@ void MAIN_OPTS(Context& ctx, Maintenance& m) {
   for (;;) {
     auto [field, k] = f.accept();
     if (k == key::kReject) return;
-    if (k == key::kAccept || k == key::kF(9)) {
-      f.update();
-      f.select_all();
-      continue;
-    }
+    if (f.accepts_all(k, {key::kAccept, key::kF(9)})) continue;
     if (field == fFirst) {
       if (k == key::kEsc) return;
       continue;

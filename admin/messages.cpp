@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "admin/form_rules.h"
 #include "admin/picks.h"
 #include "admin/record_list.h"
 #include "admin/startup.h"
@@ -259,11 +260,7 @@ void MESG_UPD(Context& ctx) {
       ctx.con.show_help(is_memo(field) ? "MEMO_KEY" : "MESG_UP2");
       continue;
     }
-    if (k == key::kAccept || k == key::kF(9)) {
-      f.update();
-      f.select_all();
-      continue;
-    }
+    if (f.accepts_all(k, {key::kAccept, key::kF(9)})) continue;
     if (k == key::kF(5)) {
       if (field != fTo) continue;
       if (!pick_employee(ctx)) {
@@ -300,32 +297,16 @@ void MESG_UPD(Context& ctx) {
       continue;
     }
     if (field != fSave) continue;
-    if (!key::confirms(k)) {
-      ctx.beep();
-      f.select(fSave);
-      continue;
-    }
+    if (!confirmed(ctx, f, fSave, k)) continue;
 
-    ctx.VRL.rec = rec;
-    const auto how = action == common::kAdd      ? svc::WriteAction::Add
-                     : action == common::kDelete ? svc::WriteAction::Delete
-                                                 : svc::WriteAction::Change;
-    auto outcome = svc::save_checked(ctx.VRL, how, pos, saved);
-    if (outcome == svc::SaveOutcome::Changed) {
-      // Show the message as it is now; the next save compares with it.
-      rec = ctx.VRL.rec;
-      saved = rec;
-      mark_viewed();
-      show_type();
-      f.display();
-      note = "CHANGED BY ANOTHER STATION";
-      ctx.beep();
-      f.select(fTo);
-      continue;
-    }
-    if (outcome == svc::SaveOutcome::Failed) common::CHKERR(ctx, ctx.VRL, "VCOMM Error: " + ctx.VRL.error());
-    ctx.action = common::kDone;
-    return;
+    if (save_form(ctx, ctx.VRL, rec, saved, pos, action, "VCOMM Error: ")) return;
+    // Show the message as it is now; the next save compares with it.
+    mark_viewed();
+    show_type();
+    f.display();
+    note = "CHANGED BY ANOTHER STATION";
+    ctx.beep();
+    f.select(fTo);
   }
 }
 

@@ -118,11 +118,7 @@ void RUN_OPTS(Context& ctx) {
     auto [field, k] = f.accept();
     if (k == svc::key::kReject) return;
     ctx.message = kRunMessage;
-    if (k == svc::key::kAccept || k == svc::key::kF(9)) {
-      f.update();
-      f.select_all();
-      continue;
-    }
+    if (f.accepts_all(k, {svc::key::kAccept, svc::key::kF(9)})) continue;
     if (k == svc::key::kF(6) || k == svc::key::kF(7) || k == svc::key::kF(8)) continue;
     if (k == svc::key::kF(5) && field != fWcode && field != fGlobal) continue;
 
@@ -227,11 +223,7 @@ void SET_OPTS(Context& ctx) {
     auto [field, k] = f.accept();
     if (k == svc::key::kReject) return;
     ctx.message = kSetMessage;
-    if (k == svc::key::kAccept || k == svc::key::kF(9)) {
-      f.update();
-      f.select_all();
-      continue;
-    }
+    if (f.accepts_all(k, {svc::key::kAccept, svc::key::kF(9)})) continue;
     if (field == fFirst) {
       if (k == svc::key::kEsc) return;
       ctx.beep();

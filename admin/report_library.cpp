@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "admin/form_rules.h"
 #include "admin/launch.h"
 #include "admin/menus.h"
 #include "admin/printer_setup.h"
@@ -171,22 +172,14 @@ void RPT_UPD(Context& ctx) {
   for (;;) {
     auto [field, k] = f.accept();
     if (k == key::kReject) return;
-    if (k == key::kAccept || k == key::kF(9)) {
-      f.update();
-      f.select_all();
-      continue;
-    }
+    if (f.accepts_all(k, {key::kAccept, key::kF(9)})) continue;
     if (field == fFirst) {
       if (k == key::kEsc) return;
       ctx.beep();
       continue;
     }
     if (field != fSave) continue;
-    if (!key::confirms(k)) {
-      ctx.beep();
-      f.select(fSave);
-      continue;
-    }
+    if (!confirmed(ctx, f, fSave, k)) continue;
     f.update();
     rec.ACCESS = static_cast<data::Byte>(access.view()[0] - '0');
     rec.QUALITY = quality == "D" ? "DRAFT" : "LETTER";

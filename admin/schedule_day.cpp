@@ -1,5 +1,6 @@
 // The schedules of one work date: SDAY_TBL, its form SDAY_UPD and DO_LTS.
 
+#include "admin/form_rules.h"
 #include "admin/schedules.h"
 
 #include <cmath>
@@ -130,6 +131,7 @@ ScheduleTotals SDAY_UPD(Context& ctx, int all) {
   f.frame_legend(19, 22, {{"F4", "Calendar"}, {"F9", "Save"}, {"^ESC", "Cancel"}});
   f.returns({key::kAccept, key::kReject, key::kF(4), key::kF(5), key::kF(9)});
   f.help("SDAY_UPD");
+  const SaveButtons buttons{.save = fSave, .del = fDel, .deleting = action == common::kDelete, .back = true};
 
   auto show_employee = [&] {
     if (every_employee) {
@@ -231,11 +233,7 @@ ScheduleTotals SDAY_UPD(Context& ctx, int all) {
   for (;;) {
     auto [field, k] = f.accept();
     if (k == key::kReject) return totals;
-    if (k == key::kAccept || k == key::kF(9)) {
-      f.update();
-      f.select_all();
-      continue;
-    }
+    if (f.accepts_all(k, {key::kAccept, key::kF(9)})) continue;
     if (k == key::kF(4)) {  // the calendar for reference
       show_calendar(ctx);
       f.select(field);
@@ -304,26 +302,8 @@ ScheduleTotals SDAY_UPD(Context& ctx, int all) {
       }
     } else if (field == fComment) {
       if (k == key::kF(5)) f.select(fComment);
-    } else if (field == fSave) {
-      if (k == key::kUp || k == key::kShiftTab) continue;
-      if (!key::confirms(k)) {
-        ctx.beep();
-        f.select(fSave);
-        continue;
-      }
-      if (action == common::kDelete) {
-        f.select(fDel);
-        continue;
-      }
-      if (save()) return totals;
-    } else if (fDel != 0 && field == fDel) {
-      if (k == key::kUp || k == key::kShiftTab) continue;
-      if (!key::confirms(k)) {
-        ctx.beep();
-        f.select(fDel);
-        continue;
-      }
-      if (save()) return totals;
+    } else if (buttons.holds(field)) {
+      if (buttons.pressed(ctx, f, field, k) && save()) return totals;
     }
   }
 }

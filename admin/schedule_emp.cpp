@@ -1,5 +1,6 @@
 // The schedules of one employee: SCH_TBL and its speed entry form SPEED_UPD.
 
+#include "admin/form_rules.h"
 #include "admin/schedules.h"
 
 #include <cmath>
@@ -104,6 +105,7 @@ ScheduleTotals SPEED_UPD(Context& ctx) {
   f.frame_legend(20, 25, {{"Ctrl ESC", "Return"}, {"F4", "Calendar"}});
   f.returns({key::kAccept, key::kReject, key::kF(4), key::kF(5)});
   f.help("SPEED_UPD");
+  const SaveButtons buttons{.save = fSave, .del = fDel, .deleting = action == common::kDelete, .back = true};
   auto [l1, l2] = common::XIMS(ctx.MES, 16);
   f.set_help_lines(l1, l2);
   auto message_for_action = [&] {
@@ -188,11 +190,7 @@ ScheduleTotals SPEED_UPD(Context& ctx) {
   for (;;) {
     auto [field, k] = f.accept();
     if (k == key::kReject) return extra;
-    if (k == key::kAccept) {
-      f.update();
-      f.select_all();
-      continue;
-    }
+    if (f.accepts_all(k, {key::kAccept})) continue;
     if (k == key::kF(4) && field != fStartDate && field != fEndDate) {
       show_calendar(ctx);
       f.select(field);
@@ -276,26 +274,8 @@ ScheduleTotals SPEED_UPD(Context& ctx) {
       }
     } else if (field == fComment) {
       if (k == key::kF(5)) f.select(fComment);
-    } else if (field == fSave) {
-      if (k == key::kUp || k == key::kShiftTab) continue;
-      if (!key::confirms(k)) {
-        ctx.beep();
-        f.select(fSave);
-        continue;
-      }
-      if (action == common::kDelete) {
-        f.select(fDel);
-        continue;
-      }
-      if (save()) return extra;
-    } else if (fDel != 0 && field == fDel) {
-      if (k == key::kUp || k == key::kShiftTab) continue;
-      if (!key::confirms(k)) {
-        ctx.beep();
-        f.select(fDel);
-        continue;
-      }
-      if (save()) return extra;
+    } else if (buttons.holds(field)) {
+      if (buttons.pressed(ctx, f, field, k) && save()) return extra;
     }
   }
 }

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "admin/employee_table.h"
+#include "admin/form_rules.h"
 #include "admin/picks.h"
 #include "common/audit.h"
 #include "common/calendar.h"
@@ -133,6 +134,7 @@ void TC_UPD(Context& ctx) {
   f.frame_legend(19, 39, {{"^ESC", "Cancel"}});
   f.returns({key::kAccept, key::kReject, key::kF(4), key::kF(5)});
   f.help("TC_UPD");
+  const SaveButtons buttons{.save = fPunch, .del = fDel, .deleting = action == common::kDelete, .back = true};
 
   auto [l1, l2] = common::XIMS(ctx.MES, 13);
   f.set_help_lines(l1, l2);
@@ -143,9 +145,7 @@ void TC_UPD(Context& ctx) {
   // The write at the last field; false when the operator must edit again.
   // Every save is journaled with it; the site may want to know why.
   auto write = [&]() -> bool {
-    auto how = action == common::kAdd      ? svc::WriteAction::Add
-               : action == common::kDelete ? svc::WriteAction::Delete
-                                           : svc::WriteAction::Change;
+    const auto how = write_action(action);
     common::JournalSave also{ctx, ctx.JRN, ctx.VTI, how, {}};
     if (how != svc::WriteAction::Add && common::asks_change_reason(common::Config::load(ctx.program_dir)) &&
         !common::ask_reason(ctx, also.reason)) {
@@ -218,11 +218,7 @@ void TC_UPD(Context& ctx) {
   for (;;) {
     auto [field, k] = f.accept();
     if (k == key::kReject) return;
-    if (k == key::kAccept) {
-      f.update();
-      f.select_all();
-      continue;
-    }
+    if (f.accepts_all(k, {key::kAccept})) continue;
     if (field == fFirst) {
       if (k == key::kEsc) return;
       if (!f.passing()) ctx.beep();
@@ -262,26 +258,8 @@ void TC_UPD(Context& ctx) {
         f.set_text(fPrompt, "");
         rec.PUNCH = status;
       }
-    } else if (field == fPunch) {
-      if (k == key::kUp || k == key::kShiftTab) continue;  // back to the fields above
-      if (!key::confirms(k)) {
-        ctx.beep();
-        f.select(fPunch);
-        continue;
-      }
-      if (action == common::kDelete) {
-        f.select(fDel);
-        continue;
-      }
-      if (write()) return;
-    } else if (fDel != 0 && field == fDel) {
-      if (k == key::kUp || k == key::kShiftTab) continue;
-      if (!key::confirms(k)) {
-        ctx.beep();
-        f.select(fDel);
-        continue;
-      }
-      if (write()) return;
+    } else if (buttons.holds(field)) {
+      if (buttons.pressed(ctx, f, field, k) && write()) return;
     }
   }
 }

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "admin/form_rules.h"
 #include "admin/picks.h"
 #include "admin/record_list.h"
 #include "admin/startup.h"
@@ -123,11 +124,7 @@ void TODO_UPD(Context& ctx, int reminder) {
     note.clear();
     auto [field, k] = f.accept();
     if (k == key::kReject || k == key::kF(9)) return;
-    if (k == key::kAccept) {
-      f.update();
-      f.select_all();
-      continue;
-    }
+    if (f.accepts_all(k, {key::kAccept})) continue;
     if (k == key::kF(4)) {
       // The calendar picks the date; leaving it keeps the field as it was.
       if (svc::Date d = pick_date(ctx); d != 0 && field == fDate) {
@@ -151,30 +148,14 @@ void TODO_UPD(Context& ctx, int reminder) {
     }
     if (field == fNote) continue;
     if (field != fSave) continue;
-    if (!key::confirms(k)) {
-      ctx.beep();
-      f.select(fSave);
-      continue;
-    }
+    if (!confirmed(ctx, f, fSave, k)) continue;
 
-    ctx.VTO.rec = rec;
-    const auto how = action == common::kAdd      ? svc::WriteAction::Add
-                     : action == common::kDelete ? svc::WriteAction::Delete
-                                                 : svc::WriteAction::Change;
-    auto outcome = svc::save_checked(ctx.VTO, how, pos, saved);
-    if (outcome == svc::SaveOutcome::Changed) {
-      rec = ctx.VTO.rec;
-      saved = rec;
-      own();
-      f.display();
-      note = "CHANGED BY ANOTHER STATION";
-      ctx.beep();
-      f.select(fDate);
-      continue;
-    }
-    if (outcome == svc::SaveOutcome::Failed) common::CHKERR(ctx, ctx.VTO, "VTODO Error: " + ctx.VTO.error());
-    ctx.action = common::kDone;
-    return;
+    if (save_form(ctx, ctx.VTO, rec, saved, pos, action, "VTODO Error: ")) return;
+    own();
+    f.display();
+    note = "CHANGED BY ANOTHER STATION";
+    ctx.beep();
+    f.select(fDate);
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "admin/form_rules.h"
 #include "common/names.h"
 #include "common/signon.h"
 #include "common/startup.h"
@@ -144,11 +145,7 @@ void UPDUSER(Context& ctx) {
   for (;;) {
     auto [field, k] = f.accept();
     if (k == svc::key::kReject) return;
-    if (k == svc::key::kAccept || k == svc::key::kF(9)) {
-      f.update();
-      f.select_all();
-      continue;
-    }
+    if (f.accepts_all(k, {svc::key::kAccept, svc::key::kF(9)})) continue;
     if (field == fFirst) {
       if (k == svc::key::kEsc) return;
       ctx.beep();
@@ -168,11 +165,7 @@ void UPDUSER(Context& ctx) {
     }
     if (field == fLevel || field == fPass) continue;
     if (field != fSave) continue;
-    if (!svc::key::confirms(k)) {
-      ctx.beep();
-      f.select(fSave);
-      continue;
-    }
+    if (!confirmed(ctx, f, fSave, k)) continue;
 
     data::EmpRec edited = rec;
     if (action == common::kDelete) {

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "admin/form_rules.h"
 #include "common/signon.h"
 #include "common/startup.h"
 #include "services/core/picture.h"
@@ -154,11 +155,7 @@ void SMW_UPD(Context& ctx) {
     note.clear();
     auto [field, k] = f.accept();
     if (k == key::kReject) return;
-    if (k == key::kAccept || k == key::kF(9)) {
-      f.update();
-      f.select_all();
-      continue;
-    }
+    if (f.accepts_all(k, {key::kAccept, key::kF(9)})) continue;
     if (field == fFirst) {
       if (k == key::kEsc) return;
       ctx.beep();
@@ -170,32 +167,16 @@ void SMW_UPD(Context& ctx) {
       // Back up to the first line, or (for a delete) on to the confirmation.
       if (k == key::kUp || k == key::kShiftTab || fDelete) continue;
     } else if (fDelete && field == *fDelete) {
-      if (!key::confirms(k)) {
-        ctx.beep();
-        f.select(*fDelete);
-        continue;
-      }
+      if (!confirmed(ctx, f, *fDelete, k)) continue;
     } else {
       continue;
     }
 
-    ctx.MES.rec = rec;
-    const auto how = action == common::kAdd      ? svc::WriteAction::Add
-                     : action == common::kDelete ? svc::WriteAction::Delete
-                                                 : svc::WriteAction::Change;
-    auto outcome = svc::save_checked(ctx.MES, how, pos, saved);
-    if (outcome == svc::SaveOutcome::Changed) {
-      rec = ctx.MES.rec;
-      saved = rec;
-      f.display();
-      note = "CHANGED BY ANOTHER STATION";
-      ctx.beep();
-      f.select(fDesc);
-      continue;
-    }
-    if (outcome == svc::SaveOutcome::Failed) common::CHKERR(ctx, ctx.MES, ctx.MES.error());
-    ctx.action = common::kDone;
-    return;
+    if (save_form(ctx, ctx.MES, rec, saved, pos, action, "")) return;
+    f.display();
+    note = "CHANGED BY ANOTHER STATION";
+    ctx.beep();
+    f.select(fDesc);
   }
 }
 

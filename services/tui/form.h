@@ -200,6 +200,18 @@ class Form {
   bool update(FieldId f);
   void select(FieldId f);
   void select_all();
+  // The accept key's convention: when `k` is one of `keys` (the accept key,
+  // and F9 where it saves), what the screen shows goes into the variables
+  // and the following accepts complete every field in order. True then.
+  bool accepts_all(int k, std::initializer_list<int> keys) {
+    for (int one : keys) {
+      if (k != one) continue;
+      update();
+      select_all();
+      return true;
+    }
+    return false;
+  }
   bool passing() const { return pass_; }
 
   void message(std::string_view text);
