@@ -371,9 +371,7 @@ void FILE_UPD(Context& ctx, int kind) {
       continue;
     }
     if (field == fFirst) {
-      if (k == key::kEsc) return;
-      ctx.beep();
-      if (action == common::kDelete) f.select(fSave);
+      if (leaves_at_first(ctx, f, k, action == common::kDelete ? fSave : 0)) return;
       continue;
     }
     if (field == fName) {

@@ -74,8 +74,7 @@ void code_form(Context& ctx, const CodeList<T>& list, const CodeFormTexts& tx) {
     if (k == key::kReject) return;
     if (f.accepts_all(k, {key::kAccept, key::kF(9)})) continue;
     if (field == fFirst) {
-      if (k == key::kEsc) return;
-      if (deleting) f.select(fDelete);
+      if (leaves_at_first(ctx, f, k, deleting ? fDelete : 0, FirstBeep::Never)) return;
       continue;
     }
     if (field == fCode) {

@@ -79,8 +79,7 @@ void EMER_UPD(Context& ctx) {
     }
     if (f.accepts_all(k, {key::kAccept, key::kF(9)})) continue;
     if (field == fFirst) {
-      if (k == key::kEsc) return;
-      if (deleting) f.select(fDelete);
+      if (leaves_at_first(ctx, f, k, deleting ? fDelete : 0, FirstBeep::Never)) return;
       continue;
     }
     if (!buttons.holds(field) || !buttons.pressed(ctx, f, field, k)) continue;

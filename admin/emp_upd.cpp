@@ -133,8 +133,7 @@ void EMP_UPD(Context& ctx) {
       continue;
     }
     if (field == fFirst) {
-      if (k == key::kEsc) return;
-      if (deleting) f.select(fDelete);
+      if (leaves_at_first(ctx, f, k, deleting ? fDelete : 0, FirstBeep::Never)) return;
       continue;
     }
     if (field == fNum) {
@@ -363,7 +362,7 @@ void EMP_UPD2(Context& ctx) {
       continue;
     }
     if (field == fFirst) {
-      if (k == key::kEsc) return;
+      if (leaves_at_first(ctx, f, k, 0, FirstBeep::Never)) return;
       continue;
     }
     if (field == fStatus) {

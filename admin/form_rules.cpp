@@ -4,6 +4,13 @@
 
 namespace admin {
 
+bool leaves_at_first(Context& ctx, svc::Form& f, int k, svc::Form::FieldId then, FirstBeep beep) {
+  if (k == svc::key::kEsc) return true;
+  if (beep == FirstBeep::Always || (beep == FirstBeep::Typed && !f.passing())) ctx.beep();
+  if (then != 0) f.select(then);
+  return false;
+}
+
 bool confirmed(Context& ctx, svc::Form& f, svc::Form::FieldId button, int k) {
   if (svc::key::confirms(k)) return true;
   ctx.beep();

@@ -14,6 +14,13 @@
 
 namespace admin {
 
+// The hidden first field, where Esc lands: true when `k` is Esc, which
+// leaves the form. Another key there comes from backing up past the first
+// field (or from the accept key's pass, key 0): it beeps as `beep` says and,
+// for a delete, goes on to the delete button `then` (0: none).
+enum class FirstBeep { Always, Typed, Never };
+bool leaves_at_first(Context& ctx, svc::Form& f, int k, svc::Form::FieldId then, FirstBeep beep = FirstBeep::Always);
+
 // A confirmation button ("Press ENTER to Save"): true when `k` confirms;
 // any other key beeps and keeps the cursor on the button.
 bool confirmed(Context& ctx, svc::Form& f, svc::Form::FieldId button, int k);

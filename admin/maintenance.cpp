@@ -8,6 +8,7 @@
 #include <sstream>
 #include <string>
 
+#include "admin/form_rules.h"
 #include "admin/picks.h"
 #include "admin/rewrite.h"
 #include "common/xims.h"
@@ -259,7 +260,7 @@ void MAIN_OPTS(Context& ctx, Maintenance& m) {
     if (k == key::kReject) return;
     if (f.accepts_all(k, {key::kAccept, key::kF(9)})) continue;
     if (field == fFirst) {
-      if (k == key::kEsc) return;
+      if (leaves_at_first(ctx, f, k, 0, FirstBeep::Never)) return;
       continue;
     }
     if (field == fButton) {

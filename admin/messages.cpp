@@ -275,9 +275,7 @@ void MESG_UPD(Context& ctx) {
       continue;
     }
     if (field == fFirst) {
-      if (k == key::kEsc) return;
-      ctx.beep();
-      if (action == common::kDelete) f.select(fSave);
+      if (leaves_at_first(ctx, f, k, action == common::kDelete ? fSave : 0)) return;
       continue;
     }
     if (field == fTo) {

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "admin/form_rules.h"
 #include "admin/picks.h"
 #include "common/lookup.h"
 #include "common/signon.h"
@@ -123,8 +124,7 @@ void RUN_OPTS(Context& ctx) {
     if (k == svc::key::kF(5) && field != fWcode && field != fGlobal) continue;
 
     if (field == fFirst) {
-      if (k == svc::key::kEsc) return;
-      ctx.beep();
+      if (leaves_at_first(ctx, f, k, 0)) return;
     } else if (field == fFilter) {
       ctx.emp_filter = s.EMP_FILTER;
     } else if (field == fBeeps) {
@@ -225,8 +225,7 @@ void SET_OPTS(Context& ctx) {
     ctx.message = kSetMessage;
     if (f.accepts_all(k, {svc::key::kAccept, svc::key::kF(9)})) continue;
     if (field == fFirst) {
-      if (k == svc::key::kEsc) return;
-      ctx.beep();
+      if (leaves_at_first(ctx, f, k, 0)) return;
     } else if (field == fUser1) {
       ctx.user1_caption = s.USER1_LABEL.blank() ? "User 1" : s.USER1_LABEL.str();
     } else if (field == fUser2) {

@@ -174,8 +174,7 @@ void RPT_UPD(Context& ctx) {
     if (k == key::kReject) return;
     if (f.accepts_all(k, {key::kAccept, key::kF(9)})) continue;
     if (field == fFirst) {
-      if (k == key::kEsc) return;
-      ctx.beep();
+      if (leaves_at_first(ctx, f, k, 0)) return;
       continue;
     }
     if (field != fSave) continue;

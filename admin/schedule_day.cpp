@@ -240,13 +240,8 @@ ScheduleTotals SDAY_UPD(Context& ctx, int all) {
       continue;
     }
     if (field == fFirst) {
-      if (k == key::kEsc) return totals;
-      if (!f.passing()) ctx.beep();
-      if (action == common::kDelete) {
-        f.select(fDel);
-      } else if (pick_employee && !f.passing()) {
-        f.select(choose_employee() ? fStart : fEmp);
-      }
+      if (leaves_at_first(ctx, f, k, fDel, FirstBeep::Typed)) return totals;
+      if (pick_employee && !f.passing()) f.select(choose_employee() ? fStart : fEmp);
     } else if (field == fEmp) {
       if (k == key::kUp || k == key::kShiftTab) continue;
       // Enter asks again; the automatic pass asks only while nobody is chosen.

@@ -197,9 +197,7 @@ ScheduleTotals SPEED_UPD(Context& ctx) {
       continue;
     }
     if (field == fFirst) {
-      if (k == key::kEsc) return extra;
-      if (!f.passing()) ctx.beep();
-      if (action == common::kDelete) f.select(fDel);
+      if (leaves_at_first(ctx, f, k, fDel, FirstBeep::Typed)) return extra;
     } else if (field == fStartDate) {
       if (k == key::kF(4)) {
         if (svc::Date d = pick_date(ctx); d != 0) start_date = d;

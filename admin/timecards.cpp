@@ -220,9 +220,7 @@ void TC_UPD(Context& ctx) {
     if (k == key::kReject) return;
     if (f.accepts_all(k, {key::kAccept})) continue;
     if (field == fFirst) {
-      if (k == key::kEsc) return;
-      if (!f.passing()) ctx.beep();
-      if (action == common::kDelete) f.select(fDel);
+      if (leaves_at_first(ctx, f, k, fDel, FirstBeep::Typed)) return;
     } else if (field == fDate) {
       if (k == key::kF(4)) {
         if (svc::Date d = pick_date(ctx); d != 0) {

@@ -147,9 +147,7 @@ void UPDUSER(Context& ctx) {
     if (k == svc::key::kReject) return;
     if (f.accepts_all(k, {svc::key::kAccept, svc::key::kF(9)})) continue;
     if (field == fFirst) {
-      if (k == svc::key::kEsc) return;
-      ctx.beep();
-      if (action == common::kDelete) f.select(fSave);
+      if (leaves_at_first(ctx, f, k, action == common::kDelete ? fSave : 0)) return;
       continue;
     }
     if (field == fUser) {

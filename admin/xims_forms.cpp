@@ -157,9 +157,7 @@ void SMW_UPD(Context& ctx) {
     if (k == key::kReject) return;
     if (f.accepts_all(k, {key::kAccept, key::kF(9)})) continue;
     if (field == fFirst) {
-      if (k == key::kEsc) return;
-      ctx.beep();
-      if (fDelete) f.select(*fDelete);
+      if (leaves_at_first(ctx, f, k, fDelete ? *fDelete : 0)) return;
       continue;
     }
     if (field == fDesc || field == fLine1) continue;
