@@ -149,16 +149,8 @@ void MESG_TBL(Context& ctx) {
   svc::Form f(ctx.con, 1, 1, 25, 80, {.frame = svc::Frame::Double, .title = " Time Card E-Mail Message Table "});
   OpenMessages open(ctx);
   f.text(3, 2, headings());
-  f.scan_legend(19, 3);
-  f.legend(19, 19, "ESC", "Return");
-  f.text(19, 31, "Press");
-  f.legend(19, 37, "ENTER", "to View");
-  f.legend(19, 52, "INS", "Add");
-  f.legend(19, 61, "DEL", "Delete");
-  f.message_field(21, 2, 78);
-  f.help_lines(22, 5);
+  list_foot(f, "to View");
   f.help("MESG_TB2");
-  f.returns({key::kIns, key::kDel, key::kEnter, key::kAccept, key::kReject, key::kF(9)});
 
   ListedMessages source(ctx.VRL, ctx.user.EMP);
   svc::Table<Row> table(f, 4, 2, 14, 78, source, row_text);

@@ -7,16 +7,34 @@
 // one deleted.
 
 #include <functional>
+#include <string_view>
 
 #include "admin/context.h"
 #include "common/context.h"
 #include "common/notices.h"
 #include "services/recfile/recfile.h"
+#include "services/tui/form.h"
 #include "services/tui/keys.h"
 #include "services/tui/row_source.h"
 #include "services/tui/table.h"
 
 namespace admin {
+
+// The foot of a full-screen record list: the legend on row 19 ("Use" the
+// arrows "to Scan", ESC Return, Press ENTER `verb`, INS Add, DEL Delete),
+// the message line, the help lines and the keys the list takes.
+inline void list_foot(svc::Form& f, std::string_view verb) {
+  namespace key = svc::key;
+  f.scan_legend(19, 3);
+  f.legend(19, 19, "ESC", "Return");
+  f.text(19, 31, "Press");
+  f.legend(19, 37, "ENTER", verb);
+  f.legend(19, 52, "INS", "Add");
+  f.legend(19, 61, "DEL", "Delete");
+  f.message_field(21, 2, 78);
+  f.help_lines(22, 5);
+  f.returns({key::kIns, key::kDel, key::kEnter, key::kAccept, key::kReject, key::kF(9)});
+}
 
 // The record in the file's buffer as a row of its table.
 template <class Rec>

@@ -34,9 +34,7 @@ namespace {
 namespace key = svc::key;
 using common::counted_hours;
 using common::hours_text;
-using common::net_hours;
 using common::overnight;
-using common::shown_hours;
 using data::TrxRec;
 using svc::kKeyAttr;
 }  // namespace
@@ -82,20 +80,7 @@ ScheduleTotals SDAY_UPD(Context& ctx, int all) {
   TrxRec saved = rec;
   const svc::RecPos pos = action == common::kAdd ? 0 : ctx.TRX.position();
   svc::Date date = rec.DATE != 0 ? rec.DATE : ctx.cal_date + 1;
-  svc::Time brk = ctx.def_breaks;
-  if (action == common::kAdd) {
-    rec.WORK_CODE = ctx.def_wcode;
-    rec.START = ctx.last_start;
-    rec.END = ctx.last_end;
-    rec.ACCOUNT = ctx.global_code;
-    rec.HOURS = net_hours(rec.START, rec.END, brk);
-  } else {
-    // The break is not stored: the one that gives the stored hours, so that
-    // saving unchanged keeps them.
-    brk = common::break_of(rec.START, rec.END, rec.HOURS, brk);
-  }
-  std::int32_t net = rec.HOURS;
-  svc::Time hours_shown = shown_hours(net);
+  FormHours hours = start_hours(ctx, rec, action == common::kAdd);
 
   svc::Form f(ctx.con, 4, 3, 19, 76, {.title = " Daily Schedule Update "});
   f.text(2, 52, "EMP#:");
@@ -118,8 +103,8 @@ ScheduleTotals SDAY_UPD(Context& ctx, int all) {
   auto fDate = f.display(4, 17, 30);
   auto fStart = f.entry(6, 17, rec.START, svc::pic::time12());
   auto fEnd = f.entry(7, 17, rec.END, svc::pic::time12());
-  auto fBreak = f.entry(8, 17, brk, svc::pic::time24());
-  auto fHours = f.display(8, 38, hours_shown, svc::pic::time24());
+  auto fBreak = f.entry(8, 17, hours.brk, svc::pic::time24());
+  auto fHours = f.display(8, 38, hours.shown, svc::pic::time24());
   auto fWork = f.entry(9, 17, rec.WORK_CODE, {.upper = true});
   auto fAcct = f.entry(10, 17, rec.ACCOUNT, {.upper = true});
   auto fComment = f.entry(11, 17, rec.COMMENT);
@@ -171,9 +156,7 @@ ScheduleTotals SDAY_UPD(Context& ctx, int all) {
     saved = ctx.TRX.rec;
     rec = saved;
     date = rec.DATE;
-    net = rec.HOURS;
-    brk = common::break_of(rec.START, rec.END, rec.HOURS, brk);
-    hours_shown = shown_hours(net);
+    hours.take(rec);
     show_employee();
     show_date();
     f.display();
@@ -183,7 +166,7 @@ ScheduleTotals SDAY_UPD(Context& ctx, int all) {
   // The save at the last field; false when the operator must edit again.
   auto save = [&]() -> bool {
     rec.DATE = date;
-    rec.HOURS = net;
+    rec.HOURS = hours.net;
     if (action == common::kDelete) {
       ctx.TRX.rec = rec;
       auto outcome = svc::save_checked(ctx.TRX, svc::WriteAction::Delete, pos, saved);
@@ -196,7 +179,7 @@ ScheduleTotals SDAY_UPD(Context& ctx, int all) {
       return true;
     }
     if (!every_employee) {
-      auto parts = overnight(rec, brk, ctx.acct_method.view());
+      auto parts = overnight(rec, hours.brk, ctx.acct_method.view());
       if (write_parts(ctx, parts, action == common::kChange, pos, saved, {"SDAYUPD/331", "SDAY/370", "SDAY/379"}) ==
           svc::SaveOutcome::Changed) {
         other_station();
@@ -220,7 +203,7 @@ ScheduleTotals SDAY_UPD(Context& ctx, int all) {
       one.EMP = e.EMP;
       one.DEPT = e.DEPT;
       one.MARK1 = 0;
-      auto parts = overnight(one, brk, ctx.acct_method.view());
+      auto parts = overnight(one, hours.brk, ctx.acct_method.view());
       const bool dated_next = parts.size() == 1 && parts.front().DATE != date;
       write_parts(ctx, parts, false, 0, saved,
                   {dated_next ? "SDAYUPD\\410" : "SDAYUPD\\405", "SDAYUPD\\416", "SDAYUPD\\424"}, &totals.hours);
@@ -264,15 +247,11 @@ ScheduleTotals SDAY_UPD(Context& ctx, int all) {
         f.select(field);
         continue;
       }
-      net = net_hours(rec.START, rec.END, brk);
-      hours_shown = shown_hours(net);
+      hours.count(rec);
       f.display(fHours);
     } else if (field == fWork) {
       if (k == key::kF(5)) {
-        f.update(fWork);
-        pick_code_into(ctx, common::kAbsCode, rec.WORK_CODE);
-        f.display(fWork);
-        f.select(fWork);
+        pick_into_field(ctx, f, fWork, common::kAbsCode, rec.WORK_CODE);
         continue;
       }
       if (rec.WORK_CODE.blank()) {
@@ -282,10 +261,7 @@ ScheduleTotals SDAY_UPD(Context& ctx, int all) {
     } else if (field == fAcct) {
       message_for_action();
       if (k == key::kF(5)) {
-        f.update(fAcct);
-        pick_code_into(ctx, common::kAccountCode, rec.ACCOUNT);
-        f.display(fAcct);
-        f.select(fAcct);
+        pick_into_field(ctx, f, fAcct, common::kAccountCode, rec.ACCOUNT);
         continue;
       }
       std::string error;

@@ -33,12 +33,19 @@ namespace admin {
 using namespace schedule;
 namespace {
 namespace key = svc::key;
-using common::counted_hours;
-using common::hours_text;
-using common::net_hours;
 using common::overnight;
-using common::shown_hours;
 using data::TrxRec;
+
+// A row of the employee's table: date, day name, start, end, account.
+std::string row_text(const Row& r) {
+  const TrxRec& t = r.rec;
+  return " " + svc::format_date(t.DATE) + "   " + svc::pad(svc::trim(common::DAYNAME(t.DATE, 2)), 9) + "   " +
+         svc::format_time12(t.START) + "   " + svc::format_time12(t.END) + "   " + t.ACCOUNT.str();
+}
+
+std::string title(const data::NameGroup& n) {
+  return "Schedules Currently on File for " + n.FIRST.str() + " " + n.LAST.str();
+}
 }  // namespace
 
 // ---- SPEED_UPD ----
@@ -49,26 +56,13 @@ ScheduleTotals SPEED_UPD(Context& ctx) {
   if (common::CHKLOG(ctx) == 1) return extra;
   if (ctx.cal_date == 0) ctx.cal_date = ctx.clock.today();
   const int action = ctx.action;
-  svc::Time brk = ctx.def_breaks;
   TrxRec rec = action == common::kAdd ? TrxRec{} : ctx.TRX.rec;
   TrxRec saved = rec;
   const svc::RecPos pos = action == common::kAdd ? 0 : ctx.TRX.position();
   svc::Date start_date = rec.DATE;
   svc::Date end_date = 0;
-  if (action == common::kAdd) {
-    start_date = ctx.cal_date + 1;
-    rec.START = ctx.last_start;
-    rec.END = ctx.last_end;
-    rec.ACCOUNT = ctx.global_code;
-    rec.WORK_CODE = ctx.def_wcode;
-    rec.HOURS = net_hours(rec.START, rec.END, brk);
-  } else {
-    // The break is not stored: the one that gives the stored hours, so that
-    // saving unchanged keeps them.
-    brk = common::break_of(rec.START, rec.END, rec.HOURS, brk);
-  }
-  std::int32_t net = rec.HOURS;
-  svc::Time hours_shown = shown_hours(net);
+  if (action == common::kAdd) start_date = ctx.cal_date + 1;
+  FormHours hours = start_hours(ctx, rec, action == common::kAdd);
   std::pair<svc::Date, svc::Date> warned_range{0, 0};
 
   svc::Form f(ctx.con, 3, 3, 20, 76, {.title = " Speed Entry Schedule Form "});
@@ -92,8 +86,8 @@ ScheduleTotals SPEED_UPD(Context& ctx) {
   auto fEndDay = f.display(5, 29, 10);
   auto fFrom = f.entry(7, 19, rec.START, svc::pic::time12());
   auto fTo = f.entry(7, 33, rec.END, svc::pic::time12());
-  auto fBreak = f.entry(8, 19, brk, svc::pic::time24());
-  auto fHours = f.display(8, 33, hours_shown, svc::pic::time24());
+  auto fBreak = f.entry(8, 19, hours.brk, svc::pic::time24());
+  auto fHours = f.display(8, 33, hours.shown, svc::pic::time24());
   auto fWork = f.entry(10, 19, rec.WORK_CODE, {.upper = true});
   auto fAcct = f.entry(11, 19, rec.ACCOUNT, {.upper = true});
   auto fComment = f.entry(12, 19, rec.COMMENT);
@@ -127,9 +121,7 @@ ScheduleTotals SPEED_UPD(Context& ctx) {
     saved = ctx.TRX.rec;
     rec = saved;
     start_date = rec.DATE;
-    net = rec.HOURS;
-    brk = common::break_of(rec.START, rec.END, rec.HOURS, brk);
-    hours_shown = shown_hours(net);
+    hours.take(rec);
     show_days();
     f.display();
     f.select(fStartDate);
@@ -147,10 +139,10 @@ ScheduleTotals SPEED_UPD(Context& ctx) {
       ctx.action = common::kDone;
       return true;
     }
-    rec.HOURS = net;
+    rec.HOURS = hours.net;
     rec.DATE = start_date;
     if (action == common::kChange) {
-      auto parts = overnight(rec, brk, ctx.acct_method.view());
+      auto parts = overnight(rec, hours.brk, ctx.acct_method.view());
       const char* plain = parts.front().DATE != start_date ? "SPEED/354" : "SPEED/351";
       if (write_parts(ctx, parts, true, pos, saved, {plain, "SPEED/379", "SPEED/389"}) ==
           svc::SaveOutcome::Changed) {
@@ -169,15 +161,15 @@ ScheduleTotals SPEED_UPD(Context& ctx) {
     svc::RecPos first_pos = 0;
     for (svc::Date d = start_date;; ++d) {
       rec.DATE = d;
-      auto parts = overnight(rec, brk, ctx.acct_method.view());
-      std::int64_t hours = 0;
+      auto parts = overnight(rec, hours.brk, ctx.acct_method.view());
+      std::int64_t day_hours = 0;
       write_parts(ctx, parts, false, 0, saved, {d == start_date ? "SPEED/346" : "SPEED/352", "SPEED/379", "SPEED/389"},
-                  &hours);
+                  &day_hours);
       if (d == start_date) {
         first_pos = ctx.TRX.position();
       } else {
         ++extra.count;
-        extra.hours += hours;
+        extra.hours += day_hours;
       }
       if (!(end_date > d)) break;
     }
@@ -248,19 +240,15 @@ ScheduleTotals SPEED_UPD(Context& ctx) {
         f.select(field);
         continue;
       }
-      net = net_hours(rec.START, rec.END, brk);
-      hours_shown = shown_hours(net);
+      hours.count(rec);
       f.display(fHours);
     } else if (field == fWork || field == fAcct) {
       const bool work_code = field == fWork;
       const int kind = work_code ? common::kAbsCode : common::kAccountCode;
       message_for_action();
       if (k == key::kF(5)) {
-        f.update(field);
-        if (work_code) pick_code_into(ctx, kind, rec.WORK_CODE);
-        else pick_code_into(ctx, kind, rec.ACCOUNT);
-        f.display(field);
-        f.select(field);
+        if (work_code) pick_into_field(ctx, f, field, kind, rec.WORK_CODE);
+        else pick_into_field(ctx, f, field, kind, rec.ACCOUNT);
         continue;
       }
       const bool known = code_on_file(ctx, kind, work_code ? rec.WORK_CODE.view() : rec.ACCOUNT.view(),
@@ -295,21 +283,9 @@ void SCH_TBL(Context& ctx) {
   f.legend(23, 30, "INS", "Add");
   f.legend(23, 50, "DEL", "Delete");
   f.help("SCH_TBL");
-  run_employee_table<TrxRec>(
-      ctx, f, ctx.TRX, TrxRec::EMP_KEY,
-      {.head = head,
-       .left = 10,
-       .width = 60,
-       .row_text =
-           [](const Row& r) {
-             const TrxRec& t = r.rec;
-             return " " + svc::format_date(t.DATE) + "   " + svc::pad(svc::trim(common::DAYNAME(t.DATE, 2)), 9) +
-                    "   " + svc::format_time12(t.START) + "   " + svc::format_time12(t.END) + "   " + t.ACCOUNT.str();
-           },
-       .title = [](const data::NameGroup& n) { return "Schedules Currently on File for " + n.FIRST.str() + " " + n.LAST.str(); },
-       .window = 15,
-       .question = 2,
-       .form = [&] { SPEED_UPD(ctx); }});
+  run_employee_table<TrxRec>(ctx, f, ctx.TRX, TrxRec::EMP_KEY,
+                             {.head = head, .left = 10, .width = 60, .row_text = row_text, .title = title,
+                              .window = 15, .question = 2, .form = [&] { SPEED_UPD(ctx); }});
 }
 
 }  // namespace admin

@@ -6,6 +6,32 @@ namespace admin::schedule {
 
 using data::TrxRec;
 
+void FormHours::take(const TrxRec& rec) {
+  brk = common::break_of(rec.START, rec.END, rec.HOURS, brk);
+  net = rec.HOURS;
+  shown = common::shown_hours(net);
+}
+
+void FormHours::count(const TrxRec& rec) {
+  net = common::net_hours(rec.START, rec.END, brk);
+  shown = common::shown_hours(net);
+}
+
+FormHours start_hours(Context& ctx, TrxRec& rec, bool add) {
+  FormHours hours{.brk = ctx.def_breaks};
+  if (!add) {
+    hours.take(rec);
+    return hours;
+  }
+  rec.START = ctx.last_start;
+  rec.END = ctx.last_end;
+  rec.ACCOUNT = ctx.global_code;
+  rec.WORK_CODE = ctx.def_wcode;
+  hours.count(rec);
+  rec.HOURS = hours.net;
+  return hours;
+}
+
 svc::SaveOutcome write_parts(Context& ctx, const std::vector<TrxRec>& parts, bool change, svc::RecPos pos,
                              const TrxRec& saved, const WriteTags& tags, std::int64_t* hours) {
   const bool split = parts.size() > 1;

@@ -82,6 +82,10 @@ svc::Text<1> propose_punch(Context& ctx, svc::RecPos& opened_with) {
   return last_status;
 }
 
+std::string title(const data::NameGroup& n) {
+  return "Time Card Activity Currently on File for " + common::first_last(n);
+}
+
 const char* action_message(int action) {
   switch (action) {
     case common::kChange: return "Time Card Record will be Changed";
@@ -281,17 +285,10 @@ void TC_TBL(Context& ctx) {
   f.legend(23, 51, "INS", "to Add");
   f.legend(23, 64, "DEL", "to Delete");
   f.help("TC_TBL");
-  run_employee_table<VtiRec>(
-      ctx, f, ctx.VTI, VtiRec::EMP_KEY,
-      {.head = head,
-       .left = 14,
-       .width = 52,
-       .row_text = row_text,
-       .title = [](const data::NameGroup& n) { return "Time Card Activity Currently on File for " + common::first_last(n); },
-       .window = 12,
-       .question = 3,
-       .form = [&] { TC_UPD(ctx); },
-       .show = [&] { f.message(""); }});
+  run_employee_table<VtiRec>(ctx, f, ctx.VTI, VtiRec::EMP_KEY,
+                             {.head = head, .left = 14, .width = 52, .row_text = row_text, .title = title,
+                              .window = 12, .question = 3, .form = [&] { TC_UPD(ctx); },
+                              .show = [&] { f.message(""); }});
 }
 
 }  // namespace admin

@@ -61,16 +61,8 @@ void TODO_TBL(Context& ctx) {
   svc::Form f(ctx.con, 1, 1, 25, 80, {.frame = svc::Frame::Double, .title = " To Do List "});
   f.text(2, 3, "To Do List for: " + common::full_name(n));
   f.text(4, 2, " Date      " + svc::center("Day", 9) + "  To Do Reminder");
-  f.scan_legend(19, 3);
-  f.legend(19, 19, "ESC", "Return");
-  f.text(19, 31, "Press");
-  f.legend(19, 37, "ENTER", "to Edit");
-  f.legend(19, 52, "INS", "Add");
-  f.legend(19, 61, "DEL", "Delete");
-  f.message_field(21, 2, 78);
-  f.help_lines(22, 5);
+  list_foot(f, "to Edit");
   f.help("TODO_TBL");
-  f.returns({key::kIns, key::kDel, key::kEnter, key::kAccept, key::kReject, key::kF(9)});
 
   svc::RecordSource<data::VtoRec> source(
       ctx.VTO, data::VtoRec::EMP_KEY, [&](data::VtoRec& r) { r.EMP = owner; },
