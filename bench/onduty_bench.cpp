@@ -4,7 +4,9 @@
 //     left, scratch file made, filled and removed, on a headless console;
 //   - one SQL statement that finds each employee's latest punch and keeps
 //     those that are an In.
-// Prints the time of each and their ratio (ONDUTY / raw).
+// The two are timed in turn, run after run, and each prints its min and
+// median; the ratio (ONDUTY / raw) is given for both. The goal is a ratio
+// of at most 2.
 //
 // Usage: bench_onduty_bench [site directory] [runs]
 // A missing site is made with the vrlinit of the build tree; every second
@@ -12,12 +14,12 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,7 +27,7 @@
 #include "admin/onduty.h"
 #include "admin/timecards.h"
 #include "common/dos.h"
-#include "common/punches.h"
+#include "common/onduty_scan.h"
 #include "data/records.h"
 #include "services/core/clock.h"
 #include "services/recfile/recfile.h"
@@ -39,6 +41,16 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 double seconds_since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
+
+struct Figures {
+  double min = 0;
+  double median = 0;
+};
+Figures figures_of(std::vector<double> t) {
+  std::sort(t.begin(), t.end());
+  const std::size_t n = t.size();
+  return {t.front(), n % 2 ? t[n / 2] : (t[n / 2 - 1] + t[n / 2]) / 2};
+}
 
 [[noreturn]] void fail(const std::string& what) {
   std::fprintf(stderr, "%s\n", what.c_str());
@@ -139,7 +151,11 @@ int main(int argc, char** argv) {
   const long employees = static_cast<long>(ctx.EMP.records());
   const long punches = static_cast<long>(ctx.VTI.records());
 
-  double onduty = 0;
+  // One run of each in turn, so that a busy moment of the machine falls on
+  // both alike.
+  std::vector<double> onduty, search, raw;
+  long found = 0;
+  long rows = 0;
   for (int i = 0; i < runs; ++i) {
     keys.clear_script();
     keys.push_key(svc::key::kEnter);    // starts the search
@@ -151,40 +167,35 @@ int main(int argc, char** argv) {
     } catch (const svc::ScriptEnded&) {
       fail("ONDUTY waited for a key the script did not have");
     }
-    onduty += seconds_since(t);
-  }
-  onduty /= runs;
+    onduty.push_back(seconds_since(t));
 
-  // The search alone through the record layer: what ONDUTY does besides
-  // its windows and its scratch file.
-  double search = 0;
-  long found = 0;
-  for (int i = 0; i < runs; ++i) {
-    auto t = Clock::now();
+    // The search alone through the record layer: what ONDUTY does besides
+    // its windows and its scratch file.
+    t = Clock::now();
     found = 0;
-    ctx.EMP.set_order();
-    while (ctx.EMP.next() == svc::kOk) {
-      if (ctx.EMP.rec.USERID.blank()) continue;
-      std::optional<data::VtiRec> last;
-      if (common::last_own_punch(ctx.VTI, ctx.EMP.rec.EMPNAME, ctx.EMP.rec.EMP, last) != svc::kOk) fail("search");
-      if (last && last->PUNCH == "I") ++found;
-    }
-    search += seconds_since(t);
-  }
-  search /= runs;
+    if (common::scan_on_duty(
+            ctx.EMP, ctx.VTI, [] { return true; },
+            [&](const data::EmpRec&, const data::VtiRec&) {
+              ++found;
+              return true;
+            }) != common::OnDutyScan::kDone)
+      fail("search");
+    search.push_back(seconds_since(t));
 
-  long rows = 0;
-  double raw = 0;
-  for (int i = 0; i < runs; ++i) {
-    auto t = Clock::now();
+    t = Clock::now();
     rows = raw_on_duty(data);
-    raw += seconds_since(t);
+    raw.push_back(seconds_since(t));
   }
-  raw /= runs;
+  if (found != rows) fail("the search found " + std::to_string(found) + ", the raw statement " + std::to_string(rows));
 
-  std::printf("site: %ld employees, %ld punches, %ld on duty\n", employees, punches, rows);
-  std::printf("ONDUTY %.4f s, raw statement %.4f s, ratio %.1f (mean of %d runs)\n", onduty, raw, onduty / raw, runs);
-  std::printf("  of which the search through the record layer %.4f s (%ld found), ratio %.1f\n", search, found,
-              search / raw);
+  const Figures o = figures_of(onduty), s = figures_of(search), r = figures_of(raw);
+  std::printf("site: %ld employees, %ld punches, %ld on duty; %d runs\n", employees, punches, rows, runs);
+  std::printf("raw statement   min %.4f s  median %.4f s\n", r.min, r.median);
+  std::printf("ONDUTY          min %.4f s  median %.4f s  ratio min %.2f  median %.2f\n", o.min, o.median,
+              o.min / r.min, o.median / r.median);
+  std::printf("  its search    min %.4f s  median %.4f s  ratio min %.2f  median %.2f\n", s.min, s.median,
+              s.min / r.min, s.median / r.median);
+  const bool met = o.median / r.median <= 2.0;
+  std::printf("goal ONDUTY <= 2x the raw statement (median): %s\n", met ? "met" : "NOT met");
   return 0;
 }

@@ -215,4 +215,19 @@ TEST_F(VrlcardTest, TheMenuPunchesReadsMailAndSignsOff) {
   EXPECT_EQ(today_of("1003").size(), 1u);
 }
 
+TEST_F(VrlcardTest, AFieldKeepsAnsweringAfterTwoThousandPastedCharacters) {
+  // A badge reader gone wild or a paste into the user id: ten characters
+  // fit, the other 1,990 are refused with the bell. The refusals must not
+  // queue up behind one another: the Enter typed after them is answered
+  // while the test waits, not minutes later.
+  auto t = start();
+  ASSERT_TRUE(t->wait_for("Enter UserId"));
+  t->type(std::string(2000, 'Z'));
+  t->key("Enter");
+  ASSERT_TRUE(t->wait_for("Sorry, this  User Id  is not on record."));
+  t->key("Enter");
+  ASSERT_TRUE(t->wait_gone("not on record"));
+  leave(*t);
+}
+
 }  // namespace
