@@ -410,10 +410,10 @@ TEST(RecFileText, ClippedStoredAsUnicodeAndReadBack) {
   s.a.rec.DEPT_DESC = std::string("Caf\x82 \xC4\xC4 ok");  // CP437 e-acute and box lines
   ASSERT_EQ(s.a.add(), svc::kOk);
   EXPECT_EQ(s.a.rec.DEPT, "TOOLON");
-  const std::string stored = testing_support::on_server()
+  const std::string in_engine = testing_support::on_server()
                                  ? testing_support::server_value("SELECT \"DEPT_DESC\" FROM %T", s.path)
                                  : raw_text(s.path, "SELECT DEPT_DESC FROM CODES");
-  EXPECT_EQ(stored, "Caf\xC3\xA9 \xE2\x94\x80\xE2\x94\x80 ok");
+  EXPECT_EQ(in_engine, "Caf\xC3\xA9 \xE2\x94\x80\xE2\x94\x80 ok");
   s.b.clear();
   s.b.rec.DEPT = "TOOLON";
   ASSERT_EQ(s.b.get(CodRec::DEPT_KEY), svc::kOk);
@@ -421,6 +421,7 @@ TEST(RecFileText, ClippedStoredAsUnicodeAndReadBack) {
 
   // Text another tool stored longer than the field is clipped, plain ASCII
   // and Unicode alike.
+  if (testing_support::on_server()) return;  // stored here with the file engine
   for (const char* stored : {"ABCDEFGHIJKLMNOPQRSTUVWXYZ0123", "\xC3\xA9" "BCDEFGHIJKLMNOPQRSTUVWXYZ0123"}) {
     ASSERT_EQ(raw_sql(s.path, std::string("UPDATE CODES SET DEPT_DESC='") + stored + "'"), SQLITE_OK);
     ASSERT_EQ(s.b.get(CodRec::DEPT_KEY), svc::kOk);
