@@ -60,7 +60,7 @@ constexpr Oid kText = 25;
 // The first number of the two-number advisory locks of this system: the
 // second is the catalog number of the table ("VRL").
 constexpr int kLockClass = 0x56524C;
-constexpr int kFirstPage = 16;
+constexpr int kFirstPage = 32;  // a screen table's page in one round trip
 constexpr int kMaxPage = 1024;
 // The largest code point: positions after every stored text.
 constexpr std::string_view kHighText = "\xF4\x8F\xBF\xBF";
