@@ -266,7 +266,10 @@ class TerminalBackend final : public Backend {
       std::memcpy(old, now, kRowBytes);
     }
     const bool show = s.cursor_visible() && s.cursor_row() <= LINES && s.cursor_col() <= COLS;
-    if (show) move_to(s.cursor_row() - 1, s.cursor_col() - 1);
+    // The cursor goes back to its place after drawing, or when it moved.
+    const int at = s.cursor_row() * 256 + s.cursor_col();
+    if (show && (!out_.empty() || at != cursor_at_ || !cursor_shown_)) move_to(s.cursor_row() - 1, s.cursor_col() - 1);
+    cursor_at_ = at;
     // The cursor's look and the bell belong to the frame: one frame is one
     // write. The cursor is switched only when it changes.
     if (show != cursor_shown_ || all) {
@@ -595,6 +598,7 @@ class TerminalBackend final : public Backend {
   // The frame being put together; it goes out in one write.
   std::string out_;
   int pen_ = -1;  // the attribute the terminal has now (-1: not known)
+  int cursor_at_ = 0;  // where the last frame left the cursor (row * 256 + column)
   int acs_ = -1;  // the alternate character set: 1 on, 0 off, -1 not known
   std::uint64_t version_ = 0;
   const Screen* last_ = nullptr;
