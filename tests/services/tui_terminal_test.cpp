@@ -50,6 +50,9 @@ Counts draw_frames() {
   for (int r = 1; r <= Screen::kRows; ++r)
     s.put(r, 1, std::string(Screen::kCols, static_cast<char>('A' + r)), make_attr(r % 16, r % 8));
   s.put_char(Screen::kRows, Screen::kCols, 0xBC, make_attr(color::kWhite, color::kBlue));
+  // A first call through the backend before counting: a sanitizer build
+  // checks the object's type once, with writes of its own.
+  (void)term->key_ready();
   auto count = [](auto&& step) {
     const long before = write_calls();
     step();
