@@ -11,9 +11,11 @@
 #include "common/site.h"
 #include "common/startup.h"
 #include "data/journal.h"
+#include "data/punch_id.h"
 #include "data/records.h"
 #include "services/recfile/recfile.h"
 #include "services/sys/program.h"
+#include "station/offline_records.h"
 
 namespace station {
 
@@ -34,6 +36,7 @@ class Context : public common::ProgramContext {
   File<data::Cm2Rec> CM2;
   File<data::VtiRec> VTI;
   File<data::JrnRec> JRN;  // the punch journal, inside VTI's file
+  File<data::PidRec> PID;  // the punch ids, inside VTI's file (server sites)
   File<data::VrlRec> VRL;
   File<data::VtoRec> VTO;  // group 2
   File<data::DbfRec> DBF;  // group 3
@@ -66,6 +69,17 @@ class Context : public common::ProgramContext {
   // The pause between two keyboard polls of the idle loop, so that an idle
   // station does not keep a processor busy (a silent beep: no wait headless).
   int idle_poll_pause_ms = 2;
+
+  // The station away from its server (offline.h): the site's files are on
+  // a server, the server is away now, punches are waiting in QUE, and the
+  // sign-on screen waits for a key (the only time a replay runs).
+  File<offline::QueRec> QUE;    // VRLQUEUE.DAT in the program directory
+  File<offline::SeenRec> SEEN;  // inside QUE's file
+  bool on_server = false;
+  bool offline = false;
+  bool punches_kept = false;
+  bool waiting_signon = false;
+  long replay_tick = 0;  // the clock tick of the last replay try
 };
 
 }  // namespace station

@@ -5,6 +5,7 @@
 #include "services/core/picture.h"
 #include "services/core/strings.h"
 #include "services/tui/window.h"
+#include "station/offline.h"
 #include "station/screens.h"
 
 namespace station {
@@ -41,6 +42,7 @@ bool wait_polls(Context& ctx, long& polls, long limit) {
     const long step = std::min(limit - polls + 1, chunk);
     if (ctx.con.wait_input(static_cast<int>(step) * unit)) return true;
     polls += step;
+    offline::on_tick(ctx);
   }
   return false;
 }
@@ -76,6 +78,8 @@ void blank_until_key(Context& ctx) {
   // The key that woke the screen is not input.
   ctx.con.flush_typeahead();
   screen.unblank();
+  // A replay while blanked may have brought the station back online.
+  if (ctx.waiting_signon) offline::draw_status(ctx);
 }
 
 }  // namespace
@@ -112,6 +116,7 @@ void BLANKER_IDLE(Context& ctx) {
     if (t != last) {
       ++ticks;
       last = t;
+      offline::on_tick(ctx);
     }
   }
   blank_until_key(ctx);

@@ -17,6 +17,7 @@
 #include "services/tui/table.h"
 #include "station/messages.h"
 #include "station/notices.h"
+#include "station/offline.h"
 #include "station/screens.h"
 
 namespace station {
@@ -113,7 +114,10 @@ PunchPlan prepare_punch(Context& ctx) {
   in.now = ctx.clock.now();
   std::optional<VtiRec> last;
   svc::RecPos at = 0;
-  if (common::latest_punch(ctx.VTI, in.EMPNAME, in.EMP, last, &at) != svc::kOk) read_failed("VTIME", ctx.VTI.error());
+  if (common::latest_punch(ctx.VTI, in.EMPNAME, in.EMP, last, &at) != svc::kOk) {
+    if (ctx.VTI.errcode() == offline::kNoServer && ctx.on_server) throw offline::ServerAway();
+    read_failed("VTIME", ctx.VTI.error());
+  }
   PunchPlan plan = build_punch(last, in, ctx.VTI.rec);
   plan.opened_with = at;
   return plan;
@@ -138,6 +142,10 @@ data::JrnRec open_in_entry(const Context& ctx, const VtiRec& open_in) {
 
 common::PunchAdd record_punch(Context& ctx, const VtiRec& punch, const PunchPlan& plan,
                               std::optional<VtiRec>& on_file, const ClockReading& read) {
+  if (!plan.punch_id.empty() && data::open_punch_ids(ctx.PID, ctx.VTI) != svc::kOk) {
+    ctx.VTI.core().restore_error(ctx.PID.errcode(), ctx.PID.error());
+    return common::PunchAdd::Failed;
+  }
   return common::add_punch(ctx.VTI, punch, plan.opened_with, on_file, [&]() -> int {
     data::JrnRec e = common::journal_entry(ctx, data::journal_kind::kPunch);
     common::describe_punch(e, punch);
@@ -148,6 +156,15 @@ common::PunchAdd record_punch(Context& ctx, const VtiRec& punch, const PunchPlan
       e.TIME = read.time;
     }
     if (int rc = common::journal_append(ctx.JRN, ctx.VTI, e); rc != svc::kOk) return rc;
+    if (!plan.punch_id.empty()) {
+      data::PidRec id;
+      id.ID = plan.punch_id;
+      id.DATE = e.RAW_DATE;
+      id.TIME = e.RAW_TIME;
+      id.EMP = punch.EMP;
+      id.STATION = e.STATION;
+      if (int rc = data::add_punch_id(ctx.PID, id); rc != svc::kOk) return rc;
+    }
     if (!plan.forgotten) return svc::kOk;
     return common::journal_append(ctx.JRN, ctx.VTI, open_in_entry(ctx, *plan.forgotten));
   });
@@ -410,8 +427,9 @@ void TC_UPD(Context& ctx, int background) {
           continue;
         }
         const ClockReading read = stamp_punch(ctx, punch);
+        plan.punch_id = offline::punch_id_for(ctx);
         const common::PunchAdd outcome = record_punch(ctx, punch, plan, came_first, read);
-        if (outcome == common::PunchAdd::Failed) common::CHKERR(ctx, ctx.VTI, "Error: " + ctx.VTI.error());
+        if (outcome == common::PunchAdd::Failed) offline::punch_failed(ctx, punch, read, plan.punch_id);
         if (outcome == common::PunchAdd::OnFile) {
           // Nothing added: the employee sees what is on file and may punch again.
           plan = prepare_punch(ctx);
@@ -446,9 +464,10 @@ void BC_UPD(Context& ctx) {
   VtiRec punch = ctx.VTI.rec;
   punch.ACCOUNT = badge_account(ctx, plan);
   const ClockReading read = stamp_punch(ctx, punch);
+  plan.punch_id = offline::punch_id_for(ctx);
   std::optional<VtiRec> came_first;
   const common::PunchAdd outcome = record_punch(ctx, punch, plan, came_first, read);
-  if (outcome == common::PunchAdd::Failed) common::CHKERR(ctx, ctx.VTI, "Error: " + ctx.VTI.error());
+  if (outcome == common::PunchAdd::Failed) offline::punch_failed(ctx, punch, read, plan.punch_id);
   std::string line;
   std::string second;  // a forgotten punch-out
   if (outcome == common::PunchAdd::OnFile) {

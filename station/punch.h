@@ -30,6 +30,8 @@ struct PunchPlan {
   // A punch-in left open longer than the site's limit: this punch is an In
   // that starts a new shift, and the open one is reported.
   std::optional<data::VtiRec> forgotten;
+  // On a server site the punch's id (data/punch_id.h), filed with it.
+  std::string punch_id;
 };
 
 // The signed-on employee and the settings a new punch record is built from.
@@ -75,7 +77,8 @@ ClockReading stamp_punch(const Context& ctx, data::VtiRec& r);
 // ctx.VTI's errcode() and error() say why, nothing was written.
 // The journal entry of the punch (the clock as read and the time recorded)
 // and, for a forgotten punch-out, the entry naming the open punch-in are
-// written in the same transaction.
+// written in the same transaction, and so is plan.punch_id when there is one
+// (the key refuses an id on file: Failed with 40, nothing written).
 common::PunchAdd record_punch(Context& ctx, const data::VtiRec& punch, const PunchPlan& plan,
                               std::optional<data::VtiRec>& on_file, const ClockReading& read = {});
 

@@ -6,6 +6,7 @@
 #include "services/core/strings.h"
 #include "services/tui/keys.h"
 #include "services/tui/window.h"
+#include "station/offline.h"
 #include "station/screens.h"
 
 namespace station {
@@ -73,6 +74,7 @@ void take_signon(Context& ctx, const data::EmpRec& e) {
   ctx.user.EMPNAME = e.EMPNAME;
   ctx.DEPT = e.DEPT;
   ctx.ACCOUNT = e.ACCOUNT;
+  offline::remember(ctx, e);
 }
 
 // Reads the employee of a user id into the EMPWIN buffer. An employee of
@@ -81,8 +83,15 @@ bool find_user(Context& ctx, std::string_view user_id) {
   if (svc::clip_view(user_id).empty() || user_id.size() > kMaxEntry) return false;
   ctx.EMP.clear();
   ctx.EMP.rec.USERID = svc::upper(user_id);  // ids are stored in capitals
+  // Away from the server: the employees this station has signed on before.
+  if (ctx.offline) return offline::find_seen(ctx, user_id, ctx.EMP.rec);
   int rc = ctx.EMP.get(data::EmpRec::USERID_KEY);
   if (rc == svc::kOk) return ctx.EMP.rec.LEVEL != 0;
+  if (rc == offline::kNoServer && ctx.on_server) {
+    offline::go_offline(ctx);
+    offline::draw_status(ctx);
+    return offline::find_seen(ctx, user_id, ctx.EMP.rec);
+  }
   if (rc != svc::kErrNoRecord) throw std::runtime_error("EMPWIN Error: " + ctx.EMP.error());
   return false;
 }
@@ -126,6 +135,7 @@ void draw_signon_screen(Context& ctx) {
   draw_entry(ctx, kPasswordRow, 0, false);
   const bool stay = ctx.op_mode == "S";
   s.put(23, 3, svc::center(stay ? "Alt+E to Exit" : "ESC to Exit", svc::Screen::kCols - 4), kScreenAttr);
+  offline::draw_status(ctx);
 }
 
 void signon_prompt(Context& ctx, std::string_view prompt) {
@@ -170,7 +180,10 @@ int SIGNON(Context& ctx) {
     draw_entry(ctx, kUserRow, user.size(), !on_password);
     draw_entry(ctx, kPasswordRow, password.size(), on_password);
     ctx.screen_kind = ScreenKind::SignOn;
+    // Kept punches are replayed while this screen waits (offline::on_tick).
+    ctx.waiting_signon = true;
     const int k = ctx.con.get_key();
+    ctx.waiting_signon = false;
     std::string& entry = on_password ? password : user;
     if (k == svc::key::kAlt('E') && stay) return 0;
     if (k == svc::key::kF(2)) {
@@ -250,7 +263,8 @@ int SIGNON(Context& ctx) {
     draw_entry(ctx, kPasswordRow, 0, false);
     signon_prompt(ctx, "Hello " + ctx.user.EMPNAME.FIRST.str() + ", Press ENTER to continue");
     ctx.screen_kind = ScreenKind::SignOn;
-    if (ctx.con.get_key() == svc::key::kF(2)) UPDPSWD(ctx);
+    // A password is changed on the server only.
+    if (ctx.con.get_key() == svc::key::kF(2) && !ctx.offline) UPDPSWD(ctx);
     return 1;
   }
 }

@@ -11,6 +11,7 @@
 #include "services/tui/window.h"
 #include "station/idle.h"
 #include "station/menu.h"
+#include "station/offline.h"
 #include "station/punch.h"
 #include "station/screens.h"
 #include "station/signon.h"
@@ -101,6 +102,7 @@ void G_OPENFILES(Context& ctx, int group, bool show) {
       ctx.broadcast = exit_message_on_file(ctx);
       ctx.max_shift_hours = common::max_shift_hours(common::Config::load(ctx.program_dir));
       finish_open_in_notes(ctx);
+      offline::open_store(ctx);
       break;
     }
     case 2: open_file(ctx, ctx.VTO, n.VTODO, "VTODO"); break;
@@ -119,6 +121,7 @@ void follow_archive_switch(Context& ctx) {
   const std::string vtime = common::file_names(now, ctx.program_dir, ctx.data_dir).VTIME;
   if (vtime == ctx.names.VTIME) return;
   ctx.JRN.close();
+  ctx.PID.close();
   ctx.VTI.close();
   ctx.names.VTIME = vtime;
   ctx.setup.TC_PATH = now.TC_PATH;
@@ -129,6 +132,12 @@ void follow_archive_switch(Context& ctx) {
 bool serve_employee(Context& ctx) {
   try {
     if (SIGNON(ctx) == 0) return false;
+    if (ctx.offline) {
+      // Signed on from the station's own copy: a punch is all it can do.
+      ctx.screen_kind = ScreenKind::SignOn;
+      offline::punch_offline(ctx, nullptr);
+      return true;
+    }
     follow_archive_switch(ctx);
     ctx.badge_punch_pending = ctx.badge_signon;
     if (ctx.user.LEVEL <= 2) {
@@ -139,11 +148,18 @@ bool serve_employee(Context& ctx) {
       ctx.action = common::kAdd;
       if (ctx.badge_signon) BC_UPD(ctx);
       else TC_UPD(ctx, 1);
+      if (ctx.action == common::kDone) offline::remember_punch(ctx, ctx.VTI.rec);
     }
     return true;
   } catch (const svc::ProgramExit&) {
     throw;
+  } catch (const offline::ServerAway& away) {
+    // The server went while this employee punched: the punch is kept.
+    ctx.screen_kind = ScreenKind::SignOn;
+    offline::punch_offline(ctx, &away);
+    return true;
   } catch (const std::exception& e) {
+    if (ctx.on_server && offline::server_lost(ctx)) offline::go_offline(ctx);
     // A kiosk goes on with the next employee; a one-employee run ends.
     if (!(ctx.op_mode == "S")) throw;
     show_failure(ctx, e.what());
