@@ -15,6 +15,7 @@
 
 #include "common/config.h"
 #include "data/journal.h"
+#include "data/punch_id.h"
 #include "tests/harness/tmux.h"
 #include "tests/tools/site_fixture.h"
 #include "tools/vrlmigrate/migrate.h"
@@ -108,6 +109,13 @@ struct DemoWithArchive {
     for (int i = 0; i < 3 && vti.next() == svc::kOk; ++i) gone.push_back(vti.position());
     vti.stop();
     for (auto p : gone) EXPECT_EQ(vti.get_pos(p) == svc::kOk ? vti.del() : vti.errcode(), svc::kOk) << vti.error();
+    // A punch a station kept while away from its server, and replayed.
+    svc::RecFile<data::PidRec> ids;
+    EXPECT_EQ(data::open_punch_ids(ids, vti), svc::kOk);
+    data::PidRec id;
+    id.ID = data::new_punch_id();
+    id.EMP = "1001";
+    EXPECT_EQ(data::add_punch_id(ids, id), svc::kOk) << ids.error();
     vti.close();
 
     const std::string dir = site.dir.path() + "ARCH2025/";
@@ -143,6 +151,7 @@ struct DemoWithArchive {
 };
 
 auto open_journal = [](auto& g, auto& h) { return data::open_journal(g, h); };
+auto open_ids = [](auto& g, auto& h) { return data::open_punch_ids(g, h); };
 
 TEST_F(OnServer, VrlinitMakesTheSameSiteOnTheServerAsInFiles) {
   MadeSite files, server;
@@ -180,6 +189,8 @@ TEST_F(OnServer, ASiteMovesToTheServerAndBackWithPositionsKeysArchivesAndCounts)
   const auto emp = records<data::EmpRec>(s.data("EMPWIN"), "");
   const auto archive = records<data::VtiRec>(d.archive, "");
   const auto journal = guest_records<data::JrnRec>(d.archive, "", open_journal);
+  const auto ids = guest_records<data::PidRec>(s.data("VTIME"), "", open_ids);
+  ASSERT_EQ(ids.size(), 1u);
   ASSERT_EQ(vtime.count(1), 0u) << "the first positions were deleted";
 
   std::string said;
@@ -192,6 +203,7 @@ TEST_F(OnServer, ASiteMovesToTheServerAndBackWithPositionsKeysArchivesAndCounts)
   EXPECT_EQ(records<data::EmpRec>(s.data("EMPWIN"), conninfo_), emp);
   EXPECT_EQ(records<data::VtiRec>(d.archive, conninfo_), archive);
   EXPECT_EQ(guest_records<data::JrnRec>(d.archive, conninfo_, open_journal), journal);
+  EXPECT_EQ(guest_records<data::PidRec>(s.data("VTIME"), conninfo_, open_ids), ids);
   {
     // Keys: a unique key refuses a second entry, a keyed read finds the
     // record, and a new record gets a position never used before.
@@ -222,6 +234,7 @@ TEST_F(OnServer, ASiteMovesToTheServerAndBackWithPositionsKeysArchivesAndCounts)
   EXPECT_EQ(records<data::EmpRec>(s.data("EMPWIN"), ""), emp);
   EXPECT_EQ(records<data::VtiRec>(d.archive, ""), archive);
   EXPECT_EQ(guest_records<data::JrnRec>(d.archive, "", open_journal), journal);
+  EXPECT_EQ(guest_records<data::PidRec>(s.data("VTIME"), "", open_ids), ids);
   EXPECT_EQ(common::Config::load(s.paths.program_dir).get("MAX_SHIFT_HOURS", ""), "16") << "other settings kept";
 }
 

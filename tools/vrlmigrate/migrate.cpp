@@ -19,6 +19,7 @@
 #include "common/site.h"
 #include "common/startup.h"
 #include "data/journal.h"
+#include "data/punch_id.h"
 #include "data/records.h"
 #include "services/recfile/recfile.h"
 
@@ -152,8 +153,9 @@ class Run {
     return raw;
   }
 
-  // A table kept inside a time-card file (the punch journal), opened within
-  // each side's handle by `open` and copied after its host.
+  // A table kept inside a time-card file (the punch journal, the stations'
+  // punch ids), opened within each side's handle by `open` (made there when
+  // missing) and copied after its host.
   template <class G, class Open>
   void copy_guest(Pair<data::VtiRec>& host, Open&& open) {
     auto g = std::make_unique<Pair<G>>();
@@ -297,9 +299,12 @@ void copy_site(Run& run, const std::string& program_dir) {
     }
     dbf->from.stop();
   }
-  for (std::size_t i = 0; i < timecards.size(); ++i)
-    if (auto* vti = run.copy<data::VtiRec>(timecards[i], i == 0))
-      run.copy_guest<data::JrnRec>(*vti, [](auto& g, auto& h) { return data::open_journal(g, h); });
+  for (std::size_t i = 0; i < timecards.size(); ++i) {
+    auto* vti = run.copy<data::VtiRec>(timecards[i], i == 0);
+    if (!vti) continue;
+    run.copy_guest<data::JrnRec>(*vti, [](auto& g, auto& h) { return data::open_journal(g, h); });
+    run.copy_guest<data::PidRec>(*vti, [](auto& g, auto& h) { return data::open_punch_ids(g, h); });
+  }
   run.copy<data::TrxRec>(n.TIMETRX, false);
   run.copy<data::TrxRec>(data_dir + "TIMETRX.DAT", false);
 }
