@@ -80,6 +80,8 @@ struct Cluster {
     conninfo = run(VRL_SOURCE_DIR "/scripts/pg-cluster", {"start", dir});
     while (!conninfo.empty() && (conninfo.back() == '\n' || conninfo.back() == ' ')) conninfo.pop_back();
     if (auto nl = conninfo.rfind('\n'); nl != std::string::npos) conninfo = conninfo.substr(nl + 1);
+    // The site's schema, for the product and the raw clients alike.
+    conninfo += " options='-c search_path=bench'";
   }
   ~Cluster() {
     svc::RunOptions quiet;

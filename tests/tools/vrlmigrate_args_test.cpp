@@ -84,7 +84,9 @@ TEST(VrlmigrateConfig, TheSettingIsReplacedAddedOrRemovedAndNothingElseChanges) 
   const std::string off = vrlmigrate::with_database(" database =host=db1\nMAX_SHIFT_HOURS = 16\n", "");
   EXPECT_EQ(off, "MAX_SHIFT_HOURS = 16\n");
   EXPECT_FALSE(common::Config::parse(off).has("DATABASE"));
-  EXPECT_EQ(vrlmigrate::with_database("", "host=db1").find("DATABASE = host=db1\n") != std::string::npos, true);
+  EXPECT_NE(vrlmigrate::with_database("", "host=db1").find("DATABASE = host=db1\n"), std::string::npos);
+  // There and back gives the file it started from.
+  EXPECT_EQ(vrlmigrate::with_database(vrlmigrate::with_database(cfg, "host=db1"), ""), cfg);
 }
 
 }  // namespace

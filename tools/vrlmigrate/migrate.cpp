@@ -394,11 +394,13 @@ std::string with_database(const std::string& cfg_text, const std::string& connin
   std::string out, line;
   bool placed = false;
   const std::string setting = std::string(kDatabase) + " = " + conninfo + "\n";
+  const std::string note = "# The server that holds the site's data files (vrlmigrate, vrlinit --database).\n";
   while (std::getline(in, line)) {
     std::string t = trim(line);
     auto eq = t.find('=');
     if (!t.starts_with("#") && eq != std::string::npos && upper(trim(t.substr(0, eq))) == kDatabase) {
       if (!conninfo.empty() && !placed) out += setting;
+      else if (conninfo.empty() && out.ends_with("\n" + note)) out.resize(out.size() - note.size() - 1);
       placed = true;
       continue;
     }
@@ -406,7 +408,7 @@ std::string with_database(const std::string& cfg_text, const std::string& connin
   }
   if (!conninfo.empty() && !placed) {
     if (!out.empty() && !out.ends_with("\n\n")) out += "\n";
-    out += "# The server that holds the site's data files (vrlmigrate, vrlinit --database).\n" + setting;
+    out += note + setting;
   }
   return out;
 }
