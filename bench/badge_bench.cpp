@@ -1,7 +1,22 @@
 // 1,000 badges on sheets of 30 to a file port, by the label program's own
-// print run (filter, count, rows of three through the bar-code library to
-// the port), timed against zint encoding the same 1,000 symbols alone in
-// the same run. The goal is a ratio within 2.
+// print run (filter form, employee read and filter, count, rows of three
+// through the bar-code library to the port), timed against zint encoding the
+// same 1,000 symbols alone in the same run. The goal is a ratio within 2.
+//
+// Encoding alone draws nothing and writes nothing, so the run is also put
+// beside what its work cannot do without, each timed in the same run:
+//   employees read     choose_employees: the employee file read along its
+//                      key and filtered, as the run reads it;
+//   zint buffer        ZBarcode_Encode_and_Buffer: zint's own encode and
+//                      raster of the same symbols at the run's size (5-dot
+//                      modules, 75 lines, no text);
+//   library alone      the bar-code library turning the run's 334 code lines
+//                      into printer bytes in memory (encode, raster, PCL);
+//   bytes written      the run's output bytes written to a file through the
+//                      port writer in the run's 64 KiB writes;
+//   floor              employees read + zint encode + bytes written.
+// Each figure and each ratio (the two sides from the same run) is given as
+// the minimum and the median of the runs.
 //
 // Usage: bench_badge_bench [runs] [employees]
 
@@ -12,6 +27,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -19,7 +36,10 @@
 #include "common/dos.h"
 #include "labels/context.h"
 #include "labels/vbcprint.h"
+#include "services/barcode/command.h"
+#include "services/barcode/library.h"
 #include "services/core/clock.h"
+#include "services/sys/ports.h"
 #include "services/tui/console.h"
 #include "services/tui/headless.h"
 #include "services/tui/keys.h"
@@ -43,11 +63,16 @@ std::vector<std::string> badge_data(labels::Context& ctx) {
   return out;
 }
 
+zint_symbol* new_symbol() {
+  zint_symbol* z = ZBarcode_Create();
+  z->symbology = BARCODE_CODE39;
+  return z;
+}
+
 double zint_alone(const std::vector<std::string>& data) {
   auto t = Clock::now();
   for (const auto& d : data) {
-    zint_symbol* z = ZBarcode_Create();
-    z->symbology = BARCODE_CODE39;
+    zint_symbol* z = new_symbol();
     if (ZBarcode_Encode(z, reinterpret_cast<const unsigned char*>(d.data()), static_cast<int>(d.size())) >= ZINT_ERROR)
       fail(std::string("zint: ") + z->errtxt);
     ZBarcode_Delete(z);
@@ -55,10 +80,85 @@ double zint_alone(const std::vector<std::string>& data) {
   return seconds_since(t);
 }
 
+// zint's raster is two pixels a module at scale 1: 2.5 gives the run's
+// 5-dot modules, and 15 modules of height its 75 lines.
+double zint_buffer(const std::vector<std::string>& data) {
+  auto t = Clock::now();
+  for (const auto& d : data) {
+    zint_symbol* z = new_symbol();
+    z->scale = 2.5f;
+    z->height = 15;
+    z->show_hrt = 0;
+    if (ZBarcode_Encode_and_Buffer(z, reinterpret_cast<const unsigned char*>(d.data()), static_cast<int>(d.size()),
+                                   0) >= ZINT_ERROR)
+      fail(std::string("zint: ") + z->errtxt);
+    ZBarcode_Delete(z);
+  }
+  return seconds_since(t);
+}
+
+// The library on the run's code lines, three badges a line, into memory.
+double library_alone(const bc::Settings& s, const std::vector<std::string>& data, std::size_t& bytes) {
+  std::vector<std::string> lines;
+  for (std::size_t i = 0; i < data.size(); i += 3) {
+    labels::LabelText row[3];
+    for (std::size_t k = 0; k < 3 && i + k < data.size(); ++k) row[k].data = data[i + k];
+    lines.push_back(labels::sheet_code_line(row) + "\r\n");
+  }
+  std::string out;
+  auto t = Clock::now();
+  bc::Library lib;
+  lib.setup(s);
+  for (const auto& l : lines) {
+    lib.trap();
+    if (!lib.write(l, out)) fail("library: " + lib.error());
+  }
+  lib.finish(out);
+  const double took = seconds_since(t);
+  bytes = out.size();
+  return took;
+}
+
+double bytes_written(const std::string& bytes, const std::string& path) {
+  fs::remove(path);
+  svc::PortWriter w;
+  auto t = Clock::now();
+  if (w.open(svc::PortTarget{svc::PortTarget::Kind::File, path}) != 0) fail("open: " + w.error());
+  constexpr std::size_t kChunk = 64 * 1024;
+  for (std::size_t at = 0; at < bytes.size(); at += kChunk)
+    if (w.write(std::string_view(bytes).substr(at, kChunk)) != 0) fail("write: " + w.error());
+  if (w.close() != 0) fail("close: " + w.error());
+  return seconds_since(t);
+}
+
+std::string slurp(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+}
+
+struct Series {
+  std::vector<double> v;
+  void add(double x) { v.push_back(x); }
+  double min() const { return *std::min_element(v.begin(), v.end()); }
+  double median() const {
+    std::vector<double> s = v;
+    std::sort(s.begin(), s.end());
+    const std::size_t n = s.size();
+    return n % 2 ? s[n / 2] : (s[n / 2 - 1] + s[n / 2]) / 2;
+  }
+};
+
+void print_ms(const char* what, const Series& s) {
+  std::printf("  %-34s %9.3f ms %9.3f ms\n", what, s.min() * 1000, s.median() * 1000);
+}
+void print_ratio(const char* what, const Series& s) {
+  std::printf("  %-34s %9.2f    %9.2f\n", what, s.min(), s.median());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+  const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
   const int employees = argc > 2 ? std::max(1, std::atoi(argv[2])) : 1000;
   const std::string dir = fs::temp_directory_path().string() + "/vrlbadges/";
   fs::remove_all(dir);
@@ -75,10 +175,11 @@ int main(int argc, char** argv) {
     fail(std::string("site: ") + e.what());
   }
 
-  double best_run = 1e9;
-  double best_zint = 1e9;
+  Series run, read, zint, zbuf, library, written, floor;
+  Series r_zint, r_zbuf, r_floor, r_library;
   std::size_t labels = 0;
   std::uintmax_t bytes = 0;
+  std::size_t library_bytes = 0;
   for (int r = 0; r < runs; ++r) {
     fs::remove(dir + "LPT1.PRN");
     auto backend = std::make_unique<svc::HeadlessBackend>(clock);
@@ -99,15 +200,48 @@ int main(int argc, char** argv) {
     keys.push_idle(1000000, 0);
     auto t = Clock::now();
     labels::BS_LABEL(ctx);
-    best_run = std::min(best_run, seconds_since(t));
+    const double t_run = seconds_since(t);
     labels = ctx.chosen.size();
     bytes = fs::file_size(dir + "LPT1.PRN");
-    best_zint = std::min(best_zint, zint_alone(badge_data(ctx)));
+    if (labels != static_cast<std::size_t>(employees)) fail("the run chose " + std::to_string(labels) + " employees");
+
+    t = Clock::now();
+    labels::choose_employees(ctx);
+    const double t_read = seconds_since(t);
+    const std::vector<std::string> data = badge_data(ctx);
+    const double t_zint = zint_alone(data);
+    const double t_zbuf = zint_buffer(data);
+    const double t_library = library_alone(ctx.settings, data, library_bytes);
+    const double t_written = bytes_written(slurp(dir + "LPT1.PRN"), dir + "COPY.PRN");
+    const double t_floor = t_read + t_zint + t_written;
+
+    run.add(t_run);
+    read.add(t_read);
+    zint.add(t_zint);
+    zbuf.add(t_zbuf);
+    library.add(t_library);
+    written.add(t_written);
+    floor.add(t_floor);
+    r_zint.add(t_run / t_zint);
+    r_zbuf.add(t_run / t_zbuf);
+    r_floor.add(t_run / t_floor);
+    r_library.add(t_library / t_zbuf);
   }
-  std::printf("badges on sheets to a file port: %zu labels, %ju bytes\n", labels, bytes);
-  std::printf("  vbcprint run    %8.2f ms\n", best_run * 1000);
-  std::printf("  zint alone      %8.2f ms\n", best_zint * 1000);
-  std::printf("  ratio           %8.2f (goal: within 2)\n", best_run / best_zint);
+  std::printf("badges on sheets to a file port: %zu labels, %ju bytes, %d runs\n", labels, bytes, runs);
+  std::printf("  %-34s %12s %12s\n", "", "min", "median");
+  print_ms("vbcprint run", run);
+  print_ms("employees read and filtered", read);
+  print_ms("zint encode alone", zint);
+  print_ms("zint encode and buffer", zbuf);
+  print_ms("bar-code library alone", library);
+  print_ms("output bytes written alone", written);
+  print_ms("floor (read + encode + write)", floor);
+  std::printf("  (library alone: %zu bytes)\n", library_bytes);
+  std::printf("ratios, each from one run's pair      min       median\n");
+  print_ratio("run / zint encode (goal: within 2)", r_zint);
+  print_ratio("run / zint encode and buffer", r_zbuf);
+  print_ratio("run / floor", r_floor);
+  print_ratio("library alone / zint buffer", r_library);
   fs::remove_all(dir);
   return 0;
 }

@@ -31,7 +31,8 @@ constexpr int kSheetRows = 10;
 constexpr double kSheetPitch = 2.75;  // inches from one label's left edge to the next
 constexpr std::string_view kMargin = "  ";
 
-// The progress window of a print run.
+// The progress window of a print run. It draws only when the figure moves:
+// at most a hundred times a run, however many labels.
 class Progress {
  public:
   explicit Progress(svc::Console& con) : con_(con), w_(con, 9, 24, 8, 34, svc::Frame::Double, svc::kWindowAttr) {
@@ -41,6 +42,8 @@ class Progress {
   }
   void show(int percent) {
     percent = std::clamp(percent, 0, 100);
+    if (percent == shown_) return;
+    shown_ = percent;
     std::string bar(static_cast<std::size_t>(percent / 5), '\xB2');
     bar.resize(20, ' ');
     w_.put(3, 7, bar);
@@ -55,10 +58,13 @@ class Progress {
  private:
   svc::Console& con_;
   svc::Window w_;
+  int shown_ = -1;
 };
 
 // The print to the output port: every write goes through the bar-code
-// library, whose output goes to the port's target.
+// library, whose output is gathered and goes to the port's target in large
+// writes (a write fault shows at the write that meets it, and stops the run
+// as before).
 class Output {
  public:
   explicit Output(Context& ctx)
@@ -75,6 +81,8 @@ class Output {
     if (!t) return fail(svc::kSysFileNotFound, "no printer is set up for port " + ctx_.DEVICE);
     spooled_ = t->kind == svc::PortTarget::Kind::Cups;
     if (writer_.open(*t) != 0) return fail(writer_.errcode(), writer_.error());
+    buf_.clear();
+    buf_.reserve(kFlushAt + kFlushAt / 4);
     return true;
   }
 
@@ -90,29 +98,35 @@ class Output {
   // One print line, CR LF added; with `trap` its bar-code commands are
   // expanded.
   bool line(std::string_view text, bool trap) {
-    std::string bytes(text);
-    bytes += "\r\n";
-    return raw(bytes, trap);
+    line_.assign(text);
+    line_ += "\r\n";
+    return raw(line_, trap);
   }
   bool raw(std::string_view bytes, bool trap = false) {
-    buf_.clear();
     if (trap) ctx_.lib.trap();
+    // A line the library refuses adds nothing to the output.
     if (!ctx_.lib.write(bytes, buf_)) return fail(svc::kSysFailed, ctx_.lib.error());
-    if (writer_.write(buf_) != 0) return fail(writer_.errcode(), writer_.error());
-    return true;
+    return buf_.size() < kFlushAt || flush();
   }
 
   bool close() {
     if (!writer_.is_open()) return true;
-    buf_.clear();
     ctx_.lib.finish(buf_);
-    bool ok = true;
-    if (!buf_.empty() && writer_.write(buf_) != 0) ok = fail(writer_.errcode(), writer_.error());
+    bool ok = flush();
     if (writer_.close() != 0 && ok) ok = fail(writer_.errcode(), writer_.error());
     return ok;
   }
 
  private:
+  static constexpr std::size_t kFlushAt = 64 * 1024;
+
+  bool flush() {
+    if (buf_.empty()) return true;
+    const int rc = writer_.write(buf_);
+    buf_.clear();
+    return rc == 0 || fail(writer_.errcode(), writer_.error());
+  }
+
   bool fail(int err, std::string text) {
     ctx_.err = err;
     ctx_.err_text = std::move(text);
@@ -124,7 +138,8 @@ class Output {
   svc::PortConfig ports_;
   svc::PortWriter writer_;
   common::Delivery delivery_;
-  std::string buf_;
+  std::string buf_;   // output not yet written
+  std::string line_;  // the line being printed
   bool spooled_ = false;
   bool checked_ = false;
 };

@@ -79,6 +79,7 @@ class Context : public common::ProgramContext {
   bool offline = false;
   bool punches_kept = false;
   bool waiting_signon = false;
+  bool started_away = false;  // started without the site's files (server away)
   long replay_tick = 0;  // the clock tick of the last replay try
 };
 

@@ -2,9 +2,11 @@
 
 #include <utility>
 
+#include "common/audit.h"
 #include "common/config.h"
 #include "common/names.h"
 #include "common/punches.h"
+#include "common/site.h"
 #include "common/startup.h"
 #include "data/journal.h"
 #include "data/punch_id.h"
@@ -13,6 +15,7 @@
 #include "services/tui/keys.h"
 #include "services/tui/window.h"
 #include "station/screens.h"
+#include "station/startup.h"
 
 namespace station::offline {
 
@@ -157,6 +160,46 @@ void back_online(Context& ctx) {
 }
 
 }  // namespace
+
+bool start_away(Context& ctx) {
+  if (!site_on_server(ctx.program_dir)) return false;
+  {
+    svc::RecFile<data::VtsRec> probe;
+    if (probe.open(ctx.program_dir + "VRLSET.DAT") != kNoServer) return false;
+  }
+  ctx.on_server = true;
+  open_queue(ctx);
+  svc::RecFile<data::VtsRec> copy;
+  if (copy.open_within(ctx.QUE) != svc::kOk) return false;
+  copy.set_order();
+  if (copy.next() != svc::kOk) return false;
+  copy.stop();
+  ctx.setup = copy.rec;
+  ctx.setup_pos = 0;  // not the server's record: the archive switch is not followed
+  ctx.set_beeps_off(!(ctx.setup.BEEPS == "Y"));
+  if (ctx.beeps_switch_off) ctx.set_beeps_off(true);
+  ctx.copy_setup_options();
+  ctx.data_dir = common::with_slash(ctx.setup.DATA_PATH.clipped());
+  ctx.names = common::file_names(ctx.setup, ctx.program_dir, ctx.data_dir);
+  ctx.max_shift_hours = common::max_shift_hours(common::Config::load(ctx.program_dir));
+  ctx.started_away = true;
+  go_offline(ctx);
+  return true;
+}
+
+void keep_setup(Context& ctx) {
+  if (!ctx.QUE.is_open()) return;
+  svc::RecFile<data::VtsRec> copy;
+  if (copy.open_within(ctx.QUE) != svc::kOk) return;
+  copy.set_order();
+  const int rc = copy.next();
+  copy.stop();
+  if (rc == svc::kOk && copy.rec == ctx.setup) return;
+  copy.rec = ctx.setup;
+  // Without the copy the station only cannot start while its server is away.
+  if (rc == svc::kOk) (void)copy.put();
+  else (void)copy.add();
+}
 
 bool site_on_server(const std::string& program_dir) {
   return !svc::clip(common::Config::load(program_dir).get("DATABASE", "")).empty();
@@ -436,6 +479,16 @@ Replay replay_one(Context& ctx, const QueRec& q) {
 int replay_queue(Context& ctx, bool until_key) {
   auto& q = ctx.QUE;
   if (!q.is_open()) return 0;
+  if (ctx.started_away) {
+    // Started while the server was away: the site's files are opened as at
+    // a start once the server answers.
+    {
+      svc::RecFile<data::VtsRec> probe;
+      if (probe.open(ctx.program_dir + "VRLSET.DAT") != svc::kOk) return 0;
+    }
+    ctx.started_away = false;
+    G_OPENFILES(ctx, 1, false);
+  }
   int taken = 0;
   for (;;) {
     if (until_key && taken > 0 && ctx.con.wait_input(0)) return taken;

@@ -55,6 +55,14 @@ void open_store(Context& ctx);
 // The queue file itself, whatever the site (tests).
 void open_queue(Context& ctx);
 
+// Start-up on a server site whose server is away: with a copy of the
+// setup record kept at an earlier start, the station starts offline
+// without the site's files (true); otherwise false, and the start goes on
+// (and stops on the missing server as on any missing file). After a normal
+// start the setup record's copy is kept (keep_setup).
+bool start_away(Context& ctx);
+void keep_setup(Context& ctx);
+
 // The id a new punch carries: a fresh one on a server site, none otherwise.
 std::string punch_id_for(const Context& ctx);
 

@@ -88,6 +88,10 @@ void G_OPENFILES(Context& ctx, int group, bool show) {
   const common::FileNames& n = ctx.names;
   switch (group) {
     case 1: {
+      if (!ctx.VTS.is_open() && offline::start_away(ctx)) {
+        if (!ctx.blanker_message_set) ctx.blanker_message = framed_blanker_message("Press any key to Continue", false);
+        break;
+      }
       common::read_setup(ctx, ctx.VTS, "FILE ERROR - VRLSET", ctx.share_timing);
       if (ctx.beeps_switch_off) ctx.set_beeps_off(true);
       if (!ctx.blanker_message_set) ctx.blanker_message = framed_blanker_message("Press any key to Continue", false);
@@ -103,6 +107,7 @@ void G_OPENFILES(Context& ctx, int group, bool show) {
       ctx.max_shift_hours = common::max_shift_hours(common::Config::load(ctx.program_dir));
       finish_open_in_notes(ctx);
       offline::open_store(ctx);
+      offline::keep_setup(ctx);
       break;
     }
     case 2: open_file(ctx, ctx.VTO, n.VTODO, "VTODO"); break;

@@ -1,7 +1,10 @@
 #include "services/barcode/graphics.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <memory>
 
@@ -14,13 +17,51 @@ constexpr char ESC = '\x1B';
 
 std::string num(long v) { return std::to_string(v); }
 
+void append_num(std::string& out, long v) {
+  char buf[24];
+  const auto r = std::to_chars(buf, buf + sizeof buf, v);
+  out.append(buf, r.ptr);
+}
+
+// A PCL parameterised command: ESC, the two group characters, the value and
+// the final character.
+void pcl(std::string& out, const char (&group)[3], long value, char final) {
+  out += ESC;
+  out.append(group, 2);
+  append_num(out, value);
+  out += final;
+}
+
+// The elements of a symbol row, quiet zones included, given to `f` as
+// (dark, width): light and dark alternating, starting light.
+template <class F>
+void each_element(const Symbol& s, int row, double narrow, double ratio, F&& f) {
+  f(false, kQuietNarrow * narrow);
+  for (const auto& run : s.rows[static_cast<std::size_t>(row)])
+    f(run.dark, s.two_widths && run.modules > 1 ? narrow * ratio : narrow * run.modules);
+  f(false, kQuietNarrow * narrow);
+}
+
+// Sets dots x0 .. x1-1 of a packed row.
+void fill_dots(std::uint8_t* row, int x0, int x1) {
+  if (x0 >= x1) return;
+  const int a = x0 >> 3;
+  const int z = (x1 - 1) >> 3;
+  const auto first = static_cast<std::uint8_t>(0xFFu >> (x0 & 7));
+  const auto last = static_cast<std::uint8_t>(0xFFu << (7 - ((x1 - 1) & 7)));
+  if (a == z) {
+    row[a] |= static_cast<std::uint8_t>(first & last);
+    return;
+  }
+  row[a] |= first;
+  std::memset(row + a + 1, 0xFF, static_cast<std::size_t>(z - a - 1));
+  row[z] |= last;
+}
+
 void le16(std::string& out, int v) {
   out += static_cast<char>(v & 0xFF);
   out += static_cast<char>((v >> 8) & 0xFF);
 }
-
-// The text of a piece on the bands after the first: blanks in its place.
-std::string blanks_for(const std::string& text) { return std::string(text.size(), ' '); }
 
 // ---------------------------------------------------------------- dot matrix
 
@@ -34,22 +75,31 @@ class DotMatrix : public Driver {
     const int narrow = narrow_dots(s.density, g_.hdpi);
     const double ratio = wide_ratio(s.ratio);
     const int height = height_dots(s, g_);
-    std::vector<Raster> rasters;
+    std::size_t n = 0;
     for (const auto& p : pieces)
-      if (p.symbol) rasters.push_back(rasterize(*p.symbol, narrow, ratio, height));
+      if (p.symbol) {
+        if (n == rasters_.size()) rasters_.emplace_back();
+        rasterize(*p.symbol, narrow, ratio, height, rasters_[n++]);
+      }
 
     out += pitch(s.cpi);
     out += band_spacing();
     const int bands = height / g_.band;
+    std::string band;
     for (int b = 0; b < bands; ++b) {
+      // One pass of the band; every pass prints the same bytes again.
+      band.clear();
+      std::size_t r = 0;
+      for (const auto& p : pieces) {
+        if (!p.symbol) continue;
+        // The text on the first band; blanks in its place on the others.
+        if (b == 0) band += p.text;
+        else band.append(p.text.size(), ' ');
+        band_graphics(rasters_[r++], b * g_.band, band);
+      }
       for (int pass = 0; pass < s.passes; ++pass) {
         if (pass > 0) out += '\r';
-        std::size_t r = 0;
-        for (const auto& p : pieces) {
-          if (!p.symbol) continue;
-          out += b == 0 ? p.text : blanks_for(p.text);
-          band_graphics(rasters[r++], b * g_.band, out);
-        }
+        out += band;
       }
       if (b + 1 < bands) out += "\r\n";
     }
@@ -110,46 +160,56 @@ class DotMatrix : public Driver {
     return {};
   }
 
-  // Pins of column x for the dots y0 .. y0+n-1, top pin first in the
-  // returned bits (bit n-1 is the top).
-  static unsigned column(const Raster& r, int x, int y0, int n) {
-    unsigned v = 0;
-    for (int i = 0; i < n; ++i) {
-      v <<= 1;
-      const int y = y0 + i;
-      if (y < r.h && r.at(x, y)) v |= 1;
+  // The stripes a band of n pins from line y0 crosses, each with the pins it
+  // covers (bit n-1 is the top pin).
+  struct PinMask {
+    const std::uint8_t* bits;
+    unsigned pins;
+  };
+  static std::vector<PinMask> band_masks(const Raster& r, int y0, int n) {
+    std::vector<PinMask> out;
+    for (const auto& st : r.stripes) {
+      const int a = std::max(st.y0, y0);
+      const int z = std::min(st.y1, y0 + n);
+      if (a >= z) continue;
+      unsigned pins = 0;
+      for (int y = a; y < z; ++y) pins |= 1u << (n - 1 - (y - y0));
+      out.push_back({st.bits.data(), pins});
     }
+    return out;
+  }
+  static unsigned column(const std::vector<PinMask>& masks, int x) {
+    unsigned v = 0;
+    for (const auto& m : masks)
+      if (m.bits[x >> 3] & (0x80u >> (x & 7))) v |= m.pins;
     return v;
   }
 
   void band_graphics(const Raster& r, int y0, std::string& out) const {
     const int cols = r.w;
+    const std::vector<PinMask> masks = band_masks(r, y0, g_.band);
     switch (head_) {
       case Head::Epson9:
       case Head::Ibm9:
         out += {ESC, 'L'};  // 120 dots per inch, 8 pins
         le16(out, cols);
-        for (int x = 0; x < cols; ++x) out += static_cast<char>(column(r, x, y0, 8));
+        for (int x = 0; x < cols; ++x) out += static_cast<char>(column(masks, x));
         break;
       case Head::Epson24:
-        out += {ESC, '*', static_cast<char>(39)};  // 180 dots per inch, 24 pins
-        le16(out, cols);
-        for (int x = 0; x < cols; ++x) {
-          const unsigned v = column(r, x, y0, 24);
-          out += static_cast<char>((v >> 16) & 0xFF);
-          out += static_cast<char>((v >> 8) & 0xFF);
-          out += static_cast<char>(v & 0xFF);
-        }
-        break;
       case Head::Ibm24:
-        out += {ESC, '[', 'g'};  // count includes the mode byte; mode 11 is 180 dpi, 24 pins
-        le16(out, cols * 3 + 1);
-        out += static_cast<char>(11);
+        if (head_ == Head::Epson24) {
+          out += {ESC, '*', static_cast<char>(39)};  // 180 dots per inch, 24 pins
+          le16(out, cols);
+        } else {
+          out += {ESC, '[', 'g'};  // count includes the mode byte; mode 11 is 180 dpi, 24 pins
+          le16(out, cols * 3 + 1);
+          out += static_cast<char>(11);
+        }
         for (int x = 0; x < cols; ++x) {
-          const unsigned v = column(r, x, y0, 24);
-          out += static_cast<char>((v >> 16) & 0xFF);
-          out += static_cast<char>((v >> 8) & 0xFF);
-          out += static_cast<char>(v & 0xFF);
+          const unsigned v = column(masks, x);
+          const char b[3] = {static_cast<char>((v >> 16) & 0xFF), static_cast<char>((v >> 8) & 0xFF),
+                             static_cast<char>(v & 0xFF)};
+          out.append(b, 3);
         }
         break;
       case Head::Toshiba: {
@@ -160,8 +220,10 @@ class DotMatrix : public Driver {
         out += {ESC, ';'};
         out += count;
         for (int x = 0; x < cols; ++x) {
-          const unsigned v = column(r, x, y0, 24);
-          for (int k = 3; k >= 0; --k) out += static_cast<char>(0x40 | ((v >> (6 * k)) & 0x3F));
+          const unsigned v = column(masks, x);
+          char b[4];
+          for (int k = 3; k >= 0; --k) b[3 - k] = static_cast<char>(0x40 | ((v >> (6 * k)) & 0x3F));
+          out.append(b, 4);
         }
         break;
       }
@@ -170,7 +232,7 @@ class DotMatrix : public Driver {
         // seven pins in bits 0 (top) to 6; ETX STX leaves.
         out += '\x03';
         for (int x = 0; x < cols; ++x) {
-          const unsigned v = column(r, x, y0, 7);
+          const unsigned v = column(masks, x);
           unsigned rev = 0;
           for (int i = 0; i < 7; ++i)
             if (v & (1u << (6 - i))) rev |= 1u << i;
@@ -184,30 +246,39 @@ class DotMatrix : public Driver {
 
   Head head_;
   Geometry g_;
+  std::vector<Raster> rasters_;  // the line's symbols, buffers kept from line to line
 };
 
 // ---------------------------------------------------------------- HP PCL
 
-std::string packbits(const std::uint8_t* row, std::size_t n) {
-  std::string out;
+}  // namespace
+
+// Delta rows: each run of up to eight changed bytes is a command byte (count
+// - 1 in the top three bits, the offset from the end of the last run in the
+// low five, 31 and further offset bytes for more) and the new bytes.
+void pcl_delta_row(const std::uint8_t* seed, const std::uint8_t* row, std::size_t n, std::string& out) {
   std::size_t i = 0;
+  std::size_t last = 0;
   while (i < n) {
-    std::size_t run = 1;
-    while (i + run < n && run < 128 && row[i + run] == row[i]) ++run;
-    if (run >= 2) {
-      out += static_cast<char>(static_cast<int>(257 - run) & 0xFF);
-      out += static_cast<char>(row[i]);
-      i += run;
+    if (row[i] == seed[i]) {
+      ++i;
       continue;
     }
-    std::size_t lit = 1;
-    while (i + lit < n && lit < 128 && !(i + lit + 1 < n && row[i + lit] == row[i + lit + 1])) ++lit;
-    out += static_cast<char>(lit - 1);
-    out.append(reinterpret_cast<const char*>(row + i), lit);
-    i += lit;
+    std::size_t j = i + 1;
+    while (j < n && j - i < 8 && row[j] != seed[j]) ++j;
+    std::size_t offset = i - last;
+    out += static_cast<char>(((j - i - 1) << 5) | std::min<std::size_t>(offset, 31));
+    if (offset >= 31) {
+      for (offset -= 31; offset >= 255; offset -= 255) out += '\xFF';
+      out += static_cast<char>(offset);
+    }
+    out.append(reinterpret_cast<const char*>(row + i), j - i);
+    i = j;
+    last = j;
   }
-  return out;
 }
+
+namespace {
 
 class Pcl : public Driver {
  public:
@@ -219,75 +290,97 @@ class Pcl : public Driver {
     const double ratio = wide_ratio(s.ratio);
     const Geometry g{dpi_, dpi_, 0};
     const int height = height_dots(s, g);
-    out += std::string{ESC, '&', 'l'} + num(s.lpi) + "D";
-    out += std::string{ESC, '(', 's'} + num(s.cpi) + "H";
+    pcl(out, "&l", s.lpi, 'D');
+    pcl(out, "(s", s.cpi, 'H');
     for (const auto& p : pieces) {
       out += p.text;
       if (!p.symbol) continue;
-      const Raster r = rasterize(*p.symbol, narrow, ratio, height);
+      int width = 0;
       if (kind_ == Kind::Macro) {
-        const std::string key = p.key + "|" + num(narrow) + "|" + num(s.ratio) + "|" + num(height);
-        auto it = macros_.find(key);
+        key_ = p.key;
+        for (int v : {narrow, static_cast<int>(s.ratio), height}) {
+          key_ += '|';
+          append_num(key_, v);
+        }
+        auto it = macros_.find(key_);
         if (it == macros_.end()) {
           if (macros_.size() >= 32) {
-            out += std::string{ESC, '&', 'f'} + "7X";  // drop our temporary macros
+            pcl(out, "&f", 7, 'X');  // drop our temporary macros
             macros_.clear();
           }
           const int id = next_id_++;
           if (next_id_ > 32000) next_id_ = 1;
-          out += std::string{ESC, '&', 'f'} + num(id) + "Y" + ESC + "&f0X";
-          raster(r, out);
-          out += std::string{ESC, '&', 'f'} + "1X";
-          it = macros_.emplace(key, id).first;
+          pcl(out, "&f", id, 'Y');
+          pcl(out, "&f", 0, 'X');
+          rasterize(*p.symbol, narrow, ratio, height, raster_);
+          raster(raster_, out);
+          pcl(out, "&f", 1, 'X');
+          it = macros_.emplace(key_, Macro{id, raster_.w}).first;
         }
-        out += std::string{ESC, '&', 'f'} + "0S";
-        out += std::string{ESC, '&', 'f'} + num(it->second) + "Y" + ESC + "&f3X";
-        out += std::string{ESC, '&', 'f'} + "1S";
+        pcl(out, "&f", 0, 'S');
+        pcl(out, "&f", it->second.id, 'Y');
+        pcl(out, "&f", 3, 'X');
+        pcl(out, "&f", 1, 'S');
+        width = it->second.width;
       } else {
-        out += std::string{ESC, '&', 'f'} + "0S";
-        raster(r, out);
-        out += std::string{ESC, '&', 'f'} + "1S";
+        rasterize(*p.symbol, narrow, ratio, height, raster_);
+        pcl(out, "&f", 0, 'S');
+        raster(raster_, out);
+        pcl(out, "&f", 1, 'S');
+        width = raster_.w;
       }
       // Move right past the bars, in units of 1/300".
-      out += std::string{ESC, '*', 'p', '+'} + num((r.w * 300 + dpi_ - 1) / dpi_) + "X";
+      out += {ESC, '*', 'p', '+'};
+      append_num(out, (width * 300 + dpi_ - 1) / dpi_);
+      out += 'X';
     }
-    out += std::string{ESC, '*', 'p', '+'} + num((height * 300 + dpi_ - 1) / dpi_) + "Y";
+    out += {ESC, '*', 'p', '+'};
+    append_num(out, (height * 300 + dpi_ - 1) / dpi_);
+    out += 'Y';
   }
 
   void finish(std::string& out) override {
-    if (!macros_.empty()) out += std::string{ESC, '&', 'f'} + "7X";
+    if (!macros_.empty()) pcl(out, "&f", 7, 'X');
     macros_.clear();
   }
 
  private:
-  void raster(const Raster& r, std::string& out) const {
-    const std::size_t bytes = static_cast<std::size_t>((r.w + 7) / 8);
-    out += std::string{ESC, '*', 't'} + num(dpi_) + "R";
-    if (kind_ == Kind::DeskJet) {
-      out += std::string{ESC, '*', 'r'} + num(r.w) + "S";
-      out += std::string{ESC, '*', 'b'} + "2M";
+  struct Macro {
+    int id;
+    int width;  // dots
+  };
+
+  // The raster of one symbol in delta-row compression: each distinct dot
+  // row once, and an empty row for every line that repeats it.
+  void raster(const Raster& r, std::string& out) {
+    const std::size_t bytes = r.row_bytes();
+    pcl(out, "*t", dpi_, 'R');
+    if (kind_ == Kind::DeskJet) pcl(out, "*r", r.w, 'S');
+    pcl(out, "*b", 3, 'M');
+    pcl(out, "*r", 1, 'A');
+    seed_.assign(bytes, 0);  // the printer's seed row starts blank
+    static constexpr char kRepeat[] = {ESC, '*', 'b', '0', 'W'};
+    for (const auto& st : r.stripes) {
+      delta_.clear();
+      pcl_delta_row(seed_.data(), st.bits.data(), bytes, delta_);
+      pcl(out, "*b", static_cast<long>(delta_.size()), 'W');
+      out += delta_;
+      for (int y = st.y0 + 1; y < st.y1; ++y) out.append(kRepeat, sizeof kRepeat);
+      seed_ = st.bits;
     }
-    out += std::string{ESC, '*', 'r'} + "1A";
-    std::vector<std::uint8_t> row(bytes);
-    for (int y = 0; y < r.h; ++y) {
-      std::fill(row.begin(), row.end(), 0);
-      for (int x = 0; x < r.w; ++x)
-        if (r.at(x, y)) row[static_cast<std::size_t>(x / 8)] |= static_cast<std::uint8_t>(0x80 >> (x % 8));
-      if (kind_ == Kind::DeskJet) {
-        const std::string packed = packbits(row.data(), row.size());
-        out += std::string{ESC, '*', 'b'} + num(static_cast<long>(packed.size())) + "W" + packed;
-      } else {
-        out += std::string{ESC, '*', 'b'} + num(static_cast<long>(bytes)) + "W";
-        out.append(reinterpret_cast<const char*>(row.data()), row.size());
-      }
-    }
-    out += kind_ == Kind::DeskJet ? std::string{ESC, '*', 'r', 'b', 'C'} : std::string{ESC, '*', 'r', 'B'};
+    // The end that also sets the compression back to none.
+    out += kind_ == Kind::DeskJet ? std::string_view("\x1B*rbC") : std::string_view("\x1B*rC");
   }
 
   Kind kind_;
   int dpi_;
-  std::map<std::string, int> macros_;
+  std::map<std::string, Macro> macros_;
   int next_id_ = 1;
+  // Scratch, kept from line to line.
+  Raster raster_;
+  std::string key_;
+  std::string delta_;
+  std::vector<std::uint8_t> seed_;
 };
 
 // ---------------------------------------------------------------- PostScript
@@ -447,19 +540,14 @@ double wide_ratio(int ratio) { return ratio == 1 ? 2.0 : ratio == 2 ? 2.5 : 3.0;
 
 std::vector<Element> elements(const Symbol& s, int row, double narrow, double ratio) {
   std::vector<Element> out;
-  out.push_back({false, kQuietNarrow * narrow});
-  const auto& r = s.rows[static_cast<std::size_t>(row)];
-  int x = 0;
-  while (x < s.width) {
-    const bool dark = r[static_cast<std::size_t>(x)];
-    int len = 1;
-    while (x + len < s.width && r[static_cast<std::size_t>(x + len)] == dark) ++len;
-    const double w = s.two_widths && len > 1 ? narrow * ratio : narrow * len;
-    out.push_back({dark, w});
-    x += len;
-  }
-  out.push_back({false, kQuietNarrow * narrow});
+  each_element(s, row, narrow, ratio, [&](bool dark, double w) { out.push_back({dark, w}); });
   return out;
+}
+
+double symbol_width(const Symbol& s, double narrow, double ratio) {
+  double w = 0;
+  each_element(s, 0, narrow, ratio, [&](bool, double e) { w += e; });
+  return w;
 }
 
 Geometry geometry(int printer) {
@@ -492,38 +580,46 @@ int height_dots(const Settings& s, const Geometry& g) {
   return (s.height * g.vdpi + 7) / 8;
 }
 
-Raster rasterize(const Symbol& s, int narrow, double ratio, int height) {
-  Raster r;
-  // Element widths in whole dots; every row of a symbol has the same
-  // columns, so the first row's widths fix the raster's width.
-  std::vector<std::vector<int>> widths;
-  for (int row = 0; row < static_cast<int>(s.rows.size()); ++row) {
-    std::vector<int> w;
-    for (const auto& e : elements(s, row, narrow, ratio)) w.push_back(static_cast<int>(std::lround(e.width)));
-    widths.push_back(std::move(w));
-  }
-  int total = 0;
-  for (int w : widths.front()) total += w;
-  r.w = total;
+void rasterize(const Symbol& s, int narrow, double ratio, int height, Raster& r) {
   r.h = height;
-  r.px.assign(static_cast<std::size_t>(r.w) * static_cast<std::size_t>(r.h), 0);
+  // Element widths in whole dots, each_element's widths rounded; every row
+  // of a symbol has the same columns, so the first row fixes the width.
+  const int quiet = kQuietNarrow * narrow;
+  const int wide = static_cast<int>(std::lround(narrow * ratio));
+  auto dots = [&](const Symbol::Run& run) { return s.two_widths && run.modules > 1 ? wide : narrow * run.modules; };
+  r.w = 2 * quiet;
+  for (const auto& run : s.rows.front()) r.w += dots(run);
+  std::size_t used = 0;  // stripes filled; the others keep their buffers for the next symbol
   int y = 0;
   double acc = 0;
   for (std::size_t row = 0; row < s.rows.size(); ++row) {
     acc += s.row_share[row] * height;
     const int y_end = row + 1 == s.rows.size() ? height : static_cast<int>(std::lround(acc));
-    const auto els = elements(s, static_cast<int>(row), narrow, ratio);
-    int x = 0;
-    for (std::size_t i = 0; i < els.size(); ++i) {
-      const int w = widths[row][i];
-      if (els[i].dark)
-        for (int yy = y; yy < y_end; ++yy)
-          for (int xx = x; xx < x + w && xx < r.w; ++xx)
-            r.px[static_cast<std::size_t>(yy) * static_cast<std::size_t>(r.w) + static_cast<std::size_t>(xx)] = 1;
+    if (y_end <= y) continue;
+    if (used == r.stripes.size()) r.stripes.emplace_back();
+    Raster::Stripe& st = r.stripes[used];
+    st.bits.assign(r.row_bytes(), 0);
+    int x = quiet;
+    for (const auto& run : s.rows[row]) {
+      const int w = dots(run);
+      if (run.dark) fill_dots(st.bits.data(), x, std::min(x + w, r.w));
       x += w;
+    }
+    if (used > 0 && r.stripes[used - 1].bits == st.bits) {
+      r.stripes[used - 1].y1 = y_end;
+    } else {
+      st.y0 = y;
+      st.y1 = y_end;
+      ++used;
     }
     y = y_end;
   }
+  r.stripes.resize(used);
+}
+
+Raster rasterize(const Symbol& s, int narrow, double ratio, int height) {
+  Raster r;
+  rasterize(s, narrow, ratio, height, r);
   return r;
 }
 

@@ -25,12 +25,31 @@
 
 namespace bc {
 
-// A black-and-white dot raster, row-major.
+// A symbol in dots: its distinct dot rows, each packed eight dots to a byte
+// (leftmost dot in the high bit) with the raster lines it fills. A linear bar
+// code is one dot row over its whole height, POSTNET two; the drivers send a
+// row once and repeat it rather than rebuild it line by line.
 struct Raster {
+  struct Stripe {
+    int y0 = 0;  // raster lines y0 .. y1-1
+    int y1 = 0;
+    std::vector<std::uint8_t> bits;  // row_bytes() bytes
+  };
   int w = 0;
   int h = 0;
-  std::vector<std::uint8_t> px;
-  bool at(int x, int y) const { return px[static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x)] != 0; }
+  std::vector<Stripe> stripes;  // top to bottom, covering 0 .. h
+
+  std::size_t row_bytes() const { return static_cast<std::size_t>((w + 7) / 8); }
+  // The packed row of line y; null outside 0 .. h-1.
+  const std::uint8_t* row(int y) const {
+    for (const auto& s : stripes)
+      if (y >= s.y0 && y < s.y1) return s.bits.data();
+    return nullptr;
+  }
+  bool at(int x, int y) const {
+    const std::uint8_t* r = x >= 0 && x < w ? row(y) : nullptr;
+    return r && (r[x >> 3] & (0x80u >> (x & 7))) != 0;
+  }
 };
 
 // Widths of a row's elements: light and dark alternating, starting light
@@ -40,6 +59,8 @@ struct Element {
   double width;
 };
 std::vector<Element> elements(const Symbol& s, int row, double narrow, double ratio);
+// The width of a symbol's first row, quiet zones included, in units of `narrow`.
+double symbol_width(const Symbol& s, double narrow, double ratio);
 
 // The wide-to-narrow ratio of a ratio setting.
 double wide_ratio(int ratio);
@@ -55,6 +76,13 @@ int narrow_dots(int density, int hdpi);
 int height_dots(const Settings& s, const Geometry& g);
 
 Raster rasterize(const Symbol& s, int narrow, double ratio, int height);
+// The same into `out`, reusing its buffers.
+void rasterize(const Symbol& s, int narrow, double ratio, int height, Raster& out);
+
+// PCL delta-row compression (mode 3): `row` as changes to `seed`, the row
+// before it (n bytes each), appended to `out`. A row equal to its seed gives
+// no bytes: the printer repeats the seed row.
+void pcl_delta_row(const std::uint8_t* seed, const std::uint8_t* row, std::size_t n, std::string& out);
 
 // One print line with its bar codes, already encoded.
 struct DrawPiece {

@@ -29,14 +29,20 @@ Driver* Library::driver() {
   return driver_.get();
 }
 
-const Symbol* Library::symbol(int type, const std::string& data, bool check) {
-  std::string key = std::to_string(type) + (check ? "+" : "-") + data;
+std::string Library::symbol_key(int type, std::string_view data, bool check) {
+  std::string key = std::to_string(type);
+  key += check ? '+' : '-';
+  key += data;
+  return key;
+}
+
+const Symbol* Library::symbol(const std::string& key, int type, std::string_view data, bool check) {
   auto it = cache_.find(key);
   if (it != cache_.end()) return &it->second;
   Symbol s;
   if (!encode(type, data, check, s, error_)) return nullptr;
   if (cache_.size() >= 4096) cache_.clear();
-  return &cache_.emplace(std::move(key), std::move(s)).first->second;
+  return &cache_.emplace(key, std::move(s)).first->second;
 }
 
 bool Library::write(std::string_view bytes, std::string& out) {
@@ -80,9 +86,9 @@ bool Library::write(std::string_view bytes, std::string& out) {
     dp.text = std::move(p.text);
     if (p.command) {
       const bool check = p.command->options[0] != 0;
-      dp.symbol = symbol(type, p.command->data, check);
+      dp.key = symbol_key(type, p.command->data, check);
+      dp.symbol = symbol(dp.key, type, p.command->data, check);
       if (!dp.symbol) return false;
-      dp.key = std::to_string(type) + (check ? "+" : "-") + p.command->data;
     }
     draw.push_back(std::move(dp));
   }
@@ -92,16 +98,15 @@ bool Library::write(std::string_view bytes, std::string& out) {
 
 double Library::width_inches(std::string_view data) {
   error_.clear();
-  const Symbol* sym = symbol(settings_.library_type(), std::string(data), false);
+  const int type = settings_.library_type();
+  const Symbol* sym = symbol(symbol_key(type, data, false), type, data, false);
   if (!sym) return 0;
   const Geometry g = geometry(settings_.printer);
   if (g.hdpi <= 0) return 0;
   const double narrow = settings_.printer == kPostScript ? settings_.density * 72.0 / 120.0
                                                          : static_cast<double>(narrow_dots(settings_.density, g.hdpi));
   const double per_inch = settings_.printer == kPostScript ? 72.0 : g.hdpi;
-  double w = 0;
-  for (const auto& e : elements(*sym, 0, narrow, wide_ratio(settings_.ratio))) w += e.width;
-  return w / per_inch;
+  return symbol_width(*sym, narrow, wide_ratio(settings_.ratio)) / per_inch;
 }
 
 void Library::finish(std::string& out) {

@@ -63,7 +63,8 @@ class Library {
 
  private:
   Driver* driver();
-  const Symbol* symbol(int type, const std::string& data, bool check);
+  static std::string symbol_key(int type, std::string_view data, bool check);
+  const Symbol* symbol(const std::string& key, int type, std::string_view data, bool check);
 
   Settings settings_;
   bool idle_ = false;

@@ -75,8 +75,14 @@ bool encode(int type, std::string_view data, bool check, Symbol& out, std::strin
   double total = 0;
   for (int r = 0; r < s->rows; ++r) total += s->row_height[r];
   for (int r = 0; r < s->rows; ++r) {
-    std::vector<bool> row(static_cast<std::size_t>(s->width));
-    for (int x = 0; x < s->width; ++x) row[static_cast<std::size_t>(x)] = module_set(*s, r, x);
+    std::vector<Symbol::Run> row;
+    for (int x = 0; x < s->width;) {
+      const bool dark = module_set(*s, r, x);
+      int len = 1;
+      while (x + len < s->width && module_set(*s, r, x + len) == dark) ++len;
+      row.push_back({dark, len});
+      x += len;
+    }
     out.rows.push_back(std::move(row));
     out.row_share.push_back(total > 0 ? s->row_height[r] / total : 1.0 / s->rows);
   }

@@ -8,13 +8,17 @@
 namespace bc {
 
 struct Symbol {
-  int width = 0;                         // modules
-  std::vector<std::vector<bool>> rows;   // dark modules, row by row
-  std::vector<double> row_share;         // each row's share of the bar height (sums to 1)
+  // Modules of one kind side by side: one bar or one space.
+  struct Run {
+    bool dark;
+    int modules;
+  };
+  int width = 0;                        // modules
+  std::vector<std::vector<Run>> rows;   // each row's runs, left to right, covering its width
+  std::vector<double> row_share;        // each row's share of the bar height (sums to 1)
   // Symbologies of narrow and wide elements only (Code 39, Interleaved 2 of 5,
   // Codabar, MSI): the ratio setting widens their wide elements.
   bool two_widths = false;
-  bool dark(int row, int x) const { return rows[static_cast<std::size_t>(row)][static_cast<std::size_t>(x)]; }
 };
 
 // Encodes `data` as library type 1..14 (see settings.h). `check` adds the

@@ -192,14 +192,41 @@ struct PclState {
   bool raster = false;
   double rx = 0;
   int row = 0;
+  std::string seed;  // the last raster row, for delta rows
   std::vector<std::pair<double, double>> stack;
   int macro_id = 0;
   std::map<int, std::string> macros;
 };
 
-bool unpack(std::string_view in, int mode, std::string& out) {
+// One raster row of compression `mode` (0 none, 2 run-length, 3 delta row
+// against `seed`, the row before it); `out` is the row as printed.
+bool unpack(std::string_view in, int mode, const std::string& seed, std::string& out) {
   if (mode == 0) {
     out.assign(in);
+    return true;
+  }
+  if (mode == 3) {
+    out = seed;
+    std::size_t i = 0, at = 0;
+    while (i < in.size()) {
+      const auto cmd = static_cast<unsigned char>(in[i++]);
+      const std::size_t count = (cmd >> 5) + 1u;
+      std::size_t offset = cmd & 0x1Fu;
+      if (offset == 31) {
+        unsigned char more = 255;
+        while (more == 255) {
+          if (i >= in.size()) return false;
+          more = static_cast<unsigned char>(in[i++]);
+          offset += more;
+        }
+      }
+      if (i + count > in.size()) return false;
+      at += offset;
+      if (out.size() < at + count) out.resize(at + count, '\0');
+      out.replace(at, count, in.substr(i, count));
+      i += count;
+      at += count;
+    }
     return true;
   }
   if (mode != 2) return false;
@@ -266,13 +293,14 @@ bool read_pcl(std::string_view bytes, PclState& st, Page& page, std::string& err
         if (st.res != page.dpi_x) return fail("resolution " + value + " is not the page's");
       } else if (key == "*rs") {
       } else if (key == "*bm") st.mode = static_cast<int>(v);
-      else if (key == "*ra") { st.raster = true; st.rx = st.x; st.row = 0; }
+      else if (key == "*ra") { st.raster = true; st.rx = st.x; st.row = 0; st.seed.clear(); }
       else if (key == "*bw") {
         std::string_view data;
         if (!c.take(static_cast<std::size_t>(v), data)) return fail("short raster row");
         if (!st.raster) return fail("raster row outside raster graphics");
         std::string row;
-        if (!unpack(data, st.mode, row)) return fail("bad compressed row");
+        if (!unpack(data, st.mode, st.seed, row)) return fail("bad compressed row");
+        st.seed = row;
         const int py = static_cast<int>(std::lround(st.y / unit_dot)) + st.row;
         const int px0 = static_cast<int>(std::lround(st.rx / unit_dot));
         for (std::size_t b = 0; b < row.size(); ++b)
@@ -285,7 +313,7 @@ bool read_pcl(std::string_view bytes, PclState& st, Page& page, std::string& err
         st.raster = false;
         st.y += st.row * unit_dot;
         st.x = st.rx;
-        st.mode = 0;
+        if (key == "*rc") st.mode = 0;  // ESC * r B keeps the compression mode, ESC * r C resets it
       } else if (key == "&fy") st.macro_id = static_cast<int>(v);
       else if (key == "&fx") {
         const int op = static_cast<int>(v);

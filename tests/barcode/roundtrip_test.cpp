@@ -186,4 +186,75 @@ TEST(BarcodeRoundTrip, PclMacroDefinedOnceAndCalledForEveryLabel) {
   EXPECT_EQ(found, (std::vector<std::string>{"..JONES", "..SMITH"}));
 }
 
+TEST(BarcodeRoundTrip, DeltaRowsReadBackAsTheRowsTheyReplace) {
+  // Each row against the one before it: long unchanged stretches (offsets of
+  // 31 and past 31 + 255 need extra offset bytes), changed runs longer than
+  // eight bytes, changes back to blank, a change in the last byte, and rows
+  // equal to their seed, which travel as no bytes at all.
+  constexpr std::size_t kBytes = 800;
+  using Row = std::vector<std::uint8_t>;
+  auto row = [](std::initializer_list<std::pair<std::size_t, std::uint8_t>> set) {
+    Row r(kBytes, 0);
+    for (auto [at, v] : set) r[at] = v;
+    return r;
+  };
+  std::vector<Row> rows = {row({})};
+  rows.push_back(row({{0, 0x80}, {32, 0x01}}));  // offset 31
+  rows.push_back(rows.back());
+  Row wide(kBytes, 0);
+  for (std::size_t i = 100; i < 121; ++i) wide[i] = static_cast<std::uint8_t>(i);
+  wide[kBytes - 1] = 0xFF;
+  rows.push_back(wide);
+  rows.push_back(row({{0, 0x80}, {286, 0xF0}, {700, 0x0F}}));  // offsets 165 and 413
+  rows.push_back(rows.back());
+  rows.back()[573] = 0x3C;  // offset 573: two extra bytes of 255
+  rows.push_back(rows.back());
+  rows.back()[286] = 0x0F;  // offset 286: 31, 255 and 0
+  rows.push_back(row({{kBytes - 1, 0x01}}));
+  rows.push_back(rows.back());
+
+  std::string pcl = "\x1B*t300R\x1B*b3M\x1B*r1A";
+  Row seed(kBytes, 0);
+  for (const auto& r : rows) {
+    std::string delta;
+    bc::pcl_delta_row(seed.data(), r.data(), kBytes, delta);
+    if (r == seed) {
+      EXPECT_TRUE(delta.empty());
+    }
+    pcl += "\x1B*b" + std::to_string(delta.size()) + "W" + delta;
+    seed = r;
+  }
+  pcl += "\x1B*rC";
+  bctest::Page page;
+  std::string err;
+  ASSERT_TRUE(bctest::read_output(bc::kLaserJet300Inline, pcl, page, err)) << err;
+  for (std::size_t y = 0; y < rows.size(); ++y)
+    for (std::size_t x = 0; x < kBytes * 8; ++x) {
+      const bool ink = (rows[y][x / 8] & (0x80 >> (x % 8))) != 0;
+      ASSERT_EQ(page.at(static_cast<int>(x), static_cast<int>(y)), ink) << "row " << y << " dot " << x;
+    }
+}
+
+TEST(BarcodeRoundTrip, PclRastersSendEachDistinctDotRowOnce) {
+  // A linear bar code is one dot row for its whole height, POSTNET two: every
+  // other line is an empty delta row, which repeats the row above.
+  auto count = [](const std::string& s, const std::string& what) {
+    std::size_t n = 0;
+    for (std::size_t at = s.find(what); at != std::string::npos; at = s.find(what, at + 1)) ++n;
+    return n;
+  };
+  for (int printer : {3, 4, 9, 10, 11, 12, 14}) {
+    for (auto [type, data, rows] : {std::tuple{5, "..JONES", 1}, std::tuple{10, "12345", 2}}) {
+      const auto p = print_line(printer, type, bc::make_command(data, " ") + "\r\n");
+      const int lines = bc::height_dots(bc::Settings{.height = 3}, bc::geometry(printer));
+      EXPECT_EQ(count(p.bytes, "\x1B*b3M"), 1u) << printer;
+      EXPECT_EQ(count(p.bytes, "\x1B*b0W"), static_cast<std::size_t>(lines - rows)) << printer << " type " << type;
+      const auto found = bctest::decode_all(p.page);
+      if (type == 5) {
+        EXPECT_EQ(found, std::vector<std::string>{data}) << printer;
+      }
+    }
+  }
+}
+
 }  // namespace

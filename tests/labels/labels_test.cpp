@@ -245,6 +245,20 @@ TEST_F(LabelsTest, SevenEmployeesOnASheetGiveTwoFullRowsAndOneLabel) {
   EXPECT_NE(port_file().find('\f'), std::string::npos);
 }
 
+TEST_F(LabelsTest, APortThatRefusesTheBytesReportsABarCodePrintingError) {
+  // The output goes to the port in large writes: a port that takes nothing
+  // still shows the error, however few labels, once the run ends.
+  { std::ofstream(site->program_file("VRLPORTS.CFG"), std::ios::trunc) << "LPT1 = device:/dev/full\n"; }
+  keep_user_ids(7);
+  d.keys({key::kF(9), key::kF(9), "y"});
+  EXPECT_FALSE(d.run([&] {
+    ASSERT_EQ(labels::BC_SETUP(ctx, 2), 0);
+    labels::BS_LABEL(ctx);
+  }));
+  EXPECT_TRUE(d.shows("Bar Code Printing Error")) << d.dump();
+  EXPECT_TRUE(d.shows("No space left on device")) << d.dump();
+}
+
 TEST_F(LabelsTest, OneChosenEmployeeFillsTheSheet) {
   // Key File by, Use Filters, then Employee # 1003 (ERIK).
   d.keys({key::kF(9), key::kEnter, key::kEnter, "1003", key::kF(9), "y"});

@@ -11,6 +11,7 @@
 #include "data/punch_id.h"
 #include "services/tui/keys.h"
 #include "station/offline.h"
+#include "station/punch.h"
 #include "station/signon.h"
 #include "station/startup.h"
 #include "tests/station/station_fixture.h"
@@ -186,6 +187,26 @@ TEST_F(OfflineTest, TheReplayDecidesDirectionAndRoundingAsOfThePunchTime) {
   // As of 12:40 the last is the 12:10 Out: an In, as kept.
   EXPECT_EQ(p[3].PUNCH, "I");
   EXPECT_EQ(p[3].ATIME, svc::time_of(12, 40));
+}
+
+TEST_F(OfflineTest, AnIdOnFileUndoesThePunchTransaction) {
+  start();
+  sign_on(kMaria);
+  station::PunchPlan plan = station::prepare_punch(ctx);
+  data::VtiRec punch = ctx.VTI.rec;
+  station::stamp_punch(ctx, punch);
+  plan.punch_id = data::new_punch_id();
+  std::optional<data::VtiRec> on_file;
+  ASSERT_EQ(station::record_punch(ctx, punch, plan, on_file), common::PunchAdd::Added) << ctx.VTI.error();
+  // The same id again, as a replay racing another station's would bring it.
+  plan = station::prepare_punch(ctx);
+  punch = ctx.VTI.rec;
+  station::stamp_punch(ctx, punch);
+  plan.punch_id = all_in(ctx.PID).at(0).ID.str();
+  EXPECT_EQ(station::record_punch(ctx, punch, plan, on_file), common::PunchAdd::Failed);
+  EXPECT_EQ(ctx.VTI.errcode(), svc::kErrDuplicate);
+  EXPECT_EQ(punches_of(kMaria).size(), 1u);
+  EXPECT_EQ(all_in(ctx.JRN).size(), 1u);
 }
 
 TEST_F(OfflineTest, AReplayStopsAtAFailureAndKeepsTheRest) {

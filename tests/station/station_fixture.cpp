@@ -42,6 +42,11 @@ StationTest::StationTest() {
   program_dir = dir.path() + "prog/";
   data_dir = program_dir + "DATA/";
   std::filesystem::create_directories(data_dir);
+  make_site();
+  ctx.random = svc::Random(7);
+}
+
+void StationTest::make_site() {
   make<data::VtsRec>(program_dir + "VRLSET.DAT");
   make<data::EmpRec>(data_file("EMPWIN"));
   make<data::VtiRec>(data_file("VTIME"));
@@ -63,7 +68,6 @@ StationTest::StationTest() {
   v.BC_DELAY = 2;
   v.DATA_PATH = data_dir;
   add_to(program_dir + "VRLSET.DAT", v);
-  ctx.random = svc::Random(7);
 }
 
 void StationTest::setup(const std::function<void(data::VtsRec&)>& change) {

@@ -40,6 +40,10 @@ class StationTest : public ::testing::Test {
  protected:
   StationTest();
 
+  // Makes every file of the site with the setup record (the constructor
+  // does, in the temporary directory; again after a test selects a server).
+  void make_site();
+
   // Files, written directly (the station opens them itself).
   void setup(const std::function<void(data::VtsRec&)>& change);
   void add_person(const Person& p);
