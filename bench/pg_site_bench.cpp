@@ -53,8 +53,24 @@ constexpr int kPageRows = 20;
 constexpr int kPages = 5000;
 constexpr int kEmployees = 1000;
 
+// The private server's directory, stopped and removed however the run ends
+// (by the process that started it, never by a punching child).
+std::string g_cluster_dir;
+pid_t g_cluster_owner = 0;
+void stop_cluster() {
+  if (g_cluster_dir.empty() || ::getpid() != g_cluster_owner) return;
+  svc::RunOptions quiet;
+  quiet.capture_output = true;
+  (void)svc::run_program(VRL_SOURCE_DIR "/scripts/pg-cluster", {"stop", g_cluster_dir}, quiet);
+  std::error_code ec;
+  std::filesystem::remove_all(g_cluster_dir, ec);
+  g_cluster_dir.clear();
+}
+
 [[noreturn]] void die(const std::string& what) {
   std::fprintf(stderr, "pg_site_bench: %s\n", what.c_str());
+  if (g_cluster_owner != 0 && ::getpid() != g_cluster_owner) ::_exit(1);  // a child: the parent's buffers stay its own
+  stop_cluster();
   std::exit(1);
 }
 
@@ -77,19 +93,15 @@ struct Cluster {
     char tmpl[] = "/tmp/vrlbench_pg.XXXXXX";
     if (!::mkdtemp(tmpl)) die("mkdtemp");
     dir = tmpl;
+    g_cluster_dir = dir;
+    g_cluster_owner = ::getpid();
     conninfo = run(VRL_SOURCE_DIR "/scripts/pg-cluster", {"start", dir});
     while (!conninfo.empty() && (conninfo.back() == '\n' || conninfo.back() == ' ')) conninfo.pop_back();
     if (auto nl = conninfo.rfind('\n'); nl != std::string::npos) conninfo = conninfo.substr(nl + 1);
     // The site's schema, for the product and the raw clients alike.
     conninfo += " options='-c search_path=bench'";
   }
-  ~Cluster() {
-    svc::RunOptions quiet;
-    quiet.capture_output = true;
-    (void)svc::run_program(VRL_SOURCE_DIR "/scripts/pg-cluster", {"stop", dir}, quiet);
-    std::error_code ec;
-    fs::remove_all(dir, ec);
-  }
+  ~Cluster() { stop_cluster(); }
 };
 
 // ---- the server library, raw ----
@@ -143,6 +155,18 @@ struct Pg {
 };
 
 std::string ident(const std::string& id) { return "\"" + id + "\""; }
+
+// A raw table of the same layout and keys as `of`, with positions of its own
+// (numbered by a sequence of its own, or given by the rows), so that it
+// never holds on to the record layer's sequence.
+void like(Pg& pg, const std::string& name, const std::string& of, bool numbered) {
+  pg.exec("CREATE TABLE " + ident(name) + " (LIKE " + ident(of) + " INCLUDING ALL)");
+  pg.exec("ALTER TABLE " + ident(name) + " ALTER COLUMN \"POS\" DROP DEFAULT");
+  if (numbered) {
+    pg.exec("CREATE SEQUENCE " + ident(name + "_seq") + " OWNED BY " + ident(name) + ".\"POS\"");
+    pg.exec("ALTER TABLE " + ident(name) + " ALTER COLUMN \"POS\" SET DEFAULT nextval('" + name + "_seq')");
+  }
+}
 
 // The server table of a file, from the record layer's catalog.
 std::string table_of(Pg& pg, const std::string& key) {
@@ -333,8 +357,8 @@ void punches(const Cluster& c, const std::string& root, int runs) {
     const std::string key = fs::path(vtime).parent_path().filename().string() + "/VTIME.DAT";
     const std::string vt = table_of(pg, key), jt = table_of(pg, key + ":VJOURNAL");
     const std::string rv = "raw_vtime_" + std::to_string(r), rj = "raw_jrn_" + std::to_string(r);
-    pg.exec("CREATE TABLE " + ident(rv) + " (LIKE " + ident(vt) + " INCLUDING ALL)");
-    pg.exec("CREATE TABLE " + ident(rj) + " (LIKE " + ident(jt) + " INCLUDING ALL)");
+    like(pg, rv, vt, true);
+    like(pg, rj, jt, true);
 
     const double raw = in_processes([&](int k) { return raw_station(c.conninfo, rv, rj, k); });
     const double product = in_processes([&](int k) { return product_station(c.conninfo, vtime, k); });
@@ -388,7 +412,7 @@ void migration(const Cluster& c, const std::string& site, int runs) {
     }
     // Only tables of this run's migration count.
     for (auto& [tbl, text] : tables) pg.exec("DROP TABLE IF EXISTS " + ident("raw_" + tbl));
-    for (auto& [tbl, text] : tables) pg.exec("CREATE TABLE " + ident("raw_" + tbl) + " (LIKE " + ident(tbl) + " INCLUDING ALL)");
+    for (auto& [tbl, text] : tables) like(pg, "raw_" + tbl, tbl, false);
     t = Clock::now();
     for (auto& [tbl, text] : tables) {
       PGresult* res = PQexec(pg.c, ("COPY " + ident("raw_" + tbl) + " FROM STDIN").c_str());
@@ -469,6 +493,7 @@ void table_page(const Cluster& c, const std::string& site, int runs) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);  // progress as it comes, also into a pipe
   const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
   const long large = argc > 2 ? std::atol(argv[2]) : 1000000;
   Cluster c;
