@@ -227,6 +227,8 @@ TEST_F(OnServer, ASiteMovesToTheServerAndBackWithPositionsKeysArchivesAndCounts)
     EXPECT_GT(v.position(), vtime.rbegin()->first);
   }
   const auto on_server = records<data::VtiRec>(s.data("VTIME"), conninfo_);
+  // A server site's archive directory need not exist on this machine.
+  fs::remove_all(fs::path(d.archive).parent_path());
 
   ASSERT_EQ(migrate(to_files(s), &said), vrlmigrate::kDone) << said;
   EXPECT_EQ(database_setting(s), "");

@@ -22,6 +22,7 @@
 #include "data/punch_id.h"
 #include "data/records.h"
 #include "services/recfile/recfile.h"
+#include "services/sys/permissions.h"
 
 namespace vrlmigrate {
 namespace fs = std::filesystem;
@@ -203,6 +204,13 @@ class Run {
     if (svc::file_exists(path)) {
       if (svc::remove_file(path) != svc::kOk)
         throw Failure(kFailed, path + ": the old copy cannot be removed");
+    }
+    if (opt_.direction == Direction::ToFiles) {
+      // An archive directory named on the server may never have been made here.
+      const std::string dir = fs::path(path).parent_path().string();
+      std::error_code ec;
+      if (!fs::is_directory(dir, ec))
+        if (auto why = svc::make_site_dir(dir, static_cast<gid_t>(-1)); !why.empty()) throw Failure(kFailed, why);
     }
     if (to.create(path) != svc::kOk) throw Failure(kFailed, path + ": " + to.error());
     if (to.open(path, svc::OpenMode::Exclusive) != svc::kOk) throw Failure(kFailed, path + ": " + to.error());
