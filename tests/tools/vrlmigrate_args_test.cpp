@@ -49,7 +49,8 @@ TEST(VrlmigrateArgs, DirectionsAndMistakes) {
       {{"prog"}, "choose one of"},
       {{"--to-files", "--to-server", "host=x", "prog"}, "choose one of"},
       {{"--to-server"}, "needs a connection string"},
-      {{"--to-server", "host=x password=y", "prog"}, "put it in ~/.pgpass or PGPASSWORD"},
+      {{"--to-server", "host=x password=y", "prog"}, "password"},
+      {{"--to-server", "", "prog"}, "blank"},
       {{"--to-files"}, "no program directory"},
       {{"--to-files", "a", "b"}, "too many"},
       {{"--to-files", "--bogus", "prog"}, "unknown option --bogus"},
@@ -64,7 +65,7 @@ TEST(VrlinitArgs, DatabaseTakesAConnectionStringWithoutAPassword) {
   auto a = vrlinit::parse_args({"--database", "host=db1 dbname=vrl user=vrl", "--demo", "prog"});
   EXPECT_EQ(a.error, "");
   EXPECT_EQ(a.options.database, "host=db1 dbname=vrl user=vrl");
-  EXPECT_NE(vrlinit::parse_args({"--database", "host=db1 password=pw", "prog"}).error.find("carries a password"),
+  EXPECT_NE(vrlinit::parse_args({"--database", "host=db1 password=pw", "prog"}).error.find("password"),
             std::string::npos);
   EXPECT_NE(vrlinit::parse_args({"prog", "--database"}).error.find("needs a value"), std::string::npos);
 }

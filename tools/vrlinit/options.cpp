@@ -113,8 +113,7 @@ ParsedArgs parse_args(const std::vector<std::string>& args) {
     } else if (a == "--database") {
       if (value(v)) {
         r.options.database = v;
-        if (auto why = vrlmigrate::conninfo_problem(v); !why.empty())
-          fail(why + (why.ends_with("password") ? "; put it in ~/.pgpass or PGPASSWORD instead" : ""));
+        if (auto why = vrlmigrate::conninfo_problem(v); !why.empty()) fail(why);
       }
     } else if (a == "--group") {
       if (value(v)) r.options.group = v;

@@ -42,32 +42,6 @@ std::string trim(std::string_view s) {
   return std::string(s);
 }
 
-// The keywords of a "key=value key='quoted value'" connection string.
-std::vector<std::string> conninfo_keys(std::string_view s) {
-  std::vector<std::string> keys;
-  std::size_t i = 0;
-  auto blank = [&] { return i < s.size() && std::isspace(static_cast<unsigned char>(s[i])); };
-  while (i < s.size()) {
-    while (blank()) ++i;
-    if (i >= s.size()) break;
-    std::size_t k = i;
-    while (i < s.size() && s[i] != '=' && !std::isspace(static_cast<unsigned char>(s[i]))) ++i;
-    keys.push_back(std::string(s.substr(k, i - k)));
-    while (blank()) ++i;
-    if (i < s.size() && s[i] == '=') ++i;
-    while (blank()) ++i;
-    if (i < s.size() && s[i] == '\'') {
-      for (++i; i < s.size() && s[i] != '\''; ++i)
-        if (s[i] == '\\') ++i;
-      ++i;
-    } else {
-      for (; i < s.size() && !std::isspace(static_cast<unsigned char>(s[i])); ++i)
-        if (s[i] == '\\') ++i;
-    }
-  }
-  return keys;
-}
-
 struct Failure : std::runtime_error {
   int code;
   Failure(int c, const std::string& why) : std::runtime_error(why), code(c) {}
@@ -320,23 +294,8 @@ void copy_site(Run& run, const std::string& program_dir) {
 }  // namespace
 
 std::string conninfo_problem(const std::string& conninfo) {
-  std::string c = trim(conninfo);
-  if (c.empty()) return "the connection string is blank";
-  const bool uri = c.starts_with("postgresql://") || c.starts_with("postgres://");
-  if (uri) {
-    std::string rest = c.substr(c.find("//") + 2);
-    std::string authority = rest.substr(0, rest.find_first_of("/?"));
-    if (auto at = authority.rfind('@'); at != std::string::npos && authority.substr(0, at).find(':') != std::string::npos)
-      return "the connection string carries a password";
-    if (auto q = rest.find('?'); q != std::string::npos) {
-      std::string query = "&" + rest.substr(q + 1);
-      if (upper(query).find("&PASSWORD=") != std::string::npos) return "the connection string carries a password";
-    }
-    return "";
-  }
-  for (const auto& k : conninfo_keys(c))
-    if (k == "password") return "the connection string carries a password";
-  return "";
+  if (trim(conninfo).empty()) return "the connection string is blank";
+  return svc::server_setting_problem(conninfo);
 }
 
 std::string usage() {
@@ -388,9 +347,8 @@ ParsedArgs parse_args(const std::vector<std::string>& args) {
     }
   }
   if (r.options.direction == Direction::None) fail("choose one of --to-server and --to-files");
-  if (r.options.direction == Direction::ToServer)
-    if (auto why = conninfo_problem(r.options.conninfo); !why.empty() && r.error.empty())
-      fail(why + (why.ends_with("password") ? "; put it in ~/.pgpass or PGPASSWORD instead" : ""));
+  if (r.options.direction == Direction::ToServer && r.error.empty())
+    if (auto why = conninfo_problem(r.options.conninfo); !why.empty()) fail(why);
   if (positional.empty()) fail("no program directory given");
   if (positional.size() > 1) fail("too many directories given");
   if (!positional.empty()) r.options.program_dir = positional[0];

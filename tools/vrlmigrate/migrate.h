@@ -34,9 +34,10 @@ struct ParsedArgs {
 ParsedArgs parse_args(const std::vector<std::string>& args);
 std::string usage();
 
-// Why a connection string may not be used, or blank. A password belongs in
-// the server library's password file or PGPASSWORD, never on a command line
-// or in VRL.CFG, where other users and logs would see it.
+// Why a connection string may not be used, or blank: a blank one, or what
+// the record layer refuses as a site's setting (a password, which belongs
+// in the server library's password file or PGPASSWORD, never on a command
+// line or in VRL.CFG, where other users and logs would see it).
 std::string conninfo_problem(const std::string& conninfo);
 
 // Exit codes of a run.
