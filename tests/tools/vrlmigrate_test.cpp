@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "common/config.h"
+#include "common/startup.h"
 #include "data/journal.h"
 #include "data/punch_id.h"
 #include "tests/harness/tmux.h"
@@ -41,6 +42,7 @@ class OnServer : public testing::Test {
   }
   void TearDown() override {
     svc::set_site_server({});
+    svc::set_site_home({});
     if (!schema_.empty()) psql("DROP SCHEMA IF EXISTS " + schema_ + " CASCADE");
   }
   void psql(const std::string& sql) {
@@ -169,6 +171,7 @@ TEST_F(OnServer, VrlinitMakesTheSameSiteOnTheServerAsInFiles) {
   EXPECT_EQ(records<data::DefRec>(server.data("VRLLIB"), conninfo_), records<data::DefRec>(files.data("VRLLIB"), ""));
   EXPECT_EQ(records<data::EmpRec>(server.data("EMPWIN"), conninfo_).size(),
             records<data::EmpRec>(files.data("EMPWIN"), "").size());
+  svc::set_site_home(server.paths.program_dir);  // as the programs name the setup file
   auto setup = records<data::VtsRec>(server.program("VRLSET.DAT"), conninfo_);
   ASSERT_EQ(setup.size(), 1u);
   EXPECT_EQ(setup.begin()->second.DATA_PATH.str(), server.paths.data_dir);
@@ -199,6 +202,15 @@ TEST_F(OnServer, ASiteMovesToTheServerAndBackWithPositionsKeysArchivesAndCounts)
   EXPECT_NE(said.find("ARCH2025/OLD2025.DAT VJOURNAL: 1 record"), std::string::npos) << said;
   EXPECT_EQ(database_setting(s), conninfo_);
 
+  {
+    // The site opens as a program opens it: from its VRL.CFG.
+    svc::set_site_home({});
+    ASSERT_EQ(common::apply_site_database(s.paths.program_dir, nullptr), 0);
+    svc::RecFile<data::VtsRec> vts;
+    ASSERT_EQ(vts.open(s.program("VRLSET.DAT")), svc::kOk) << vts.error();
+    EXPECT_EQ(vts.records(), 1);
+    svc::set_site_server({});
+  }
   EXPECT_EQ(records<data::VtiRec>(s.data("VTIME"), conninfo_), vtime);
   EXPECT_EQ(records<data::EmpRec>(s.data("EMPWIN"), conninfo_), emp);
   EXPECT_EQ(records<data::VtiRec>(d.archive, conninfo_), archive);

@@ -43,11 +43,15 @@ bool exists(const std::string& path) {
 // While it lives, every record file opened or made is on the server
 // `conninfo` names (SQLite files when blank), as in the programs.
 struct SiteServer {
-  explicit SiteServer(const std::string& conninfo) : on(!conninfo.empty()) {
-    if (on) svc::set_site_server(conninfo);
+  SiteServer(const std::string& conninfo, const std::string& program_dir) : on(!conninfo.empty()) {
+    if (!on) return;
+    svc::set_site_server(conninfo);
+    svc::set_site_home(program_dir);
   }
   ~SiteServer() {
-    if (on) svc::set_site_server({});
+    if (!on) return;
+    svc::set_site_server({});
+    svc::set_site_home({});
   }
   SiteServer(const SiteServer&) = delete;
   SiteServer& operator=(const SiteServer&) = delete;
@@ -230,7 +234,7 @@ SitePaths resolve_paths(const Options& opt) {
 }
 
 std::string existing_site_file(const SitePaths& paths, const std::string& database) {
-  SiteServer server(database);
+  SiteServer server(database, paths.program_dir);
   auto there = [&](const std::string& f) { return server.on ? svc::file_exists(f) : exists(f); };
   std::string setup = paths.program_dir + "VRLSET.DAT";
   if (there(setup)) return setup;
@@ -253,7 +257,7 @@ Outcome create_site(const Options& opt, const svc::Clock& clock, std::ostream& l
     if (!opt.force) return Outcome::SiteExists;
     log << "Replacing the site in " << paths.program_dir << "\n";
   }
-  SiteServer server(opt.database);
+  SiteServer server(opt.database, paths.program_dir);
   if (opt.force) {
     remove_record_file(paths.program_dir + "VRLSET.DAT", server.on);
     for (auto base : kDataFiles) remove_record_file(paths.data_dir + std::string(base) + ".DAT", server.on);

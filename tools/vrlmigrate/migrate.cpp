@@ -398,6 +398,8 @@ int migrate(const Options& o, std::ostream& out, std::ostream& err) {
     // The target side is the process's own: removing what an earlier run
     // left there and making the new tables or files.
     svc::set_site_server(opt.direction == Direction::ToServer ? opt.conninfo : std::string());
+    // The setup file goes by its name alone on the server, as the programs name it.
+    svc::set_site_home(program_dir);
 
     out << (opt.direction == Direction::ToServer ? "Copying the SQLite files of " + program_dir + " to the server\n"
                                                  : "Copying the site " + program_dir + " from the server to SQLite files\n");
