@@ -617,12 +617,6 @@ void rasterize(const Symbol& s, int narrow, double ratio, int height, Raster& r)
   r.stripes.resize(used);
 }
 
-Raster rasterize(const Symbol& s, int narrow, double ratio, int height) {
-  Raster r;
-  rasterize(s, narrow, ratio, height, r);
-  return r;
-}
-
 std::unique_ptr<Driver> make_driver(int printer) {
   const Geometry g = geometry(printer);
   switch (printer) {
