@@ -128,29 +128,16 @@ ScheduleTotals SPEED_UPD(Context& ctx) {
   };
 
   auto save = [&]() -> bool {
-    if (action == common::kDelete) {
-      ctx.TRX.rec = rec;
-      auto outcome = svc::save_checked(ctx.TRX, svc::WriteAction::Delete, pos, saved);
-      if (outcome == svc::SaveOutcome::Changed) {
-        other_station();
-        return false;
-      }
-      if (outcome == svc::SaveOutcome::Failed) common::CHKERR(ctx, ctx.TRX, ctx.TRX.error());
-      ctx.action = common::kDone;
-      return true;
+    if (action != common::kDelete) {
+      rec.HOURS = hours.net;
+      rec.DATE = start_date;
     }
-    rec.HOURS = hours.net;
-    rec.DATE = start_date;
-    if (action == common::kChange) {
-      auto parts = overnight(rec, hours.brk, ctx.acct_method.view());
-      const char* plain = parts.front().DATE != start_date ? "SPEED/354" : "SPEED/351";
-      if (write_parts(ctx, parts, true, pos, saved, {plain, "SPEED/379", "SPEED/389"}) ==
-          svc::SaveOutcome::Changed) {
-        other_station();
-        return false;
-      }
-      ctx.action = common::kDone;
-      return true;
+    if (action != common::kAdd) {
+      if (save_schedule(ctx, action, rec, hours, pos, saved,
+                        {.write = {"SPEED/351", "SPEED/379", "SPEED/389"}, .moved = "SPEED/354"}))
+        return true;
+      other_station();
+      return false;
     }
     svc::Window w(ctx.con, 11, 25, 3, 32, svc::Frame::Single, svc::kWindowAttr);
     w.center(2, "Updating Data Files");

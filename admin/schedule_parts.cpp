@@ -32,6 +32,24 @@ FormHours start_hours(Context& ctx, TrxRec& rec, bool add) {
   return hours;
 }
 
+bool save_schedule(Context& ctx, int action, const TrxRec& rec, const FormHours& hours, svc::RecPos pos,
+                   const TrxRec& saved, const SaveTags& tags) {
+  if (action == common::kDelete) {
+    ctx.TRX.rec = rec;
+    const svc::SaveOutcome outcome = svc::save_checked(ctx.TRX, svc::WriteAction::Delete, pos, saved);
+    if (outcome == svc::SaveOutcome::Changed) return false;
+    if (outcome == svc::SaveOutcome::Failed) common::CHKERR(ctx, ctx.TRX, tags.del ? tags.del : ctx.TRX.error());
+    ctx.action = common::kDone;
+    return true;
+  }
+  const auto parts = common::overnight(rec, hours.brk, ctx.acct_method.view());
+  WriteTags write = tags.write;
+  if (tags.moved && parts.front().DATE != rec.DATE) write.plain = tags.moved;
+  if (write_parts(ctx, parts, action == common::kChange, pos, saved, write) == svc::SaveOutcome::Changed) return false;
+  ctx.action = common::kDone;
+  return true;
+}
+
 svc::SaveOutcome write_parts(Context& ctx, const std::vector<TrxRec>& parts, bool change, svc::RecPos pos,
                              const TrxRec& saved, const WriteTags& tags, std::int64_t* hours) {
   const bool split = parts.size() > 1;

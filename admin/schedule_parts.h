@@ -61,4 +61,19 @@ struct WriteTags {
 svc::SaveOutcome write_parts(Context& ctx, const std::vector<data::TrxRec>& parts, bool change, svc::RecPos pos,
                              const data::TrxRec& saved, const WriteTags& tags, std::int64_t* hours = nullptr);
 
+// A form's save of the one schedule it shows: a delete, or the record split
+// at midnight as the account method says and written as an add or over the
+// record at `pos`. False when another station changed the record since the
+// form read it (ctx.TRX then holds it as it is now); true, with ctx.action
+// 0, when it was saved. A failed delete stops with `del` (null: the file's
+// error text); a failed write with `write`'s tags, or `moved` for a shift
+// that moved whole to the next date.
+struct SaveTags {
+  const char* del = nullptr;
+  WriteTags write{};
+  const char* moved = nullptr;
+};
+bool save_schedule(Context& ctx, int action, const data::TrxRec& rec, const FormHours& hours, svc::RecPos pos,
+                   const data::TrxRec& saved, const SaveTags& tags);
+
 }  // namespace admin::schedule
