@@ -151,12 +151,8 @@ ScheduleTotals SDAY_UPD(Context& ctx, int all) {
   f.display();
 
   auto other_station = [&] {
-    f.message(kChanged);
-    ctx.beep();
-    saved = ctx.TRX.rec;
-    rec = saved;
+    take_changed(ctx, f, rec, saved, hours);
     date = rec.DATE;
-    hours.take(rec);
     show_employee();
     show_date();
     f.display();
@@ -229,12 +225,7 @@ ScheduleTotals SDAY_UPD(Context& ctx, int all) {
       }
       (field == fStart ? ctx.last_start : ctx.last_end) = t;
     } else if (field == fBreak) {
-      if (k == key::kF(5)) {
-        f.select(field);
-        continue;
-      }
-      hours.count(rec);
-      f.display(fHours);
+      leave_break(f, k, fBreak, fHours, hours, rec);
     } else if (field == fWork) {
       if (k == key::kF(5)) {
         pick_into_field(ctx, f, fWork, common::kAbsCode, rec.WORK_CODE);

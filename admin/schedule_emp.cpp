@@ -116,12 +116,8 @@ ScheduleTotals SPEED_UPD(Context& ctx) {
   f.display();
 
   auto other_station = [&] {
-    f.message(kChanged);
-    ctx.beep();
-    saved = ctx.TRX.rec;
-    rec = saved;
+    take_changed(ctx, f, rec, saved, hours);
     start_date = rec.DATE;
-    hours.take(rec);
     show_days();
     f.display();
     f.select(fStartDate);
@@ -223,12 +219,7 @@ ScheduleTotals SPEED_UPD(Context& ctx) {
       }
       (field == fFrom ? ctx.last_start : ctx.last_end) = field == fFrom ? rec.START : rec.END;
     } else if (field == fBreak) {
-      if (k == key::kF(5)) {
-        f.select(field);
-        continue;
-      }
-      hours.count(rec);
-      f.display(fHours);
+      leave_break(f, k, fBreak, fHours, hours, rec);
     } else if (field == fWork || field == fAcct) {
       const bool work_code = field == fWork;
       const int kind = work_code ? common::kAbsCode : common::kAccountCode;

@@ -1,6 +1,7 @@
 #include "admin/schedule_parts.h"
 
 #include "common/hours.h"
+#include "services/tui/keys.h"
 
 namespace admin::schedule {
 
@@ -15,6 +16,24 @@ void FormHours::take(const TrxRec& rec) {
 void FormHours::count(const TrxRec& rec) {
   net = common::net_hours(rec.START, rec.END, brk);
   shown = common::shown_hours(net);
+}
+
+void leave_break(svc::Form& f, int k, svc::Form::FieldId field, svc::Form::FieldId shown, FormHours& hours,
+                 const TrxRec& rec) {
+  if (k == svc::key::kF(5)) {
+    f.select(field);
+    return;
+  }
+  hours.count(rec);
+  f.display(shown);
+}
+
+void take_changed(Context& ctx, svc::Form& f, TrxRec& rec, TrxRec& saved, FormHours& hours) {
+  f.message(kChanged);
+  ctx.beep();
+  saved = ctx.TRX.rec;
+  rec = saved;
+  hours.take(rec);
 }
 
 FormHours start_hours(Context& ctx, TrxRec& rec, bool add) {

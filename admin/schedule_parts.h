@@ -39,6 +39,15 @@ struct FormHours {
 // those times less the default break; a record read keeps its hours.
 FormHours start_hours(Context& ctx, data::TrxRec& rec, bool add);
 
+// The break field left with `k`: F5 keeps the cursor there; another key
+// counts the hours again and shows them in `shown`.
+void leave_break(svc::Form& f, int k, svc::Form::FieldId field, svc::Form::FieldId shown, FormHours& hours,
+                 const data::TrxRec& rec);
+
+// Another station changed the schedule since the form read it: the form
+// says so and takes the record as it is now (in ctx.TRX's buffer).
+void take_changed(Context& ctx, svc::Form& f, data::TrxRec& rec, data::TrxRec& saved, FormHours& hours);
+
 // A code field's F5: the list of the field's kind started at its code; a code picked
 // replaces it, and the cursor stays on the field.
 template <std::size_t N>
