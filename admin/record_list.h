@@ -50,10 +50,10 @@ bool run_form(common::ProgramContext& ctx, int action, Form&& form) {
   return ctx.action == common::kDone;
 }
 
-// Enter, the accept key or Del on `row`: the record is read again (deleted
-// at another station, the page is refilled around its place); then `own`
-// may take the key, else `form` changes it (Del: deletes it) and the page
-// follows.
+// Enter, the accept key or Del on `row` (a copy: the page it comes from is
+// refilled): the record is read again (deleted at another station, the page
+// is refilled around its place); then `own` may take the key, else `form`
+// changes it (Del: deletes it) and the page follows.
 template <class Rec, class Form>
 void edit_row(common::ProgramContext& ctx, svc::Table<svc::RecordRow<Rec>>& table, svc::RecFile<Rec>& file, int k,
               const svc::RecordRow<Rec> row, Form&& form,
