@@ -23,6 +23,13 @@ inline constexpr std::string_view kConfigName = "VRL.CFG";
 inline constexpr std::string_view kRescueSwitch = "RESCUE_SWITCH";
 inline constexpr std::string_view kRescueSwitchDefault = "KORMEX";
 
+// The site's database server: "DATABASE = host=srv dbname=vrl user=clock"
+// keeps the data files as tables on that server instead of SQLite files in
+// the data directory (absent or blank: the files). The password never goes
+// here: the server library reads it from ~/.pgpass, PGPASSFILE or
+// PGPASSWORD.
+inline constexpr std::string_view kDatabase = "DATABASE";
+
 class Config {
  public:
   Config() = default;
@@ -38,6 +45,8 @@ class Config {
 
   // The rescue switch's word, upper-cased; "" when it is turned off.
   std::string rescue_switch() const;
+  // The DATABASE setting; "" for the SQLite files.
+  std::string database() const { return get(kDatabase, ""); }
 
  private:
   std::map<std::string, std::string> values_;  // by upper-cased name

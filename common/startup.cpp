@@ -4,6 +4,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/config.h"
 #include "services/core/strings.h"
 #include "services/sys/permissions.h"
 #include "services/tui/form.h"
@@ -76,8 +77,34 @@ std::string with_slash(std::string_view dir) {
   ctx.dos.GODOS(code);
 }
 
+int apply_site_database(const std::string& program_dir, std::string* why) {
+  static std::string applied_for = "\n";  // no directory has this name
+  static int result = 0;
+  static std::string reason;
+  if (program_dir != applied_for) {
+    applied_for = program_dir;
+    result = 0;
+    reason.clear();
+    const std::string conninfo = Config::load(program_dir).database();
+    // A site without the setting keeps whatever was chosen before (the
+    // files, unless a tool chose a server itself).
+    if (!conninfo.empty()) {
+      reason = svc::server_setting_problem(conninfo);
+      if (reason.empty()) svc::set_site_server(conninfo);
+      else result = svc::kErrAccessDenied;
+    }
+  }
+  if (why) *why = reason;
+  return result;
+}
+
 int SHAREIT_core(ProgramContext& ctx, svc::RecFileCore& f, const std::string& path, std::string_view name,
                  int action, const ShareTiming& timing) {
+  if (action == kShareOpen || action == kShareOpenLock) {
+    std::string why;
+    if (int rc = apply_site_database(ctx.program_dir, &why); rc != 0)
+      CHKERR(ctx, rc, "DATABASE in VRL.CFG: " + why, "VRL.CFG");
+  }
   auto lock = [&]() -> int {
     if (f.lock(0) == svc::kOk) return 1;
     if (f.errcode() != svc::kErrInUse) return 0;

@@ -70,6 +70,13 @@ std::vector<std::string> wrap_words(std::string_view text, std::size_t width);
 // was shown.
 bool warn_open_files(ProgramContext& ctx);
 
+// The site's DATABASE setting (VRL.CFG in `program_dir`) handed to the
+// record layer, once per program directory and before the first open
+// (SHAREIT does it on its first call). 0, or kErrAccessDenied with the
+// reason in `why` when the setting is refused (a password in it) and the
+// files must not be opened.
+int apply_site_database(const std::string& program_dir, std::string* why = nullptr);
+
 // `dir` with a "/" appended unless it ends in one (a root stays "/").
 std::string with_slash(std::string_view dir);
 

@@ -1,5 +1,7 @@
 #include "services/recfile/recfile.h"
 
+#include "services/recfile/pg_file.h"
+
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/file.h>
@@ -21,8 +23,8 @@
 namespace svc {
 namespace {
 
-sqlite3_stmt* raw(RecFileCore::Stmt* s) { return reinterpret_cast<sqlite3_stmt*>(s); }
-RecFileCore::Stmt* wrap(sqlite3_stmt* s) { return reinterpret_cast<RecFileCore::Stmt*>(s); }
+sqlite3_stmt* raw(RecFileCore::Stmt* s) { return s ? s->lite : nullptr; }
+RecFileCore::Stmt* wrap(sqlite3_stmt* s) { return new RecFileCore::Stmt{s}; }
 
 long long now_us() {
   using namespace std::chrono;
@@ -150,7 +152,7 @@ bool is_text(FieldType t) {
   return t == FieldType::Text || t == FieldType::Memo || t == FieldType::Password;
 }
 
-bool file_exists(const std::string& path) {
+bool regular_file_exists(const std::string& path) {
   struct stat st {};
   return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
@@ -180,6 +182,7 @@ std::string_view rec_error_text(int code) {
     case kErrAlreadyOpen: return "File Already Open";
     case kErrDiskFull: return "THE DISK IS FULL";
     case kErrDamaged: return "FILE IS DAMAGED";
+    case kErrNoServer: return "Server Not Reachable";
     default: return "Data File Error";
   }
 }
@@ -238,7 +241,7 @@ RecFileCore::RecFileCore(const FileDecl& decl, std::vector<ColumnInfo> columns)
     keys_.push_back(std::move(rk));
   }
   last_entry_stmts_.assign(keys_.size() * 8, nullptr);
-  write_stmts_.assign(4, nullptr);
+  write_stmts_.assign(5, nullptr);
   get_key_stmts_.assign(keys_.size(), nullptr);
   scan_stmts_.assign((keys_.size() + 1) * 4, nullptr);
 }
@@ -349,6 +352,7 @@ void RecFileCore::finalize_all() {
   auto fin = [](std::vector<Stmt*>& v) {
     for (auto*& s : v) {
       if (s) sqlite3_finalize(raw(s));
+      delete s;
       s = nullptr;
     }
   };
@@ -360,12 +364,13 @@ void RecFileCore::finalize_all() {
 }
 
 int RecFileCore::open(const std::string& path, OpenMode mode) {
+  if (pg_ || (!db_ && !chosen_server().empty())) return pg_open(path, mode);
   if (db_) {
     set_error(kErrAlreadyOpen, path);
     return err_;
   }
   path_ = path;
-  if (!file_exists(path)) {
+  if (!regular_file_exists(path)) {
     set_error(kErrFileNotFound, path);
     return err_;
   }
@@ -484,6 +489,11 @@ int RecFileCore::check_schema() {
 }
 
 void RecFileCore::close() {
+  if (pg_) {
+    pg_->close();
+    pg_.reset();
+    return;
+  }
   if (!db_) return;
   checkpointer_.reset();  // waits for a checkpoint under way
   scan_close();
@@ -514,11 +524,12 @@ void RecFileCore::close() {
 }
 
 int RecFileCore::create(const std::string& path) {
+  if (pg_ || (!db_ && !chosen_server().empty())) return pg_create(path);
   if (db_) {
     set_error(kErrAlreadyOpen, path);
     return err_;
   }
-  if (file_exists(path)) {
+  if (regular_file_exists(path)) {
     set_error(kErrAccessDenied, path + " already exists");
     return err_;
   }
@@ -576,7 +587,7 @@ int RecFileCore::create(const std::string& path) {
   bool named = ::link(temp.c_str(), path.c_str()) == 0;
   int why = named ? 0 : errno;
   // A file system without hard links: a rename, once nothing is there.
-  if (!named && (why == EPERM || why == EOPNOTSUPP) && !file_exists(path)) {
+  if (!named && (why == EPERM || why == EOPNOTSUPP) && !regular_file_exists(path)) {
     named = ::rename(temp.c_str(), path.c_str()) == 0;
     why = named ? 0 : errno;
   }
@@ -605,6 +616,7 @@ std::string RecFileCore::append_only_sql() const {
 }
 
 int RecFileCore::open_within(RecFileCore& host) {
+  if (pg_ || (!db_ && host.pg_)) return pg_open_within(host);
   if (db_) {
     set_error(kErrAlreadyOpen, decl_.base);
     return err_;
@@ -640,6 +652,7 @@ int RecFileCore::open_within(RecFileCore& host) {
 }
 
 void RecFileCore::rollback() {
+  if (pg_) return pg_->rollback();
   if (db_ && in_transaction()) {
     scan_close();
     // A failed ROLLBACK leaves no transaction behind that could commit: the
@@ -652,6 +665,7 @@ void RecFileCore::rollback() {
 }
 
 int RecFileCore::trim_through(RecPos last) {
+  if (pg_) return pg_->trim_through(last);
   if (!db_) {
     set_error(kErrNotOpen, decl_.base);
     return err_;
@@ -843,6 +857,7 @@ void RecFileCore::checkpoint_if_due() {
 }
 
 int RecFileCore::begin_read() {
+  if (pg_) return pg_->begin_read();
   if (!db_) {
     set_error(kErrNotOpen, decl_.base);
     return err_;
@@ -856,6 +871,7 @@ int RecFileCore::begin_read() {
 }
 
 int RecFileCore::end_read() {
+  if (pg_) return pg_->end_read();
   if (!db_ || !in_read_) {
     set_error(kOk);
     return kOk;
@@ -867,6 +883,7 @@ int RecFileCore::end_read() {
 }
 
 int RecFileCore::lock(int wait_seconds) {
+  if (pg_) return pg_->lock(wait_seconds);
   if (!db_) {
     set_error(kErrNotOpen, decl_.base);
     return err_;
@@ -888,6 +905,7 @@ int RecFileCore::end_level() {
 }
 
 int RecFileCore::unlock() {
+  if (pg_) return pg_->unlock();
   if (!db_) {
     set_error(kErrNotOpen, decl_.base);
     return err_;
@@ -901,6 +919,7 @@ int RecFileCore::unlock() {
 }
 
 int RecFileCore::hold(int wait_seconds) {
+  if (pg_) return pg_->hold(wait_seconds);
   if (!db_) {
     set_error(kErrNotOpen, decl_.base);
     return err_;
@@ -912,6 +931,7 @@ int RecFileCore::hold(int wait_seconds) {
 }
 
 int RecFileCore::release() {
+  if (pg_) return pg_->release();
   if (!db_) {
     set_error(kErrNotOpen, decl_.base);
     return err_;
@@ -925,6 +945,7 @@ int RecFileCore::release() {
 }
 
 int RecFileCore::empty() {
+  if (pg_) return pg_->empty();
   if (!db_) {
     set_error(kErrNotOpen, decl_.base);
     return err_;
@@ -936,6 +957,7 @@ int RecFileCore::empty() {
 }
 
 int RecFileCore::pack() {
+  if (pg_) return pg_->pack();
   if (!db_) {
     set_error(kErrNotOpen, decl_.base);
     return err_;
@@ -951,6 +973,7 @@ int RecFileCore::pack() {
 }
 
 int RecFileCore::build_index(KeyId k) {
+  if (pg_) return pg_->build_index(k);
   if (!db_) {
     set_error(kErrNotOpen, decl_.base);
     return err_;
@@ -965,6 +988,7 @@ int RecFileCore::build_index(KeyId k) {
 }
 
 int RecFileCore::build_keys() {
+  if (pg_) return pg_->build_keys();
   std::string sql;
   for (const auto& k : keys_)
     if (k.decl->kind == KeyKind::Maintained) sql += index_sql(k) + ";";
@@ -1007,6 +1031,7 @@ int RecFileCore::build_keys() {
 }
 
 int RecFileCore::verify() {
+  if (pg_) return pg_->verify();
   if (!db_) {
     set_error(kErrNotOpen, decl_.base);
     return err_;
@@ -1034,6 +1059,7 @@ int RecFileCore::verify() {
 }
 
 std::int64_t RecFileCore::records() {
+  if (pg_) return pg_->records();
   if (!db_) {
     set_error(kErrNotOpen, decl_.base);
     return 0;
@@ -1055,6 +1081,7 @@ std::int64_t RecFileCore::records() {
 }
 
 int RecFileCore::checkpoint() {
+  if (pg_) return pg_->checkpoint();
   if (!db_) {
     set_error(kErrNotOpen, decl_.base);
     return err_;
@@ -1066,6 +1093,7 @@ int RecFileCore::checkpoint() {
 }
 
 RecFileCore::Stmt* RecFileCore::write_stmt(Op op) {
+  if (pg_) return pg_->write_stmt(op);
   if (!db_) {
     set_error(kErrNotOpen, decl_.base);
     return nullptr;
@@ -1097,12 +1125,23 @@ RecFileCore::Stmt* RecFileCore::write_stmt(Op op) {
     case Op::GetPos:
       sql = "SELECT " + select_list() + " FROM " + t + " WHERE rowid=?";
       break;
+    case Op::InsertAt: {
+      std::string cols = "POS";
+      std::string vals = "?";
+      for (const auto& c : columns_) {
+        cols += "," + quote(c.name);
+        vals += ",?";
+      }
+      sql = "INSERT INTO " + t + " (" + cols + ") VALUES (" + vals + ")";
+      break;
+    }
   }
   if (prepare(s, sql) != kOk) return nullptr;
   return s;
 }
 
 RecFileCore::Stmt* RecFileCore::get_key_stmt(KeyId k) {
+  if (pg_) return pg_->get_key_stmt(k);
   if (!db_) {
     set_error(kErrNotOpen, decl_.base);
     return nullptr;
@@ -1124,6 +1163,7 @@ RecFileCore::Stmt* RecFileCore::get_key_stmt(KeyId k) {
 }
 
 RecFileCore::Stmt* RecFileCore::last_entry_stmt(KeyId k, int prefix) {
+  if (pg_) return pg_->last_entry_stmt(k, prefix);
   if (!db_) {
     set_error(kErrNotOpen, decl_.base);
     return nullptr;
@@ -1154,6 +1194,7 @@ RecFileCore::Stmt* RecFileCore::last_entry_stmt(KeyId k, int prefix) {
 }
 
 RecFileCore::Stmt* RecFileCore::scan_open(KeyId k, bool forward, bool incl, RecPos pos) {
+  if (pg_) return scan_ = pg_->scan_open(k, forward, incl, pos);
   scan_close();
   if (!db_) {
     set_error(kErrNotOpen, decl_.base);
@@ -1193,6 +1234,7 @@ RecFileCore::Stmt* RecFileCore::scan_open(KeyId k, bool forward, bool incl, RecP
 }
 
 int RecFileCore::scan_step() {
+  if (pg_) return pg_->scan_step(scan_);
   if (!scan_) {
     set_error(kErrNoMore);
     return err_;
@@ -1214,11 +1256,17 @@ int RecFileCore::scan_step() {
 }
 
 void RecFileCore::scan_close() {
+  if (pg_) {
+    pg_->scan_close(scan_);
+    scan_ = nullptr;
+    return;
+  }
   if (scan_) sqlite3_reset(raw(scan_));
   scan_ = nullptr;
 }
 
 int RecFileCore::step_write(Stmt* s) {
+  if (s->pg) return pg_->step_write(s);
   if (bind_failed(s) != kOk) return err_;
   // A write of its own (no lock or hold) is a transaction of its own and
   // queues at the gate like one.
@@ -1244,6 +1292,7 @@ int RecFileCore::step_write(Stmt* s) {
 }
 
 int RecFileCore::step_read(Stmt* s) {
+  if (s->pg) return pg_->step_read(s);
   if (bind_failed(s) != kOk) return err_;
   int rc = sqlite3_step(raw(s));
   if (rc == SQLITE_ROW) {
@@ -1268,13 +1317,23 @@ int RecFileCore::bind_failed(Stmt* s) {
 
 // A reset reports the error of the step before it, which that step has
 // reported already.
-void RecFileCore::reset(Stmt* s) { sqlite3_reset(raw(s)); }
+void RecFileCore::reset(Stmt* s) {
+  if (s->pg) return PgFile::reset(s);
+  sqlite3_reset(raw(s));
+}
 
-std::int64_t RecFileCore::last_insert_pos() const { return sqlite3_last_insert_rowid(db_); }
+std::int64_t RecFileCore::last_insert_pos() const {
+  if (pg_) return pg_->last_insert_pos();
+  return sqlite3_last_insert_rowid(db_);
+}
 
-void RecFileCore::bind_int(Stmt* s, int i, std::int64_t v) { note_bind(sqlite3_bind_int64(raw(s), i, v)); }
+void RecFileCore::bind_int(Stmt* s, int i, std::int64_t v) {
+  if (s->pg) return PgFile::bind_int(s, i, v);
+  note_bind(sqlite3_bind_int64(raw(s), i, v));
+}
 
 void RecFileCore::bind_text(Stmt* s, int i, std::string_view t) {
+  if (s->pg) return PgFile::bind_text(s, i, t);
   std::size_t n = clipped_size(t);
   // Low values bind as the empty text, high values as a byte above every
   // UTF-8 text, so they position before the first and after the last entry.
@@ -1297,12 +1356,25 @@ void RecFileCore::bind_text(Stmt* s, int i, std::string_view t) {
   note_bind(sqlite3_bind_text(raw(s), i, buf.data(), static_cast<int>(buf.size()), SQLITE_TRANSIENT));
 }
 
-std::int64_t RecFileCore::column_int(Stmt* s, int i) { return sqlite3_column_int64(raw(s), i); }
+std::int64_t RecFileCore::column_int(Stmt* s, int i) {
+  if (s->pg) return PgFile::column_int(s, i);
+  return sqlite3_column_int64(raw(s), i);
+}
 
 void RecFileCore::column_text(Stmt* s, int i, char* out, std::size_t cap) {
+  if (s->pg) return PgFile::column_text(s, i, out, cap);
   const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(raw(s), i));
   auto n = static_cast<std::size_t>(sqlite3_column_bytes(raw(s), i));
-  std::size_t w = p ? utf8_to_cp437(std::string_view(p, n), out, cap) : 0;
+  std::size_t w = 0;
+  if (p != nullptr) {
+    // Most stored text is plain ASCII, the same bytes in both character sets:
+    // copied as it is, without the character-by-character decoding.
+    w = std::min(n, cap);
+    unsigned char high = 0;
+    for (std::size_t k = 0; k < w; ++k) high |= static_cast<unsigned char>(p[k]);
+    if (high < 0x80) std::memcpy(out, p, w);
+    else w = utf8_to_cp437(std::string_view(p, n), out, cap);
+  }
   if (w < cap) std::memset(out + w, ' ', cap - w);
 }
 

@@ -20,6 +20,8 @@
 //   47  the file's layout does not match its declaration
 //   51  the file is already open
 //   90  any other engine failure; error() carries the engine's message
+//   91  the database server cannot be reached, or the connection was lost
+//       (after one attempt to connect again)
 //
 // Codes 35 and 40 leave the buffer as it was. Nothing a program reads from a
 // user or a file ever becomes part of a statement: every value is bound.
@@ -40,6 +42,7 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -50,6 +53,8 @@
 struct sqlite3;
 
 namespace svc {
+
+class PgFile;
 
 enum RecError : int {
   kOk = 0,
@@ -68,7 +73,25 @@ enum RecError : int {
   kErrDiskFull = 39,  // no room left where the file is
   kErrDamaged = 48,   // not a database, or damaged beyond a key rebuild
   kErrEngine = 90,
+  kErrNoServer = 91,  // the site's database server cannot be reached
 };
+
+// The site's database server (a libpq connection string): every handle
+// opened or created afterwards keeps its files there as tables; empty (the
+// default) keeps them as SQLite files. Set once at start-up, before the
+// first open.
+void set_site_server(std::string conninfo);
+const std::string& site_server();
+// Why a connection string cannot be the site's setting ("" when it can): a
+// password in it (it belongs in ~/.pgpass, PGPASSFILE or PGPASSWORD), or
+// text the server library cannot read.
+std::string server_setting_problem(const std::string& conninfo);
+
+// Whether the data file `path` exists, and its removal (2 when there is
+// none), on the backend a handle opened now would use: the file system, or
+// the site's server.
+bool file_exists(const std::string& path);
+[[nodiscard]] int remove_file(const std::string& path);
 
 // A file's write-ahead log stays under this while no reader keeps an old
 // view of the file open for long: checkpoints start at 1,000 pages and catch
@@ -120,7 +143,19 @@ class RecFileCore {
   const std::vector<ColumnInfo>& columns() const { return columns_; }
   const ResolvedKey& key(KeyId k) const { return keys_.at(static_cast<std::size_t>(k)); }
   const std::string& path() const { return path_; }
-  bool is_open() const { return db_ != nullptr; }
+  bool is_open() const { return db_ != nullptr || pg_ != nullptr; }
+  // The backend of the next open or create: a server (its connection
+  // string) or the files, in place of the site's setting.
+  void use_server(std::string conninfo) {
+    backend_chosen_ = true;
+    server_ = std::move(conninfo);
+  }
+  void use_files() {
+    backend_chosen_ = true;
+    server_.clear();
+  }
+  bool on_server() const { return pg_ != nullptr; }
+  int busy_limit_ms() const { return busy_limit_ms_; }
 
   int errcode() const { return err_; }
   const std::string& error() const { return errtext_; }
@@ -182,7 +217,7 @@ class RecFileCore {
 
   // ---- used by RecFile<T> ----
   struct Stmt;
-  enum class Op : std::uint8_t { Insert, Update, Delete, GetPos };
+  enum class Op : std::uint8_t { Insert, Update, Delete, GetPos, InsertAt };
   // Statements that read a record return its position first: column 0 is
   // the position, column i+1 is field column i.
   Stmt* write_stmt(Op op);
@@ -210,6 +245,14 @@ class RecFileCore {
   static void bind_int(Stmt* s, int i, std::int64_t v);
   static void bind_text(Stmt* s, int i, std::string_view cp437);
   static std::int64_t column_int(Stmt* s, int i);
+  // A bulk copy into this (server) handle, one record a row: the position,
+  // then each field, as copy_records() lists them; copy_end() moves the
+  // table's position sequence past the last. Only on a server.
+  [[nodiscard]] int copy_begin();
+  static void copy_int(std::string& row, std::int64_t v);
+  static void copy_text(std::string& row, std::string_view cp437);
+  [[nodiscard]] int copy_row(std::string& row);  // sends the row and clears it
+  [[nodiscard]] int copy_end(bool keep = true);  // keep false: nothing of it stays
   // Copies column i as code page 437 into out[0..cap), blank-padded.
   static void column_text(Stmt* s, int i, char* out, std::size_t cap);
 
@@ -220,6 +263,12 @@ class RecFileCore {
   int wal_frames_ = 0;
 
  private:
+  friend class PgFile;
+  const std::string& chosen_server() const { return backend_chosen_ ? server_ : site_server(); }
+  // The server halves of open, create and open_within (pg_file.cpp).
+  [[nodiscard]] int pg_open(const std::string& path, OpenMode mode);
+  [[nodiscard]] int pg_create(const std::string& path);
+  [[nodiscard]] int pg_open_within(RecFileCore& host);
   int fail_from_engine(int rc, std::string_view what);  // returns the code it set
   [[nodiscard]] int prepare(Stmt*& s, const std::string& sql);
   [[nodiscard]] int exec(const std::string& sql);
@@ -273,6 +322,9 @@ class RecFileCore {
   std::vector<Stmt*> last_entry_stmts_;
   Stmt* scan_ = nullptr;
   RecPos current_ = 0;
+  bool backend_chosen_ = false;
+  std::string server_;
+  std::unique_ptr<PgFile> pg_;  // the server engine, while open on one
 };
 
 // ---- the visitors that move a record's fields ----
@@ -356,6 +408,11 @@ class RecFile {
   [[nodiscard]] int open_within(RecFile<H>& host) { return core_.open_within(host.core()); }
   [[nodiscard]] int trim_through(RecPos last) { return core_.trim_through(last); }
   bool is_open() const { return core_.is_open(); }
+  // Keeps this handle's file on a server (its connection string) or in the
+  // file system, whatever the site's setting; before open or create.
+  void use_server(std::string conninfo) { core_.use_server(std::move(conninfo)); }
+  void use_files() { core_.use_files(); }
+  bool on_server() const { return core_.on_server(); }
   const std::string& path() const { return core_.path(); }
   std::string_view base() const { return core_.decl().base; }
   [[nodiscard]] int lock(int wait_seconds) { return core_.lock(wait_seconds); }
@@ -421,6 +478,29 @@ class RecFile {
   // Position of the record last read, added or written.
   RecPos position() const { return core_.current(); }
 
+  // Long runs of reads that look at a few fields: next() and previous()
+  // fill only the fields named here (a group's name stands for its members)
+  // and those of the key the scan follows, so that it can go on from the
+  // record last read; the other fields keep what the buffer held. Each field
+  // left out is one column less to fetch and convert for every record. A
+  // record read this way is not for writing back: get() and get_pos() read
+  // every field. No names: every field again. An unknown name is a fault
+  // (std::invalid_argument).
+  void read_only(const std::vector<std::string_view>& fields) {
+    wanted_.clear();
+    if (!fields.empty()) {
+      const auto& cols = core_.columns();
+      wanted_.assign(cols.size(), 0);
+      for (std::string_view f : fields) {
+        bool found = false;
+        for (std::size_t c = 0; c < cols.size(); ++c)
+          if (cols[c].name == f || cols[c].group == f) wanted_[c] = found = true;
+        if (!found) throw std::invalid_argument("no field " + std::string(f) + " in " + std::string(base()));
+      }
+    }
+    scan_fields();
+  }
+
   // The last record along key k among those whose first `prefix` key
   // components equal the buffer's, answered from the key's index alone: the
   // buffer gets the key's fields and the fields the key covers, the other
@@ -449,6 +529,17 @@ class RecFile {
     bind_all(s, 1);
     int rc = core_.step_write(s);
     if (rc == kOk) core_.set_current(core_.last_insert_pos());
+    return rc;
+  }
+  // Adds the buffer at position `pos` (a copy keeping positions): 40 when a
+  // record has it; later adds are given positions after it.
+  [[nodiscard]] int add_at(RecPos pos) {
+    auto* s = core_.write_stmt(RecFileCore::Op::InsertAt);
+    if (!s) return core_.errcode();
+    RecFileCore::bind_int(s, 1, pos);
+    bind_all(s, 2);
+    int rc = core_.step_write(s);
+    if (rc == kOk) core_.set_current(pos);
     return rc;
   }
   // Writes the buffer over the record at position() (the one last read).
@@ -513,16 +604,28 @@ class RecFile {
     return first + static_cast<int>(cols.size());
   }
 
-  void read_row(RecFileCore::Stmt* s) {
+  // `only`: the columns to read (read_only()); null for every one.
+  void read_row(RecFileCore::Stmt* s, const char* only = nullptr) {
     core_.set_current(RecFileCore::column_int(s, 0));
     int i = 1;
     detail::each_column(rec, [&](const char*, auto& m, FieldType) {
       using M = std::remove_reference_t<decltype(m)>;
+      if (only != nullptr && only[i - 1] == 0) {
+        ++i;
+        return;
+      }
       if constexpr (requires { M::width; }) RecFileCore::column_text(s, i, m.data(), M::width);
       else if constexpr (std::is_same_v<M, Decimal>) m.raw = RecFileCore::column_int(s, i);
       else m = static_cast<M>(RecFileCore::column_int(s, i));
       ++i;
     });
+  }
+
+  // The columns a scan reads: those asked for and the scan key's.
+  void scan_fields() {
+    scan_cols_ = wanted_;
+    if (scan_cols_.empty() || start_key_ < 0) return;
+    for (int c : core_.key(start_key_).columns) scan_cols_[static_cast<std::size_t>(c)] = 1;
   }
 
   // The row of last_entry(): position, then the key's columns, then the
@@ -564,6 +667,7 @@ class RecFile {
     start_with_pos_ = with_pos;
     start_pos_ = pos;
     start_values_ = rec;
+    scan_fields();
     state_ = State::Positioned;
     pending_ = false;
     read_since_set_ = false;
@@ -633,7 +737,7 @@ class RecFile {
     int rc = kOk;
     if (!advance(forward, rc)) return rc;
     pending_ = false;
-    read_row(core_.scan());
+    read_row(core_.scan(), scan_cols_.empty() ? nullptr : scan_cols_.data());
     last_ = rec;
     read_since_set_ = true;
     state_ = State::Reading;
@@ -660,6 +764,53 @@ class RecFile {
   bool dir_ = true;
   bool pending_ = false;
   bool read_since_set_ = false;
+  std::vector<char> wanted_;     // read_only(); empty for every field
+  std::vector<char> scan_cols_;  // wanted_ with the scan key's columns
 };
+
+// Copies every record of `from` into `to` (open handles of one declaration,
+// on either backend), positions kept; `to` is normally empty (a record
+// already at a position gives 40). Into a server table it is one bulk copy,
+// otherwise one transaction of adds. `from`'s error state on a failed read,
+// `to`'s on a failed write; `copied` counts the records.
+template <class T>
+[[nodiscard]] int copy_records(RecFile<T>& from, RecFile<T>& to, std::int64_t* copied = nullptr) {
+  std::int64_t n = 0;
+  if (copied) *copied = 0;
+  const bool bulk = to.on_server();
+  int rc = bulk ? to.core().copy_begin() : to.lock(30);
+  if (rc != kOk) return rc;
+  std::string row;
+  from.set_order();
+  while ((rc = from.next()) == kOk) {
+    if (bulk) {
+      RecFileCore::copy_int(row, from.position());
+      detail::each_column(from.rec, [&](const char*, auto& m, FieldType) {
+        using M = std::remove_cvref_t<decltype(m)>;
+        if constexpr (requires { M::width; }) RecFileCore::copy_text(row, m.view());
+        else if constexpr (std::is_same_v<M, Decimal>) RecFileCore::copy_int(row, m.raw);
+        else RecFileCore::copy_int(row, static_cast<std::int64_t>(m));
+      });
+      rc = to.core().copy_row(row);
+    } else {
+      to.rec = from.rec;
+      rc = to.add_at(from.position());
+    }
+    if (rc != kOk) break;
+    ++n;
+  }
+  from.stop();
+  if (rc == kErrNoMore) rc = kOk;
+  if (bulk) {
+    const int end = to.core().copy_end(rc == kOk);
+    if (rc == kOk) rc = end;
+  } else if (rc == kOk) {
+    rc = to.unlock();
+  } else {
+    to.core().rollback();
+  }
+  if (rc == kOk && copied) *copied = n;
+  return rc;
+}
 
 }  // namespace svc

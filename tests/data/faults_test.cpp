@@ -11,6 +11,7 @@
 #include "services/recfile/backup.h"
 #include "services/recfile/recfile.h"
 #include "tests/harness/full_disk.h"
+#include "tests/harness/pg_server.h"
 #include "tests/harness/tempdir.h"
 
 namespace {
@@ -36,6 +37,7 @@ void add_punches(RecFile<VtiRec>& f, int n) {
 bool says(const std::string& text, const std::string& what) { return text.find(what) != std::string::npos; }
 
 TEST(DamagedFiles, SayFileIsDamagedWithTheNameAndTheWayOut) {
+  if (testing_support::on_server()) GTEST_SKIP() << "files only: damage to a file of the engine";
   TempDir dir;
   RecFile<VtiRec> f;
   // Not a database at all.
@@ -68,6 +70,7 @@ TEST(DamagedFiles, SayFileIsDamagedWithTheNameAndTheWayOut) {
 // a copy each say "THE DISK IS FULL" with the directory where room is
 // lacking (the copy's, not its source's).
 TEST(FullDisk, EveryWriteSaysTheDiskIsFullWithTheDirectory) {
+  if (testing_support::on_server()) GTEST_SKIP() << "files only: a full disk under the files";
   TempDir dir;
   const std::string disk = dir.path() + "disk";
   const std::string out = dir.file("seen.txt");

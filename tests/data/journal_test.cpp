@@ -12,6 +12,7 @@
 #include "data/journal.h"
 #include "data/records.h"
 #include "services/recfile/checked_write.h"
+#include "tests/harness/pg_server.h"
 #include "tests/harness/tempdir.h"
 
 using data::JrnRec;
@@ -87,6 +88,7 @@ TEST(Journal, EntriesAreNeverChangedOrDeletedThroughTheEngine) {
 }
 
 TEST(Journal, AChangeMadeOutsideTheProgramsBreaksTheChainAtThatEntry) {
+  if (testing_support::on_server()) GTEST_SKIP() << "files only: a change made with the file engine itself";
   if (std::system("command -v sqlite3 >/dev/null") != 0) GTEST_SKIP() << "no sqlite3 tool";
   struct Case {
     const char* what;

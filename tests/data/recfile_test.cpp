@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <string>
 #include <mutex>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "services/recfile/checked_write.h"
 #include "services/recfile/guard.h"
 #include "services/recfile/recfile.h"
+#include "tests/harness/pg_server.h"
 #include "tests/harness/tempdir.h"
 #include "tests/harness/two_stations.h"
 
@@ -85,6 +87,7 @@ TEST(RecFileOpen, ErrorCodesOfFiles) {
 }
 
 TEST(RecFileOpen, DamagedOrForeignFilesNeverCrash) {
+  if (testing_support::on_server()) GTEST_SKIP() << "files only: damaged and foreign files";
   TempDir dir;
   testing_support::write_file(dir.file("EMPTY.DAT"), "");
   testing_support::write_file(dir.file("TEXT.DAT"), std::string(8192, 'x'));
@@ -124,6 +127,7 @@ TEST(RecFileOpen, DamagedOrForeignFilesNeverCrash) {
 }
 
 TEST(RecFileOpen, MissingMaintainedKeyMustBeBuilt) {
+  if (testing_support::on_server()) GTEST_SKIP() << "files only: a key dropped with the file engine (the server makes a missing key at open)";
   TempDir dir;
   std::string path = dir.file("EMPWIN.DAT");
   RecFile<EmpRec> f;
@@ -356,6 +360,47 @@ TEST_F(VtimeScan, IndexesAreBuiltOnDemandAndPositionsSurvivePack) {
   EXPECT_EQ(f.records(), 0);
 }
 
+TEST_F(VtimeScan, ReadOnlyFillsTheNamedFieldsAndTheScanKey) {
+  f.read_only({"PUNCH"});
+  f.clear(Fill::Low);
+  f.rec.DEPT = "KEPT";
+  f.set(VtiRec::EMP_KEY);
+  ASSERT_EQ(f.next(), svc::kOk);
+  ASSERT_EQ(f.next(), svc::kOk);
+  EXPECT_EQ(f.rec.EMPNAME.LAST, "JONES") << "the key's fields are always read";
+  EXPECT_EQ(f.rec.EMPNAME.FIRST, "PAT");
+  EXPECT_EQ(f.rec.ATIME, svc::time_of(12, 0));
+  EXPECT_EQ(f.rec.PUNCH, "O");
+  EXPECT_EQ(f.rec.DEPT, "KEPT") << "a field not asked for keeps the buffer's value";
+
+  // The scan goes on from the record last read after a stop and a turn.
+  f.stop();
+  ASSERT_EQ(f.next(), svc::kOk);
+  EXPECT_EQ(f.rec.DATE, 50002);
+  ASSERT_EQ(f.previous(), svc::kOk);
+  EXPECT_EQ(f.rec.ATIME, svc::time_of(12, 0));
+
+  // A record read by position has every field.
+  svc::RecPos pos = f.position();
+  f.rec.DEPT = "KEPT";
+  ASSERT_EQ(f.get_pos(pos), svc::kOk);
+  EXPECT_EQ(f.rec.DEPT, "");
+
+  // Another key brings its own fields; no names reads every field again.
+  ASSERT_EQ(f.build_index(VtiRec::DEPT_NDX), svc::kOk) << f.error();
+  f.clear(Fill::Low);
+  f.rec.ABS_CODE = "X";
+  f.set(VtiRec::DEPT_NDX);
+  ASSERT_EQ(f.next(), svc::kOk);
+  EXPECT_EQ(f.rec.EMPNAME.LAST, "JONES");
+  EXPECT_EQ(f.rec.ABS_CODE, "X");
+  f.read_only({});
+  ASSERT_EQ(f.next(), svc::kOk);
+  EXPECT_EQ(f.rec.ABS_CODE, "");
+
+  EXPECT_THROW(f.read_only({"NO_SUCH"}), std::invalid_argument);
+}
+
 // ---- text: clipping, code page and what other tools see ----
 
 TEST(RecFileText, ClippedStoredAsUnicodeAndReadBack) {
@@ -365,16 +410,29 @@ TEST(RecFileText, ClippedStoredAsUnicodeAndReadBack) {
   s.a.rec.DEPT_DESC = std::string("Caf\x82 \xC4\xC4 ok");  // CP437 e-acute and box lines
   ASSERT_EQ(s.a.add(), svc::kOk);
   EXPECT_EQ(s.a.rec.DEPT, "TOOLON");
-  EXPECT_EQ(raw_text(s.path, "SELECT DEPT_DESC FROM CODES"), "Caf\xC3\xA9 \xE2\x94\x80\xE2\x94\x80 ok");
+  const std::string in_engine = testing_support::on_server()
+                                 ? testing_support::server_value("SELECT \"DEPT_DESC\" FROM %T", s.path)
+                                 : raw_text(s.path, "SELECT DEPT_DESC FROM CODES");
+  EXPECT_EQ(in_engine, "Caf\xC3\xA9 \xE2\x94\x80\xE2\x94\x80 ok");
   s.b.clear();
   s.b.rec.DEPT = "TOOLON";
   ASSERT_EQ(s.b.get(CodRec::DEPT_KEY), svc::kOk);
   EXPECT_EQ(s.b.rec.DEPT_DESC, std::string("Caf\x82 \xC4\xC4 ok"));
+
+  // Text another tool stored longer than the field is clipped, plain ASCII
+  // and Unicode alike.
+  if (testing_support::on_server()) return;  // stored here with the file engine
+  for (const char* stored : {"ABCDEFGHIJKLMNOPQRSTUVWXYZ0123", "\xC3\xA9" "BCDEFGHIJKLMNOPQRSTUVWXYZ0123"}) {
+    ASSERT_EQ(raw_sql(s.path, std::string("UPDATE CODES SET DEPT_DESC='") + stored + "'"), SQLITE_OK);
+    ASSERT_EQ(s.b.get(CodRec::DEPT_KEY), svc::kOk);
+    EXPECT_EQ(s.b.rec.DEPT_DESC.view().substr(1), "BCDEFGHIJKLMNOPQRSTUVWXY") << stored;
+  }
 }
 
 // ---- two stations: holds, locks and exclusive opens ----
 
 TEST(RecFileStations, HoldsAndLocksExcludeTheOtherStation) {
+  if (testing_support::on_server()) GTEST_SKIP() << "files only: holds of whole files (the server holds records: server_test.cpp)";
   TwoStations<VtiRec> s;
   punch(s.a, "SMITH", "1", 50000, 1);
   ASSERT_EQ(s.a.hold(1), svc::kOk);
@@ -649,6 +707,7 @@ long long wal_bytes(const std::string& path) {
 // A reader that keeps its view lets the log grow past its bound; once it
 // lets go, the next writes move the log into the file and cut it back.
 TEST(RecFileLog, TheLogShrinksBackAfterABurst) {
+  if (testing_support::on_server()) GTEST_SKIP() << "files only: the write-ahead log of the files";
   TwoStations<VtiRec> s;
   punch(s.a, "SMITH", "1", 50000, 1);
   ASSERT_EQ(s.b.begin_read(), svc::kOk);

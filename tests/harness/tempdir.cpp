@@ -8,7 +8,10 @@
 
 namespace testing_support {
 
+bool server_backend_chosen();  // pg_server.cpp: the backend of the run
+
 TempDir::TempDir() {
+  (void)server_backend_chosen();
   const char* base = std::getenv("TMPDIR");
   std::string tmpl = std::string(base && *base ? base : "/tmp") + "/vrltest.XXXXXX";
   if (!::mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");

@@ -1,0 +1,1477 @@
+#include "services/recfile/pg_file.h"
+
+#include <libpq-fe.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "services/core/cp437.h"
+
+namespace svc {
+
+// One connection to the server: a handle's own, shared with the handles
+// opened within it.
+struct PgConn {
+  PGconn* c = nullptr;
+  std::string schema;  // the site's schema, quoted
+  std::string schema_name;
+  int gen = 0;  // counts connections made: statements are prepared once per connection
+  int next_handle = 0;
+  int timeout_ms = -1;  // the session's lock_timeout
+  struct OpenLock {
+    int id;
+    bool exclusive;
+  };
+  std::vector<OpenLock> open_locks;  // taken again after a reconnect
+  ~PgConn() {
+    if (c) PQfinish(c);
+  }
+};
+
+struct PgStmt : RecFileCore::Stmt {
+  std::string name;
+  std::string sql;
+  std::vector<Oid> types;
+  std::vector<std::string> vals;
+  int gen = -1;
+  PGresult* res = nullptr;
+  int row = -1;
+  // A page of a scan: the statement of the following pages, and this one's size.
+  PgStmt* cont = nullptr;
+  KeyId key = -1;
+  int limit = 0;
+  ~PgStmt() {
+    if (res) PQclear(res);
+  }
+  void clear_result() {
+    if (res) PQclear(res);
+    res = nullptr;
+    row = -1;
+  }
+};
+
+namespace {
+
+constexpr Oid kInt8 = 20;
+constexpr Oid kText = 25;
+// The first number of the two-number advisory locks of this system: the
+// second is the catalog number of the table ("VRL").
+constexpr int kLockClass = 0x56524C;
+constexpr int kFirstPage = 16;
+constexpr int kMaxPage = 1024;
+// The largest code point: positions after every stored text.
+constexpr std::string_view kHighText = "\xF4\x8F\xBF\xBF";
+
+PgStmt* pg(RecFileCore::Stmt* s) { return static_cast<PgStmt*>(s); }
+
+std::string quote(std::string_view id) {
+  std::string r = "\"";
+  for (char c : id) {
+    if (c == '"') r += '"';
+    r += c;
+  }
+  return r + '"';
+}
+
+bool is_text(FieldType t) {
+  return t == FieldType::Text || t == FieldType::Memo || t == FieldType::Password;
+}
+
+std::string sqlstate(const PGresult* r) {
+  const char* s = r ? PQresultErrorField(r, PG_DIAG_SQLSTATE) : nullptr;
+  return s ? s : "";
+}
+
+std::string trim(std::string s) {
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\n')) s.pop_back();
+  std::size_t i = 0;
+  while (i < s.size() && s[i] == ' ') ++i;
+  return s.substr(i);
+}
+
+std::string holder_name() {
+  char host[256] = {0};
+  ::gethostname(host, sizeof host - 1);
+  return "vrl " + std::string(host) + " pid " + std::to_string(::getpid());
+}
+
+// The first schema of a search_path setting, unquoted; "" for "$user".
+std::string first_schema(std::string_view path) {
+  std::string out;
+  std::size_t i = 0;
+  while (i < path.size() && path[i] == ' ') ++i;
+  if (i < path.size() && path[i] == '"') {
+    for (++i; i < path.size(); ++i) {
+      if (path[i] == '"') {
+        if (i + 1 < path.size() && path[i + 1] == '"') {
+          out += '"';
+          ++i;
+          continue;
+        }
+        break;
+      }
+      out += path[i];
+    }
+    return out;
+  }
+  while (i < path.size() && path[i] != ',') out += path[i++];
+  out = trim(out);
+  return out == "$user" ? "" : out;
+}
+
+// The catalog's name of a file: the last two parts of its path (its
+// directory's name and its own), so stations that keep the data directory
+// at different places name the same table.
+std::string catalog_key(const std::string& path) {
+  std::vector<std::string> parts;
+  std::string cur;
+  for (char c : path) {
+    if (c == '/') {
+      if (!cur.empty() && cur != ".") parts.push_back(cur);
+      cur.clear();
+    } else {
+      cur += c;
+    }
+  }
+  if (!cur.empty()) parts.push_back(cur);
+  if (parts.empty()) return path;
+  if (parts.size() == 1) return parts.back();
+  return parts[parts.size() - 2] + "/" + parts.back();
+}
+
+// Connects; kOk, kErrNoServer (with the library's message) or another code.
+int pg_connect(const std::string& conninfo, PgConn& pc, std::string& msg) {
+  if (std::string why = server_setting_problem(conninfo); !why.empty()) {
+    msg = why;
+    return why.find("password") != std::string::npos ? kErrAccessDenied : kErrEngine;
+  }
+  const std::string app = holder_name();
+  const char* keys[] = {"connect_timeout", "dbname", "application_name", "client_encoding", nullptr};
+  const char* vals[] = {"10", conninfo.c_str(), app.c_str(), "UTF8", nullptr};
+  pc.c = PQconnectdbParams(keys, vals, 1);
+  if (!pc.c || PQstatus(pc.c) != CONNECTION_OK) {
+    msg = pc.c ? trim(PQerrorMessage(pc.c)) : "out of memory";
+    if (pc.c) PQfinish(pc.c);
+    pc.c = nullptr;
+    return kErrNoServer;
+  }
+  PGresult* r = PQexec(pc.c, "SELECT current_setting('search_path'), coalesce(current_schema(), 'public')");
+  if (PQresultStatus(r) != PGRES_TUPLES_OK) {
+    msg = trim(PQerrorMessage(pc.c));
+    PQclear(r);
+    return kErrEngine;
+  }
+  std::string name = first_schema(PQgetvalue(r, 0, 0));
+  if (name.empty()) name = PQgetvalue(r, 0, 1);
+  PQclear(r);
+  pc.schema_name = name;
+  pc.schema = quote(name);
+  ++pc.gen;
+  return kOk;
+}
+
+// Runs SQL without parameters on a connection; the result or nullptr with
+// the message.
+bool simple(PGconn* c, const std::string& sql, std::string& msg, std::string* state = nullptr) {
+  PGresult* r = PQexec(c, sql.c_str());
+  const auto st = PQresultStatus(r);
+  const bool ok = st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK;
+  if (!ok) {
+    msg = trim(PQerrorMessage(c));
+    if (state) *state = sqlstate(r);
+  }
+  PQclear(r);
+  return ok;
+}
+
+// The site's schema, the catalog and the append-only trigger's function,
+// made once per site (one station at a time).
+int ensure_site(PgConn& pc, std::string& msg) {
+  const std::string cat = pc.schema + ".vrl_catalog";
+  {
+    const char* v[] = {cat.c_str()};
+    PGresult* r = PQexecParams(pc.c, "SELECT to_regclass($1) IS NOT NULL", 1, nullptr, v, nullptr, nullptr, 0);
+    const bool there = PQresultStatus(r) == PGRES_TUPLES_OK && std::string(PQgetvalue(r, 0, 0)) == "t";
+    PQclear(r);
+    if (there) return kOk;
+  }
+  const std::string sql =
+      "BEGIN; SELECT pg_advisory_xact_lock(" + std::to_string(kLockClass) + ", 0); CREATE SCHEMA IF NOT EXISTS " +
+      pc.schema + "; CREATE TABLE IF NOT EXISTS " + cat +
+      " (id serial PRIMARY KEY, path text COLLATE \"C\" NOT NULL UNIQUE, tbl text NOT NULL UNIQUE, host text);"
+      " CREATE OR REPLACE FUNCTION " + pc.schema +
+      ".vrl_append_only() RETURNS trigger LANGUAGE plpgsql AS $f$ BEGIN"
+      " IF TG_OP = 'DELETE' AND current_setting('vrl.trim', true) = 'on' THEN RETURN OLD; END IF;"
+      " RAISE EXCEPTION 'records of this file are never changed'; END $f$; COMMIT";
+  if (!simple(pc.c, sql, msg)) {
+    std::string ignore;
+    (void)simple(pc.c, "ROLLBACK", ignore);
+    return PQstatus(pc.c) == CONNECTION_OK ? kErrEngine : kErrNoServer;
+  }
+  return kOk;
+}
+
+}  // namespace
+
+// ---- the handle ----
+
+PgFile::PgFile(RecFileCore& core, std::string conninfo) : core_(core), conninfo_(std::move(conninfo)) {}
+
+PgFile::~PgFile() = default;
+
+int PgFile::fail(int code, std::string_view detail) {
+  core_.set_error(code, detail);
+  return code;
+}
+
+bool PgFile::not_open() {
+  if (conn_ && conn_->c) return false;
+  core_.set_error(kErrNotOpen, core_.decl_.base);
+  return true;
+}
+
+int PgFile::connect() {
+  conn_ = std::make_shared<PgConn>();
+  std::string msg;
+  int rc = pg_connect(conninfo_, *conn_, msg);
+  if (rc != kOk) {
+    conn_.reset();
+    return fail(rc, msg);
+  }
+  prefix_ = "h" + std::to_string(conn_->next_handle++) + "_";
+  return set_timeout(core_.busy_limit_ms_);
+}
+
+int PgFile::set_timeout(int ms) {
+  ms = std::max(ms, 1);  // 0 would mean no limit at all
+  if (conn_->timeout_ms == ms) return kOk;
+  if (exec("SET lock_timeout = " + std::to_string(ms)) != kOk) return core_.err_;
+  conn_->timeout_ms = ms;
+  return kOk;
+}
+
+bool PgFile::conn_in_tx() const {
+  const auto t = PQtransactionStatus(conn_->c);
+  return t == PQTRANS_INTRANS || t == PQTRANS_INERROR || t == PQTRANS_ACTIVE;
+}
+
+bool PgFile::reconnect() {
+  PQreset(conn_->c);
+  if (PQstatus(conn_->c) != CONNECTION_OK) return false;
+  ++conn_->gen;
+  conn_->timeout_ms = -1;
+  std::string msg;
+  for (const auto& l : conn_->open_locks) {
+    const std::string sql = std::string("SELECT ") +
+                            (l.exclusive ? "pg_try_advisory_lock(" : "pg_try_advisory_lock_shared(") +
+                            std::to_string(kLockClass) + ", " + std::to_string(l.id) + ")";
+    PGresult* r = PQexec(conn_->c, sql.c_str());
+    const bool got = PQresultStatus(r) == PGRES_TUPLES_OK && std::string(PQgetvalue(r, 0, 0)) == "t";
+    PQclear(r);
+    if (!got) return false;
+  }
+  return set_timeout(core_.busy_limit_ms_) == kOk;
+}
+
+// The connection is gone: what a lock or hold did is undone by the server.
+int PgFile::lost(std::string_view what) {
+  const std::string msg = trim(PQerrorMessage(conn_->c));
+  core_.lock_depth_ = 0;
+  core_.hold_depth_ = 0;
+  began_ = false;
+  reading_ = false;
+  copying_ = false;
+  (void)reconnect();  // ready for the next call, should the server be back
+  return fail(kErrNoServer, std::string(what) + (what.empty() ? "" : ": ") + msg);
+}
+
+int PgFile::fail_result(const void* res, std::string_view what, int busy_code) {
+  const auto* r = static_cast<const PGresult*>(res);
+  const std::string st = sqlstate(r);
+  std::string msg = r ? trim(PQresultErrorMessage(r)) : trim(PQerrorMessage(conn_->c));
+  if (!what.empty()) msg = std::string(what) + ": " + msg;
+  if (st == "23505") return fail(kErrDuplicate, {});
+  if (st == "55P03" || st == "40P01") return fail(busy_code, core_.path_);
+  if (st == "53100") {
+    core_.err_ = kErrDiskFull;
+    core_.errtext_ = "THE DISK IS FULL: the database server has no room left for " + core_.path_ +
+                     ". Ask its administrator to make room, then try again.";
+    return kErrDiskFull;
+  }
+  if (st == "42501") return fail(kErrAccessDenied, msg);
+  if (st == "42P01") return fail(kErrFileNotFound, core_.path_);
+  if (st.rfind("08", 0) == 0 || st.rfind("57P", 0) == 0) return fail(kErrNoServer, msg);
+  core_.err_ = kErrEngine;
+  core_.errtext_ = msg;
+  return kErrEngine;
+}
+
+int PgFile::exec(const std::string& sql, std::string_view what) {
+  for (int attempt = 0;; ++attempt) {
+    const bool in = conn_in_tx();
+    PGresult* r = PQexec(conn_->c, sql.c_str());
+    const auto st = PQresultStatus(r);
+    if (st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK) {
+      PQclear(r);
+      return kOk;
+    }
+    if (PQstatus(conn_->c) == CONNECTION_BAD) {
+      PQclear(r);
+      if (in || attempt > 0 || !reconnect()) return lost(what);
+      continue;
+    }
+    int rc = fail_result(r, what, core_.hold_depth_ > 0 ? kErrHeld : kErrInUse);
+    PQclear(r);
+    return rc;
+  }
+}
+
+int PgFile::run(PgStmt& s) {
+  s.clear_result();
+  for (int attempt = 0;; ++attempt) {
+    const bool in = conn_in_tx();
+    if (s.gen != conn_->gen) {
+      PGresult* p = PQprepare(conn_->c, s.name.c_str(), s.sql.c_str(), static_cast<int>(s.types.size()),
+                              s.types.data());
+      const bool ok = PQresultStatus(p) == PGRES_COMMAND_OK;
+      if (!ok) {
+        if (PQstatus(conn_->c) == CONNECTION_BAD) {
+          PQclear(p);
+          if (in || attempt > 0 || !reconnect()) return lost("prepare");
+          continue;
+        }
+        int rc = fail_result(p, "prepare", kErrInUse);
+        PQclear(p);
+        return rc;
+      }
+      PQclear(p);
+      s.gen = conn_->gen;
+    }
+    const char* params[64];
+    std::vector<const char*> more;
+    const char** pv = params;
+    if (s.vals.size() > 64) {
+      more.resize(s.vals.size());
+      pv = more.data();
+    }
+    for (std::size_t i = 0; i < s.vals.size(); ++i) pv[i] = s.vals[i].c_str();
+    PGresult* r = PQexecPrepared(conn_->c, s.name.c_str(), static_cast<int>(s.vals.size()), pv, nullptr, nullptr, 0);
+    const auto st = PQresultStatus(r);
+    if (st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK) {
+      s.res = r;
+      return kOk;
+    }
+    if (PQstatus(conn_->c) == CONNECTION_BAD) {
+      PQclear(r);
+      if (in || attempt > 0 || !reconnect()) return lost({});
+      continue;
+    }
+    int rc = fail_result(r, {}, core_.hold_depth_ > 0 ? kErrHeld : kErrInUse);
+    PQclear(r);
+    return rc;
+  }
+}
+
+PgStmt* PgFile::stmt(std::vector<PgStmt*>& slots, std::size_t slot, std::string sql, std::vector<unsigned> types) {
+  if (slot >= slots.size()) slots.resize(slot + 1, nullptr);
+  if (slots[slot]) return slots[slot];
+  auto s = std::make_unique<PgStmt>();
+  s->pg = true;
+  s->name = prefix_ + std::to_string(owned_.size());
+  s->sql = std::move(sql);
+  s->types.assign(types.begin(), types.end());
+  s->vals.assign(s->types.size(), std::string());
+  slots[slot] = s.get();
+  owned_.push_back(std::move(s));
+  return slots[slot];
+}
+
+std::string PgFile::col(int i) const { return quote(core_.columns_[static_cast<std::size_t>(i)].name); }
+
+std::string PgFile::select_list() const {
+  std::string s = "\"POS\"";
+  for (const auto& c : core_.columns_) s += "," + quote(c.name);
+  return s;
+}
+
+std::string PgFile::not_blank(const ResolvedKey& k) const {
+  std::string s = "NOT (";
+  for (std::size_t i = 0; i < k.columns.size(); ++i) {
+    const auto& c = core_.columns_[static_cast<std::size_t>(k.columns[i])];
+    if (i) s += " AND ";
+    s += quote(c.name) + (is_text(c.type) ? "=''" : "=0");
+  }
+  return s + ")";
+}
+
+std::string PgFile::index_name(const ResolvedKey& k) const { return tbl_ + "_" + std::string(k.decl->name); }
+
+std::string PgFile::index_sql(const ResolvedKey& k) const {
+  std::string s = std::string("CREATE ") + (k.decl->unique ? "UNIQUE " : "") + "INDEX IF NOT EXISTS " +
+                  quote(index_name(k)) + " ON " + table_ + " (";
+  for (std::size_t i = 0; i < k.columns.size(); ++i) s += (i ? "," : "") + col(k.columns[i]);
+  // Covered fields follow the position, so the index keeps the key's order.
+  if (!k.covers.empty()) {
+    s += ",\"POS\"";
+    for (int c : k.covers) s += "," + col(c);
+  }
+  return s + ") WHERE " + not_blank(k);
+}
+
+std::vector<unsigned> PgFile::key_types(const ResolvedKey& k, std::size_t n) const {
+  std::vector<unsigned> t;
+  for (std::size_t i = 0; i < n && i < k.columns.size(); ++i)
+    t.push_back(is_text(core_.columns_[static_cast<std::size_t>(k.columns[i])].type) ? kText : kInt8);
+  return t;
+}
+
+int PgFile::lookup(const std::string& key) {
+  const std::string sql = "SELECT id, tbl FROM " + conn_->schema + ".vrl_catalog WHERE path = $1";
+  const char* v[] = {key.c_str()};
+  PGresult* r = PQexecParams(conn_->c, sql.c_str(), 1, nullptr, v, nullptr, nullptr, 0);
+  if (PQresultStatus(r) != PGRES_TUPLES_OK) {
+    const std::string st = sqlstate(r);
+    if (PQstatus(conn_->c) == CONNECTION_BAD) {
+      PQclear(r);
+      return lost("open");
+    }
+    int rc = st == "42P01" || st == "3F000" ? fail(kErrFileNotFound, core_.path_) : fail_result(r, "catalog", kErrInUse);
+    PQclear(r);
+    return rc;
+  }
+  if (PQntuples(r) == 0) {
+    PQclear(r);
+    return fail(kErrFileNotFound, core_.path_);
+  }
+  id_ = std::atoi(PQgetvalue(r, 0, 0));
+  tbl_ = PQgetvalue(r, 0, 1);
+  PQclear(r);
+  key_ = key;
+  table_ = conn_->schema + "." + quote(tbl_);
+  seq_ = conn_->schema + "." + quote(tbl_ + "_POS_seq");
+  return kOk;
+}
+
+int PgFile::take_open_lock(OpenMode mode) {
+  const std::string sql = std::string("SELECT ") +
+                          (mode == OpenMode::Exclusive ? "pg_try_advisory_lock($1::int, $2::int)"
+                                                       : "pg_try_advisory_lock_shared($1::int, $2::int)");
+  const std::string a = std::to_string(kLockClass);
+  const std::string b = std::to_string(id_);
+  const char* v[] = {a.c_str(), b.c_str()};
+  PGresult* r = PQexecParams(conn_->c, sql.c_str(), 2, nullptr, v, nullptr, nullptr, 0);
+  if (PQresultStatus(r) != PGRES_TUPLES_OK) {
+    int rc = fail_result(r, "open", kErrInUse);
+    PQclear(r);
+    return rc;
+  }
+  const bool got = std::string(PQgetvalue(r, 0, 0)) == "t";
+  PQclear(r);
+  if (got) {
+    conn_->open_locks.push_back({id_, mode == OpenMode::Exclusive});
+    mode_ = mode;
+    return kOk;
+  }
+  // Who has it for one station alone, for the message.
+  const char* who_sql =
+      "SELECT a.application_name FROM pg_locks l JOIN pg_stat_activity a ON a.pid = l.pid"
+      " WHERE l.locktype = 'advisory' AND l.classid = $1::oid AND l.objid = $2::oid AND l.objsubid = 2"
+      " AND l.granted AND l.mode = 'ExclusiveLock' LIMIT 1";
+  r = PQexecParams(conn_->c, who_sql, 2, nullptr, v, nullptr, nullptr, 0);
+  std::string who;
+  if (PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) > 0) who = PQgetvalue(r, 0, 0);
+  PQclear(r);
+  return fail(kErrInUse, who.empty() ? core_.path_ : "open for one station at " + who);
+}
+
+int PgFile::check_layout() {
+  const char* v[] = {table_.c_str()};
+  PGresult* r = PQexecParams(conn_->c,
+                             "SELECT attname FROM pg_attribute WHERE attrelid = to_regclass($1) AND attnum > 0"
+                             " AND NOT attisdropped ORDER BY attnum",
+                             1, nullptr, v, nullptr, nullptr, 0);
+  if (PQresultStatus(r) != PGRES_TUPLES_OK) {
+    int rc = fail_result(r, "layout", kErrInUse);
+    PQclear(r);
+    return rc;
+  }
+  const int n = PQntuples(r);
+  bool match = n == static_cast<int>(core_.columns_.size()) + 1 && std::string(PQgetvalue(r, 0, 0)) == "POS";
+  for (int i = 1; match && i < n; ++i)
+    if (core_.columns_[static_cast<std::size_t>(i - 1)].name != PQgetvalue(r, i, 0)) match = false;
+  PQclear(r);
+  if (!match)
+    return fail(kErrLayout, std::string(core_.decl_.base) + (n == 0 ? " table missing" : " columns differ"));
+  // A maintained key that is missing is made: the server builds it at once
+  // and keeps it from then on.
+  r = PQexecParams(conn_->c,
+                   "SELECT c.relname FROM pg_index i JOIN pg_class c ON c.oid = i.indexrelid"
+                   " WHERE i.indrelid = to_regclass($1)",
+                   1, nullptr, v, nullptr, nullptr, 0);
+  if (PQresultStatus(r) != PGRES_TUPLES_OK) {
+    int rc = fail_result(r, "layout", kErrInUse);
+    PQclear(r);
+    return rc;
+  }
+  std::vector<std::string> have;
+  for (int i = 0; i < PQntuples(r); ++i) have.emplace_back(PQgetvalue(r, i, 0));
+  PQclear(r);
+  for (const auto& k : core_.keys_)
+    if (k.decl->kind == KeyKind::Maintained && std::find(have.begin(), have.end(), index_name(k)) == have.end() &&
+        exec(index_sql(k), "key") != kOk)
+      return core_.err_;
+  return kOk;
+}
+
+int PgFile::make_table(const std::string& key, const std::string& host_key) {
+  const std::string cat = conn_->schema + ".vrl_catalog";
+  const std::string base(core_.decl_.base);
+  const std::string sql = "WITH n AS (SELECT nextval(pg_get_serial_sequence($1, 'id')) AS id) INSERT INTO " + cat +
+                          " (id, path, tbl, host) SELECT id, $2, $3 || '_' || id, $4 FROM n RETURNING id, tbl";
+  const char* v[] = {cat.c_str(), key.c_str(), base.c_str(), host_key.empty() ? nullptr : host_key.c_str()};
+  PGresult* r = PQexecParams(conn_->c, sql.c_str(), 4, nullptr, v, nullptr, nullptr, 0);
+  if (PQresultStatus(r) != PGRES_TUPLES_OK) {
+    const std::string st = sqlstate(r);
+    int rc = st == "23505" ? fail(kErrAccessDenied, core_.path_ + " already exists") : fail_result(r, "create", kErrInUse);
+    PQclear(r);
+    return rc;
+  }
+  id_ = std::atoi(PQgetvalue(r, 0, 0));
+  tbl_ = PQgetvalue(r, 0, 1);
+  PQclear(r);
+  key_ = key;
+  table_ = conn_->schema + "." + quote(tbl_);
+  seq_ = conn_->schema + "." + quote(tbl_ + "_POS_seq");
+  std::string ddl = "CREATE TABLE " + table_ + " (\"POS\" bigint NOT NULL PRIMARY KEY";
+  for (const auto& c : core_.columns_)
+    ddl += ", " + quote(c.name) + (is_text(c.type) ? " text COLLATE \"C\" NOT NULL DEFAULT ''" : " bigint NOT NULL DEFAULT 0");
+  ddl += "); CREATE SEQUENCE " + seq_ + " OWNED BY " + table_ + ".\"POS\"; ALTER TABLE " + table_ +
+         " ALTER \"POS\" SET DEFAULT nextval(" + "'" + seq_ + "'::regclass);";
+  for (const auto& k : core_.keys_)
+    if (k.decl->kind == KeyKind::Maintained) ddl += index_sql(k) + ";";
+  if (core_.decl_.append_only)
+    ddl += "CREATE TRIGGER " + quote(tbl_ + "_NO_CHANGE") + " BEFORE UPDATE OR DELETE ON " + table_ +
+           " FOR EACH ROW EXECUTE FUNCTION " + conn_->schema + ".vrl_append_only();";
+  return exec(ddl, "create");
+}
+
+int RecFileCore::pg_open(const std::string& path, OpenMode mode) {
+  if (is_open()) {
+    set_error(kErrAlreadyOpen, path);
+    return err_;
+  }
+  path_ = path;
+  pg_ = std::make_unique<PgFile>(*this, chosen_server());
+  int rc = pg_->open(path, mode);
+  if (rc != kOk) {
+    std::string text = errtext_;
+    pg_->close();
+    pg_.reset();
+    restore_error(rc, text);
+    return rc;
+  }
+  set_error(kOk);
+  return kOk;
+}
+
+int RecFileCore::pg_create(const std::string& path) {
+  if (is_open()) {
+    set_error(kErrAlreadyOpen, path);
+    return err_;
+  }
+  path_ = path;
+  pg_ = std::make_unique<PgFile>(*this, chosen_server());
+  int rc = pg_->create(path);
+  std::string text = errtext_;
+  pg_->close();
+  pg_.reset();
+  restore_error(rc, rc == kOk ? std::string() : text);
+  return rc;
+}
+
+int RecFileCore::pg_open_within(RecFileCore& host) {
+  if (is_open()) {
+    set_error(kErrAlreadyOpen, decl_.base);
+    return err_;
+  }
+  if (!host.pg_) {
+    set_error(kErrNotOpen, host.decl_.base);
+    return err_;
+  }
+  pg_ = std::make_unique<PgFile>(*this, host.pg_->conninfo());
+  int rc = pg_->open_within(host);
+  if (rc != kOk) {
+    std::string text = errtext_;
+    pg_->close();
+    pg_.reset();
+    restore_error(rc, path_ + ": " + text);
+    return rc;
+  }
+  set_error(kOk);
+  return kOk;
+}
+
+int PgFile::open(const std::string& path, OpenMode mode) {
+  if (connect() != kOk) return core_.err_;
+  if (lookup(catalog_key(path)) != kOk) return core_.err_;
+  if (take_open_lock(mode) != kOk) return core_.err_;
+  if (check_layout() != kOk) return core_.err_;
+  if (!core_.durable_ && exec("SET synchronous_commit = off") != kOk) return core_.err_;
+  return kOk;
+}
+
+int PgFile::create(const std::string& path) {
+  if (connect() != kOk) return core_.err_;
+  std::string msg;
+  if (int rc = ensure_site(*conn_, msg); rc != kOk) return fail(rc, msg);
+  if (exec("BEGIN") != kOk) return core_.err_;
+  if (make_table(catalog_key(path), {}) != kOk || exec("COMMIT", "create") != kOk) {
+    const int keep = core_.err_;
+    std::string text = core_.errtext_;
+    std::string ignore;
+    (void)simple(conn_->c, "ROLLBACK", ignore);
+    core_.restore_error(keep, text);
+    return keep;
+  }
+  return kOk;
+}
+
+int PgFile::open_within(RecFileCore& host) {
+  PgFile& h = *host.pg_;
+  conn_ = h.conn_;
+  prefix_ = "h" + std::to_string(conn_->next_handle++) + "_";
+  core_.borrowed_ = true;
+  core_.host_ = &host;
+  host.guests_.push_back(&core_);
+  core_.path_ = host.path_;
+  const std::string key = h.key_ + ":" + std::string(core_.decl_.base);
+  int rc = lookup(key);
+  if (rc == kErrFileNotFound) {
+    // Made when missing; inside the host's transaction when it has one.
+    const bool outer = conn_in_tx();
+    if (exec(outer ? "SAVEPOINT vrl_within" : "BEGIN") != kOk) return core_.err_;
+    rc = make_table(key, h.key_);
+    if (rc == kOk) rc = exec(outer ? "RELEASE vrl_within" : "COMMIT");
+    if (rc != kOk) {
+      const int keep = core_.err_;
+      std::string text = core_.errtext_;
+      std::string ignore;
+      (void)simple(conn_->c, outer ? "ROLLBACK TO vrl_within; RELEASE vrl_within" : "ROLLBACK", ignore);
+      core_.restore_error(keep, text);
+      return keep;
+    }
+  } else if (rc != kOk) {
+    return rc;
+  }
+  return check_layout();
+}
+
+void PgFile::close() {
+  scan_close(core_.scan_);
+  core_.scan_ = nullptr;
+  if (copying_ && conn_ && conn_->c) (void)copy_end(false);
+  if (core_.borrowed_) {
+    if (core_.host_) std::erase(core_.host_->guests_, &core_);
+    core_.host_ = nullptr;
+    core_.borrowed_ = false;
+    // Its statements go; the connection stays the host's.
+    if (conn_ && conn_->c && PQstatus(conn_->c) == CONNECTION_OK)
+      for (const auto& s : owned_)
+        if (s->gen == conn_->gen) {
+          std::string ignore;
+          (void)simple(conn_->c, "DEALLOCATE " + quote(s->name), ignore);
+        }
+  } else {
+    while (!core_.guests_.empty()) core_.guests_.back()->close();
+    // An unfinished lock or hold is undone and the open's advisory lock let
+    // go before close returns: the server would do both on its own once it
+    // notices the connection is gone, but only some time later.
+    if (conn_ && conn_->c && PQstatus(conn_->c) == CONNECTION_OK) {
+      std::string ignore;
+      (void)simple(conn_->c, std::string(conn_in_tx() ? "ROLLBACK; " : "") + "SELECT pg_advisory_unlock_all()", ignore);
+    }
+  }
+  owned_.clear();
+  write_.clear();
+  get_key_.clear();
+  scans_.clear();
+  last_entry_.clear();
+  conn_.reset();
+  core_.lock_depth_ = 0;
+  core_.hold_depth_ = 0;
+  began_ = false;
+  reading_ = false;
+  core_.set_error(kOk);
+}
+
+void PgFile::rollback() {
+  if (conn_ && conn_->c && began_) {
+    scan_close(core_.scan_);
+    core_.scan_ = nullptr;
+    std::string ignore;
+    (void)simple(conn_->c, "ROLLBACK", ignore);
+  }
+  began_ = false;
+  core_.lock_depth_ = 0;
+  core_.hold_depth_ = 0;
+}
+
+// ---- transactions ----
+
+int PgFile::begin_read() {
+  if (not_open()) return core_.err_;
+  core_.set_error(kOk);
+  if (in_tx() || reading_ || conn_in_tx()) return kOk;
+  scan_close(core_.scan_);
+  core_.scan_ = nullptr;
+  if (exec("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY") != kOk) return core_.err_;
+  reading_ = true;
+  return kOk;
+}
+
+int PgFile::end_read() {
+  if (!conn_ || !reading_) {
+    core_.set_error(kOk);
+    return kOk;
+  }
+  scan_close(core_.scan_);
+  core_.scan_ = nullptr;
+  reading_ = false;
+  if (exec("COMMIT") != kOk) return core_.err_;
+  core_.set_error(kOk);
+  return kOk;
+}
+
+int PgFile::lock(int wait_seconds) {
+  if (not_open()) return core_.err_;
+  if (reading_) (void)end_read();
+  const bool first = !in_tx() && !conn_in_tx();
+  const std::string wait = std::to_string(std::max(1, wait_seconds * 1000));
+  std::string sql = first ? "BEGIN; " : "SAVEPOINT vrl_lock; ";
+  sql += "SET LOCAL lock_timeout = " + wait + "; LOCK TABLE " + table_ + " IN EXCLUSIVE MODE; SET LOCAL lock_timeout = " +
+         std::to_string(std::max(1, core_.busy_limit_ms_));
+  if (!first) sql += "; RELEASE vrl_lock";
+  const int saved_hold = core_.hold_depth_;
+  core_.hold_depth_ = 0;  // a wait here is for the file: 32
+  int rc = exec(sql, "lock");
+  core_.hold_depth_ = saved_hold;
+  if (rc != kOk) {
+    const int keep = core_.err_;
+    std::string text = core_.errtext_;
+    if (keep != kErrNoServer) {
+      std::string ignore;
+      (void)simple(conn_->c, first ? "ROLLBACK" : "ROLLBACK TO vrl_lock; RELEASE vrl_lock", ignore);
+    }
+    core_.restore_error(keep, text);
+    return keep;
+  }
+  if (first) began_ = true;
+  ++core_.lock_depth_;
+  core_.set_error(kOk);
+  return kOk;
+}
+
+int PgFile::hold(int wait_seconds) {
+  if (not_open()) return core_.err_;
+  if (reading_) (void)end_read();
+  const bool first = !in_tx() && !conn_in_tx();
+  std::string sql = first ? "BEGIN; " : "";
+  sql += "SET LOCAL lock_timeout = " + std::to_string(std::max(1, wait_seconds * 1000));
+  if (exec(sql, "hold") != kOk) {
+    const int keep = core_.err_;
+    std::string text = core_.errtext_;
+    std::string ignore;
+    if (first && keep != kErrNoServer) (void)simple(conn_->c, "ROLLBACK", ignore);
+    core_.restore_error(keep, text);
+    return keep;
+  }
+  if (first) began_ = true;
+  ++core_.hold_depth_;
+  core_.set_error(kOk);
+  return kOk;
+}
+
+int PgFile::end_level() {
+  if (in_tx() || !began_) {
+    core_.set_error(kOk);
+    return kOk;
+  }
+  scan_close(core_.scan_);
+  core_.scan_ = nullptr;
+  began_ = false;
+  PGresult* r = PQexec(conn_->c, "COMMIT");
+  const auto st = PQresultStatus(r);
+  const bool undone = st == PGRES_COMMAND_OK && std::strcmp(PQcmdStatus(r), "ROLLBACK") == 0;
+  if (st != PGRES_COMMAND_OK) {
+    if (PQstatus(conn_->c) == CONNECTION_BAD) {
+      PQclear(r);
+      return lost("commit");
+    }
+    int rc = fail_result(r, "commit", kErrInUse);
+    PQclear(r);
+    std::string ignore;
+    (void)simple(conn_->c, "ROLLBACK", ignore);
+    return rc;
+  }
+  PQclear(r);
+  // The server ends a transaction with a failed statement in it by undoing it.
+  if (undone) return fail(kErrEngine, "commit: an earlier failure undid the transaction");
+  core_.set_error(kOk);
+  return kOk;
+}
+
+int PgFile::unlock() {
+  if (not_open()) return core_.err_;
+  if (core_.lock_depth_ == 0)
+    return fail(kErrNotLocked, std::string(core_.decl_.base) + " unlocked without a lock");
+  --core_.lock_depth_;
+  return end_level();
+}
+
+int PgFile::release() {
+  if (not_open()) return core_.err_;
+  if (core_.hold_depth_ == 0)
+    return fail(kErrNotLocked, std::string(core_.decl_.base) + " released without a hold");
+  --core_.hold_depth_;
+  return end_level();
+}
+
+// ---- whole-file work ----
+
+int PgFile::empty() {
+  if (not_open()) return core_.err_;
+  scan_close(core_.scan_);
+  core_.scan_ = nullptr;
+  if (exec("DELETE FROM " + table_, "empty") != kOk) return core_.err_;
+  core_.set_error(kOk);
+  return kOk;
+}
+
+int PgFile::pack() {
+  if (not_open()) return core_.err_;
+  scan_close(core_.scan_);
+  core_.scan_ = nullptr;
+  // The server gives space back on its own; a pack asks it now (outside a
+  // transaction only).
+  if (!conn_in_tx() && exec("VACUUM ANALYZE " + table_, "pack") != kOk) return core_.err_;
+  core_.set_error(kOk);
+  return kOk;
+}
+
+int PgFile::build_index(KeyId k) {
+  if (not_open()) return core_.err_;
+  if (exec(index_sql(core_.key(k)), "index") != kOk) return core_.err_;
+  core_.set_error(kOk);
+  return kOk;
+}
+
+int PgFile::build_keys() {
+  if (not_open()) return core_.err_;
+  scan_close(core_.scan_);
+  core_.scan_ = nullptr;
+  std::string sql;
+  for (const auto& k : core_.keys_)
+    if (k.decl->kind == KeyKind::Maintained) sql += index_sql(k) + ";";
+  sql += "REINDEX TABLE " + table_;
+  if (exec(sql, "keys") != kOk) return core_.err_;
+  core_.set_error(kOk);
+  return kOk;
+}
+
+int PgFile::verify() {
+  if (not_open()) return core_.err_;
+  const char* v[] = {table_.c_str(), conn_->schema_name.c_str()};
+  PGresult* r = PQexecParams(conn_->c,
+                             "SELECT c.relname, i.indisvalid FROM pg_index i JOIN pg_class c ON c.oid = i.indexrelid"
+                             " WHERE i.indrelid = to_regclass($1)",
+                             1, nullptr, v, nullptr, nullptr, 0);
+  if (PQresultStatus(r) != PGRES_TUPLES_OK) {
+    int rc = fail_result(r, "verify", kErrInUse);
+    PQclear(r);
+    return rc;
+  }
+  std::vector<std::string> valid;
+  std::string bad;
+  for (int i = 0; i < PQntuples(r); ++i) {
+    if (std::string(PQgetvalue(r, i, 1)) == "t") valid.emplace_back(PQgetvalue(r, i, 0));
+    else bad = PQgetvalue(r, i, 0);
+  }
+  PQclear(r);
+  if (!bad.empty()) return fail(kErrBuildKeys, bad + " not valid");
+  for (const auto& k : core_.keys_)
+    if (k.decl->kind == KeyKind::Maintained && std::find(valid.begin(), valid.end(), index_name(k)) == valid.end())
+      return fail(kErrBuildKeys, index_name(k) + " missing");
+  core_.set_error(kOk);
+  return kOk;
+}
+
+std::int64_t PgFile::records() {
+  if (not_open()) return 0;
+  scan_close(core_.scan_);
+  core_.scan_ = nullptr;
+  PgStmt* s = stmt(write_, 8, "SELECT count(*) FROM " + table_, {});
+  if (run(*s) != kOk) return 0;
+  std::int64_t n = std::strtoll(PQgetvalue(s->res, 0, 0), nullptr, 10);
+  s->clear_result();
+  core_.set_error(kOk);
+  return n;
+}
+
+int PgFile::checkpoint() {
+  if (not_open()) return core_.err_;
+  core_.set_error(kOk);
+  return kOk;
+}
+
+int PgFile::trim_through(RecPos last) {
+  if (not_open()) return core_.err_;
+  scan_close(core_.scan_);
+  core_.scan_ = nullptr;
+  const bool outer = conn_in_tx();
+  if (exec(std::string(outer ? "SAVEPOINT vrl_trim" : "BEGIN") + "; SELECT set_config('vrl.trim', 'on', true)",
+           "trim") != kOk)
+    return core_.err_;
+  PgStmt* s = stmt(write_, 9, "DELETE FROM " + table_ + " WHERE \"POS\" <= $1", {kInt8});
+  s->vals[0] = std::to_string(last);
+  int rc = run(*s);
+  s->clear_result();
+  if (rc == kOk)
+    rc = exec(std::string("SELECT set_config('vrl.trim', 'off', true); ") + (outer ? "RELEASE vrl_trim" : "COMMIT"),
+              "trim");
+  if (rc != kOk) {
+    const int keep = core_.err_;
+    std::string text = core_.errtext_;
+    std::string ignore;
+    if (keep != kErrNoServer)
+      (void)simple(conn_->c, outer ? "ROLLBACK TO vrl_trim; RELEASE vrl_trim" : "ROLLBACK", ignore);
+    core_.restore_error(keep, text);
+    return keep;
+  }
+  core_.set_error(kOk);
+  return kOk;
+}
+
+// ---- statements ----
+
+RecFileCore::Stmt* PgFile::write_stmt(RecFileCore::Op op) {
+  if (not_open()) return nullptr;
+  const bool locking = core_.hold_depth_ > 0;
+  std::size_t slot = static_cast<std::size_t>(op);
+  if (op == RecFileCore::Op::GetPos && locking) slot = 5;
+  if (slot < write_.size() && write_[slot]) return write_[slot];
+  std::string sql;
+  std::vector<unsigned> types;
+  std::vector<unsigned> fields;
+  for (const auto& c : core_.columns_) fields.push_back(is_text(c.type) ? kText : kInt8);
+  switch (op) {
+    case RecFileCore::Op::Insert:
+    case RecFileCore::Op::InsertAt: {
+      const bool at = op == RecFileCore::Op::InsertAt;
+      std::string cols = at ? "\"POS\"" : "";
+      std::string vals = at ? "$1" : "";
+      int n = at ? 1 : 0;
+      for (const auto& c : core_.columns_) {
+        cols += (cols.empty() ? "" : ",") + quote(c.name);
+        vals += (vals.empty() ? "$" : ",$") + std::to_string(++n);
+      }
+      sql = "INSERT INTO " + table_ + " (" + cols + ") VALUES (" + vals + ") RETURNING \"POS\"";
+      if (at) types.push_back(kInt8);
+      types.insert(types.end(), fields.begin(), fields.end());
+      break;
+    }
+    case RecFileCore::Op::Update: {
+      sql = "UPDATE " + table_ + " SET ";
+      for (std::size_t i = 0; i < core_.columns_.size(); ++i)
+        sql += (i ? "," : "") + quote(core_.columns_[i].name) + "=$" + std::to_string(i + 1);
+      sql += " WHERE \"POS\"=$" + std::to_string(core_.columns_.size() + 1);
+      types = fields;
+      types.push_back(kInt8);
+      break;
+    }
+    case RecFileCore::Op::Delete:
+      sql = "DELETE FROM " + table_ + " WHERE \"POS\"=$1";
+      types = {kInt8};
+      break;
+    case RecFileCore::Op::GetPos:
+      sql = "SELECT " + select_list() + " FROM " + table_ + " WHERE \"POS\"=$1" + (locking ? " FOR UPDATE" : "");
+      types = {kInt8};
+      break;
+  }
+  return stmt(write_, slot, std::move(sql), std::move(types));
+}
+
+RecFileCore::Stmt* PgFile::get_key_stmt(KeyId k) {
+  if (not_open()) return nullptr;
+  const bool locking = core_.hold_depth_ > 0;
+  const std::size_t slot = static_cast<std::size_t>(k) * 2 + (locking ? 1 : 0);
+  if (slot < get_key_.size() && get_key_[slot]) return get_key_[slot];
+  const auto& rk = core_.key(k);
+  std::string where;
+  std::string order;
+  for (std::size_t i = 0; i < rk.columns.size(); ++i) {
+    where += (i ? " AND " : "") + col(rk.columns[i]) + "=$" + std::to_string(i + 1);
+    order += col(rk.columns[i]) + ",";
+  }
+  std::string sql = "SELECT " + select_list() + " FROM " + table_ + " WHERE " + where + " AND " + not_blank(rk) +
+                    " ORDER BY " + order + "\"POS\" LIMIT 1" + (locking ? " FOR UPDATE" : "");
+  return stmt(get_key_, slot, std::move(sql), key_types(rk, rk.columns.size()));
+}
+
+RecFileCore::Stmt* PgFile::last_entry_stmt(KeyId k, int prefix) {
+  if (not_open()) return nullptr;
+  const auto& rk = core_.key(k);
+  prefix = std::clamp(prefix, 1, static_cast<int>(rk.columns.size()));
+  const std::size_t slot = static_cast<std::size_t>(k) * 8 + static_cast<std::size_t>(std::min(prefix, 8) - 1);
+  if (slot < last_entry_.size() && last_entry_[slot]) return last_entry_[slot];
+  std::string cols = "\"POS\"";
+  std::string where;
+  std::string order;
+  for (std::size_t i = 0; i < rk.columns.size(); ++i) {
+    cols += "," + col(rk.columns[i]);
+    if (static_cast<int>(i) < prefix) where += col(rk.columns[i]) + "=$" + std::to_string(i + 1) + " AND ";
+    order += col(rk.columns[i]) + " DESC,";
+  }
+  for (int c : rk.covers) cols += "," + col(c);
+  std::string sql = "SELECT " + cols + " FROM " + table_ + " WHERE " + where + not_blank(rk) + " ORDER BY " + order +
+                    "\"POS\" DESC LIMIT 1";
+  return stmt(last_entry_, slot, std::move(sql), key_types(rk, static_cast<std::size_t>(prefix)));
+}
+
+RecFileCore::Stmt* PgFile::scan_open(KeyId k, bool forward, bool incl, RecPos pos) {
+  scan_close(core_.scan_);
+  core_.scan_ = nullptr;
+  if (not_open()) return nullptr;
+  // Inside a hold every record read is held: pages of one record, so only
+  // the records read are.
+  const bool locking = core_.hold_depth_ > 0;
+  auto slot_of = [&](bool inc) {
+    return ((static_cast<std::size_t>(k + 1) * 4 + (forward ? 0 : 2) + (inc ? 0 : 1)) * 2) + (locking ? 1 : 0);
+  };
+  auto make = [&](bool inc) {
+    const std::string op = forward ? (inc ? ">=" : ">") : (inc ? "<=" : "<");
+    const std::string dir = forward ? "" : " DESC";
+    std::string sql = "SELECT " + select_list() + " FROM " + table_ + " WHERE ";
+    std::vector<unsigned> types;
+    if (k < 0) {
+      sql += "\"POS\"" + op + "$1 ORDER BY \"POS\"" + dir + " LIMIT $2";
+      types = {kInt8, kInt8};
+    } else {
+      const auto& rk = core_.key(k);
+      std::string lhs = "(";
+      std::string rhs = "(";
+      std::string order;
+      for (std::size_t i = 0; i < rk.columns.size(); ++i) {
+        lhs += col(rk.columns[i]) + ",";
+        rhs += "$" + std::to_string(i + 1) + ",";
+        order += col(rk.columns[i]) + dir + ",";
+      }
+      const std::size_t m = rk.columns.size();
+      lhs += "\"POS\")";
+      rhs += "$" + std::to_string(m + 1) + ")";
+      sql += lhs + op + rhs + " AND " + not_blank(rk) + " ORDER BY " + order + "\"POS\"" + dir + " LIMIT $" +
+             std::to_string(m + 2);
+      types = key_types(rk, m);
+      types.push_back(kInt8);
+      types.push_back(kInt8);
+    }
+    if (locking) sql += " FOR UPDATE";
+    return stmt(scans_, slot_of(inc), std::move(sql), std::move(types));
+  };
+  PgStmt* s = make(incl);
+  s->cont = incl ? make(false) : s;
+  s->key = k;
+  s->cont->key = k;
+  s->clear_result();
+  s->limit = 0;
+  const std::size_t pos_param = k < 0 ? 0 : core_.key(k).columns.size();
+  s->vals[pos_param] = std::to_string(pos);
+  return s;
+}
+
+int PgFile::fetch_page(PgStmt& s) {
+  const std::size_t m = s.key < 0 ? 0 : core_.key(s.key).columns.size();
+  const bool locking = core_.hold_depth_ > 0;
+  if (s.limit == 0) {
+    s.limit = locking ? 1 : kFirstPage;
+    s.vals[m + 1] = std::to_string(s.limit);
+    const bool save = locking && conn_in_tx();
+    if (save && exec("SAVEPOINT vrl_read") != kOk) return core_.err_;
+    int rc = run(s);
+    if (save && core_.err_ != kErrNoServer) {
+      std::string ignore;
+      (void)simple(conn_->c, rc == kOk ? "RELEASE vrl_read" : "ROLLBACK TO vrl_read; RELEASE vrl_read", ignore);
+    }
+    if (rc == kOk) s.row = -1;
+    return rc;
+  }
+  // The next page starts after the last row of this one.
+  PgStmt& c = *s.cont;
+  const int last = PQntuples(s.res) - 1;
+  if (s.key < 0) {
+    c.vals[0] = PQgetvalue(s.res, last, 0);
+  } else {
+    const auto& rk = core_.key(s.key);
+    for (std::size_t i = 0; i < m; ++i) c.vals[i] = PQgetvalue(s.res, last, 1 + rk.columns[i]);
+    c.vals[m] = PQgetvalue(s.res, last, 0);
+  }
+  const int limit = locking ? 1 : std::min(s.limit * 2, kMaxPage);
+  c.vals[m + 1] = std::to_string(limit);
+  const bool save = locking && conn_in_tx();
+  if (save && exec("SAVEPOINT vrl_read") != kOk) return core_.err_;
+  int rc = run(c);
+  if (save && core_.err_ != kErrNoServer) {
+    std::string ignore;
+    (void)simple(conn_->c, rc == kOk ? "RELEASE vrl_read" : "ROLLBACK TO vrl_read; RELEASE vrl_read", ignore);
+  }
+  if (rc != kOk) return rc;
+  if (&c != &s) {
+    s.clear_result();
+    s.res = c.res;
+    c.res = nullptr;
+  }
+  s.limit = limit;
+  s.row = -1;
+  return kOk;
+}
+
+int PgFile::scan_step(RecFileCore::Stmt* st) {
+  if (!st) return fail(kErrNoMore, {});
+  PgStmt& s = *pg(st);
+  if (!s.res) {
+    if (fetch_page(s) != kOk) return core_.err_;
+  } else if (s.row + 1 >= PQntuples(s.res)) {
+    if (PQntuples(s.res) < s.limit) return fail(kErrNoMore, {});
+    if (fetch_page(s) != kOk) return core_.err_;
+  }
+  if (s.row + 1 >= PQntuples(s.res)) {
+    s.row = PQntuples(s.res);
+    return fail(kErrNoMore, {});
+  }
+  ++s.row;
+  core_.set_error(kOk);
+  return kOk;
+}
+
+void PgFile::scan_close(RecFileCore::Stmt* st) {
+  if (!st) return;
+  pg(st)->clear_result();
+  pg(st)->limit = 0;
+}
+
+int PgFile::step_write(RecFileCore::Stmt* st) {
+  PgStmt& s = *pg(st);
+  if (not_open()) return core_.err_;
+  scan_close(core_.scan_);
+  core_.scan_ = nullptr;
+  if (reading_) (void)end_read();
+  const bool inside = conn_in_tx();
+  if (!inside && set_timeout(core_.busy_limit_ms_) != kOk) return core_.err_;
+  // Inside a transaction a failed statement would undo all of it: a
+  // savepoint keeps the failure to this write, as the files do.
+  if (inside && exec("SAVEPOINT vrl_write") != kOk) return core_.err_;
+  int rc = run(s);
+  if (inside && core_.err_ != kErrNoServer) {
+    std::string ignore;
+    (void)simple(conn_->c, rc == kOk ? "RELEASE vrl_write" : "ROLLBACK TO vrl_write; RELEASE vrl_write", ignore);
+  }
+  if (rc != kOk) return rc;
+  const bool returns = PQresultStatus(s.res) == PGRES_TUPLES_OK;
+  const bool none = returns ? PQntuples(s.res) == 0 : std::strcmp(PQcmdTuples(s.res), "0") == 0;
+  if (returns && !none) last_pos_ = std::strtoll(PQgetvalue(s.res, 0, 0), nullptr, 10);
+  const bool at = &s == (write_.size() > 4 ? write_[4] : nullptr);
+  s.clear_result();
+  if (none) return fail(kErrNoRecord, {});
+  if (at) {
+    // The sequence moves past a position given by the caller, never back.
+    PgStmt* q = stmt(write_, 10,
+                     "SELECT setval($1::regclass, $2) WHERE coalesce(pg_sequence_last_value($1::regclass), 0) < $2",
+                     {kText, kInt8});
+    q->vals[0] = seq_;
+    q->vals[1] = std::to_string(last_pos_);
+    rc = run(*q);
+    q->clear_result();
+    if (rc != kOk) return rc;
+  }
+  core_.set_error(kOk);
+  return kOk;
+}
+
+int PgFile::step_read(RecFileCore::Stmt* st) {
+  PgStmt& s = *pg(st);
+  if (not_open()) return core_.err_;
+  const bool locking = core_.hold_depth_ > 0 && conn_in_tx();
+  if (locking && exec("SAVEPOINT vrl_read") != kOk) return core_.err_;
+  int rc = run(s);
+  if (locking && core_.err_ != kErrNoServer) {
+    std::string ignore;
+    (void)simple(conn_->c, rc == kOk ? "RELEASE vrl_read" : "ROLLBACK TO vrl_read; RELEASE vrl_read", ignore);
+  }
+  if (rc != kOk) {
+    if (rc == kErrInUse && core_.hold_depth_ > 0) return fail(kErrHeld, core_.path_);
+    return rc;
+  }
+  if (PQntuples(s.res) == 0) {
+    s.clear_result();
+    return fail(kErrNoRecord, {});
+  }
+  s.row = 0;
+  core_.set_error(kOk);
+  return kOk;
+}
+
+void PgFile::reset(RecFileCore::Stmt* s) { pg(s)->clear_result(); }
+
+void PgFile::bind_int(RecFileCore::Stmt* st, int i, std::int64_t v) {
+  auto& s = *pg(st);
+  if (i >= 1 && static_cast<std::size_t>(i) <= s.vals.size()) s.vals[static_cast<std::size_t>(i - 1)] = std::to_string(v);
+}
+
+void PgFile::bind_text(RecFileCore::Stmt* st, int i, std::string_view t) {
+  auto& s = *pg(st);
+  if (i < 1 || static_cast<std::size_t>(i) > s.vals.size()) return;
+  std::string& out = s.vals[static_cast<std::size_t>(i - 1)];
+  const std::size_t n = clipped_size(t);
+  // Low values bind as the empty text, high values as the largest code
+  // point, so they position before the first and after the last entry.
+  bool low = true;
+  bool high = n == t.size() && n > 0;
+  for (std::size_t k = 0; k < n && (low || high); ++k) {
+    if (t[k] != '\0') low = false;
+    if (t[k] != '\xFF') high = false;
+  }
+  if (low) {
+    out.clear();
+    return;
+  }
+  if (high) {
+    out = kHighText;
+    return;
+  }
+  cp437_to_utf8(t.substr(0, n), out);
+  // The server keeps no NUL in a text; one inside a field ends it there.
+  if (auto z = out.find('\0'); z != std::string::npos) out.resize(z);
+}
+
+std::int64_t PgFile::column_int(RecFileCore::Stmt* st, int i) {
+  auto& s = *pg(st);
+  if (!s.res || s.row < 0) return 0;
+  return std::strtoll(PQgetvalue(s.res, s.row, i), nullptr, 10);
+}
+
+void PgFile::column_text(RecFileCore::Stmt* st, int i, char* out, std::size_t cap) {
+  auto& s = *pg(st);
+  std::size_t w = 0;
+  if (s.res && s.row >= 0) {
+    const char* p = PQgetvalue(s.res, s.row, i);
+    const auto n = static_cast<std::size_t>(PQgetlength(s.res, s.row, i));
+    w = utf8_to_cp437(std::string_view(p, n), out, cap);
+  }
+  if (w < cap) std::memset(out + w, ' ', cap - w);
+}
+
+// ---- bulk copy ----
+
+namespace {
+thread_local std::string g_copy_buf;
+}
+
+int PgFile::copy_begin() {
+  if (not_open()) return core_.err_;
+  scan_close(core_.scan_);
+  core_.scan_ = nullptr;
+  if (reading_) (void)end_read();
+  std::string cols = "\"POS\"";
+  for (const auto& c : core_.columns_) cols += "," + quote(c.name);
+  const std::string sql = "COPY " + table_ + " (" + cols + ") FROM STDIN";
+  PGresult* r = PQexec(conn_->c, sql.c_str());
+  if (PQresultStatus(r) != PGRES_COPY_IN) {
+    if (PQstatus(conn_->c) == CONNECTION_BAD) {
+      PQclear(r);
+      return lost("copy");
+    }
+    int rc = fail_result(r, "copy", kErrInUse);
+    PQclear(r);
+    return rc;
+  }
+  PQclear(r);
+  copying_ = true;
+  g_copy_buf.clear();
+  core_.set_error(kOk);
+  return kOk;
+}
+
+int PgFile::copy_row(std::string& row) {
+  if (!copying_) return fail(kErrEngine, "copy not begun");
+  g_copy_buf += row;
+  g_copy_buf += '\n';
+  row.clear();
+  if (g_copy_buf.size() >= (256u << 10)) {
+    if (PQputCopyData(conn_->c, g_copy_buf.data(), static_cast<int>(g_copy_buf.size())) != 1) {
+      copying_ = false;
+      return lost("copy");
+    }
+    g_copy_buf.clear();
+  }
+  return kOk;
+}
+
+int PgFile::copy_end(bool keep) {
+  if (!copying_) return fail(kErrEngine, "copy not begun");
+  copying_ = false;
+  bool sent = true;
+  if (keep && !g_copy_buf.empty())
+    sent = PQputCopyData(conn_->c, g_copy_buf.data(), static_cast<int>(g_copy_buf.size())) == 1;
+  g_copy_buf.clear();
+  if (PQputCopyEnd(conn_->c, keep && sent ? nullptr : "copy abandoned") != 1) return lost("copy");
+  int rc = kOk;
+  while (PGresult* r = PQgetResult(conn_->c)) {
+    if (rc == kOk && PQresultStatus(r) != PGRES_COMMAND_OK && keep) rc = fail_result(r, "copy", kErrInUse);
+    PQclear(r);
+  }
+  if (PQstatus(conn_->c) == CONNECTION_BAD) return lost("copy");
+  if (rc != kOk || !keep) return keep ? rc : kOk;
+  // The sequence moves past the last position copied.
+  PgStmt* q = stmt(write_, 11,
+                   "SELECT setval($1::regclass, m) FROM (SELECT max(\"POS\") AS m FROM " + table_ +
+                       ") x WHERE m IS NOT NULL AND coalesce(pg_sequence_last_value($1::regclass), 0) < m",
+                   {kText});
+  q->vals[0] = seq_;
+  rc = run(*q);
+  q->clear_result();
+  if (rc != kOk) return rc;
+  core_.set_error(kOk);
+  return kOk;
+}
+
+int RecFileCore::copy_begin() {
+  if (!pg_) {
+    set_error(kErrEngine, "a bulk copy goes only into a server table");
+    return err_;
+  }
+  return pg_->copy_begin();
+}
+
+int RecFileCore::copy_row(std::string& row) {
+  if (!pg_) {
+    set_error(kErrEngine, "a bulk copy goes only into a server table");
+    return err_;
+  }
+  return pg_->copy_row(row);
+}
+
+int RecFileCore::copy_end(bool keep) {
+  if (!pg_) {
+    set_error(kErrEngine, "a bulk copy goes only into a server table");
+    return err_;
+  }
+  return pg_->copy_end(keep);
+}
+
+void RecFileCore::copy_int(std::string& row, std::int64_t v) {
+  if (!row.empty()) row += '\t';
+  row += std::to_string(v);
+}
+
+void RecFileCore::copy_text(std::string& row, std::string_view cp437) {
+  row += '\t';
+  thread_local std::string u;
+  cp437_to_utf8(clip_view(cp437), u);
+  for (char c : u) {
+    switch (c) {
+      case '\\': row += "\\\\"; break;
+      case '\t': row += "\\t"; break;
+      case '\n': row += "\\n"; break;
+      case '\r': row += "\\r"; break;
+      case '\0': break;
+      default: row += c;
+    }
+  }
+}
+
+// ---- the site's choice and its files ----
+
+namespace {
+std::string& site_setting() {
+  static std::string s;
+  return s;
+}
+}  // namespace
+
+std::string server_setting_problem(const std::string& conninfo) {
+  char* perr = nullptr;
+  PQconninfoOption* opts = PQconninfoParse(conninfo.c_str(), &perr);
+  if (!opts) {
+    std::string msg = "the connection string cannot be read: " + trim(perr ? perr : "not valid");
+    PQfreemem(perr);
+    return msg;
+  }
+  bool has_password = false;
+  for (auto* o = opts; o->keyword; ++o)
+    if (std::strcmp(o->keyword, "password") == 0 && o->val && *o->val) has_password = true;
+  PQconninfoFree(opts);
+  if (has_password)
+    return "a password in the connection string is refused: put it in a password file (~/.pgpass or "
+           "PGPASSFILE) or PGPASSWORD";
+  return {};
+}
+
+void set_site_server(std::string conninfo) { site_setting() = std::move(conninfo); }
+const std::string& site_server() { return site_setting(); }
+
+namespace {
+bool regular_file(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+}  // namespace
+
+bool file_exists(const std::string& path) {
+  if (site_server().empty()) return regular_file(path);
+  PgConn pc;
+  std::string msg;
+  if (pg_connect(site_server(), pc, msg) != kOk) return false;
+  const std::string sql = "SELECT 1 FROM " + pc.schema + ".vrl_catalog WHERE path = $1";
+  const std::string key = catalog_key(path);
+  const char* v[] = {key.c_str()};
+  PGresult* r = PQexecParams(pc.c, sql.c_str(), 1, nullptr, v, nullptr, nullptr, 0);
+  const bool there = PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) > 0;
+  PQclear(r);
+  return there;
+}
+
+int remove_file(const std::string& path) {
+  if (site_server().empty()) {
+    if (!regular_file(path)) return kErrFileNotFound;
+    if (::unlink(path.c_str()) != 0) return kErrAccessDenied;
+    for (const char* end : {"-wal", "-shm", ".lck"}) ::unlink((path + end).c_str());
+    return kOk;
+  }
+  PgConn pc;
+  std::string msg;
+  if (int rc = pg_connect(site_server(), pc, msg); rc != kOk) return rc;
+  const std::string key = catalog_key(path);
+  const std::string cat = pc.schema + ".vrl_catalog";
+  if (!simple(pc.c, "BEGIN; SET LOCAL lock_timeout = 30000", msg)) return kErrEngine;
+  // The file and the tables opened within it go together.
+  const std::string sql = "DELETE FROM " + cat + " WHERE path = $1 OR host = $1 RETURNING tbl";
+  const char* v[] = {key.c_str()};
+  PGresult* r = PQexecParams(pc.c, sql.c_str(), 1, nullptr, v, nullptr, nullptr, 0);
+  if (PQresultStatus(r) != PGRES_TUPLES_OK) {
+    const std::string st = sqlstate(r);
+    PQclear(r);
+    return st == "42P01" || st == "3F000" ? kErrFileNotFound : kErrEngine;
+  }
+  std::string drop;
+  for (int i = 0; i < PQntuples(r); ++i) drop += "DROP TABLE IF EXISTS " + pc.schema + "." + quote(PQgetvalue(r, i, 0)) + ";";
+  const bool none = PQntuples(r) == 0;
+  PQclear(r);
+  if (none) return kErrFileNotFound;
+  std::string state;
+  if (!simple(pc.c, drop + "COMMIT", msg, &state)) return state == "55P03" ? kErrInUse : kErrEngine;
+  return kOk;
+}
+
+}  // namespace svc

@@ -1,0 +1,127 @@
+#pragma once
+// The server engine of a record file: one table of the site's schema on a
+// database server, reached through libpq. RecFileCore hands it every
+// operation of a handle opened on a server; it keeps the same codes and the
+// same rules as the SQLite engine (see "The record layer on a server" in
+// docs/ARCHITECTURE.md). Private to the record layer.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "services/recfile/recfile.h"
+
+struct sqlite3_stmt;
+
+namespace svc {
+
+// A statement of either engine, as RecFile<T> sees it.
+struct RecFileCore::Stmt {
+  sqlite3_stmt* lite = nullptr;
+  bool pg = false;
+};
+
+struct PgConn;
+struct PgStmt;
+
+class PgFile {
+ public:
+  PgFile(RecFileCore& core, std::string conninfo);
+  ~PgFile();
+  PgFile(const PgFile&) = delete;
+  PgFile& operator=(const PgFile&) = delete;
+
+  [[nodiscard]] int open(const std::string& path, OpenMode mode);
+  [[nodiscard]] int create(const std::string& path);
+  [[nodiscard]] int open_within(RecFileCore& host);
+  void close();
+  void rollback();
+  [[nodiscard]] int trim_through(RecPos last);
+  [[nodiscard]] int begin_read();
+  [[nodiscard]] int end_read();
+  [[nodiscard]] int lock(int wait_seconds);
+  [[nodiscard]] int unlock();
+  [[nodiscard]] int hold(int wait_seconds);
+  [[nodiscard]] int release();
+  [[nodiscard]] int empty();
+  [[nodiscard]] int pack();
+  [[nodiscard]] int build_index(KeyId k);
+  [[nodiscard]] int build_keys();
+  [[nodiscard]] int verify();
+  [[nodiscard]] std::int64_t records();
+  [[nodiscard]] int checkpoint();
+
+  RecFileCore::Stmt* write_stmt(RecFileCore::Op op);
+  RecFileCore::Stmt* get_key_stmt(KeyId k);
+  RecFileCore::Stmt* last_entry_stmt(KeyId k, int prefix);
+  RecFileCore::Stmt* scan_open(KeyId k, bool forward, bool incl, RecPos pos);
+  [[nodiscard]] int scan_step(RecFileCore::Stmt* s);
+  void scan_close(RecFileCore::Stmt* s);
+  [[nodiscard]] int step_write(RecFileCore::Stmt* s);
+  [[nodiscard]] int step_read(RecFileCore::Stmt* s);
+  std::int64_t last_insert_pos() const { return last_pos_; }
+  const std::string& conninfo() const { return conninfo_; }
+
+  static void reset(RecFileCore::Stmt* s);
+  static void bind_int(RecFileCore::Stmt* s, int i, std::int64_t v);
+  static void bind_text(RecFileCore::Stmt* s, int i, std::string_view cp437);
+  static std::int64_t column_int(RecFileCore::Stmt* s, int i);
+  static void column_text(RecFileCore::Stmt* s, int i, char* out, std::size_t cap);
+
+  [[nodiscard]] int copy_begin();
+  [[nodiscard]] int copy_row(std::string& row);
+  [[nodiscard]] int copy_end(bool keep);
+
+ private:
+  // Runs a prepared statement; on success the statement holds the result.
+  // A lost connection outside a transaction is made again once.
+  [[nodiscard]] int run(PgStmt& s);
+  // Runs SQL without parameters (identifiers from declarations only).
+  [[nodiscard]] int exec(const std::string& sql, std::string_view what = {});
+  [[nodiscard]] int fail(int code, std::string_view detail);
+  [[nodiscard]] int fail_result(const void* res, std::string_view what, int busy_code);
+  [[nodiscard]] int lost(std::string_view what);
+  [[nodiscard]] bool reconnect();
+  [[nodiscard]] int connect();
+  [[nodiscard]] int check_layout();
+  [[nodiscard]] int make_table(const std::string& key, const std::string& host_key);
+  [[nodiscard]] int lookup(const std::string& key);  // kOk, kErrFileNotFound or an error
+  [[nodiscard]] int take_open_lock(OpenMode mode);
+  [[nodiscard]] int end_level();
+  [[nodiscard]] int set_timeout(int ms);
+  bool conn_in_tx() const;
+  bool in_tx() const { return core_.lock_depth_ > 0 || core_.hold_depth_ > 0; }
+  bool not_open();
+  PgStmt* stmt(std::vector<PgStmt*>& slots, std::size_t slot, std::string sql, std::vector<unsigned> types);
+  std::string col(int i) const;
+  std::string not_blank(const ResolvedKey& k) const;
+  std::string index_sql(const ResolvedKey& k) const;
+  std::string index_name(const ResolvedKey& k) const;
+  std::string select_list() const;
+  std::vector<unsigned> key_types(const ResolvedKey& k, std::size_t n) const;
+  [[nodiscard]] int fetch_page(PgStmt& s);
+
+  RecFileCore& core_;
+  std::string conninfo_;
+  std::shared_ptr<PgConn> conn_;
+  std::string key_;    // the catalog's name of the file
+  std::string tbl_;    // the table's own name
+  std::string table_;  // schema-qualified and quoted
+  std::string seq_;    // the position sequence, qualified
+  int id_ = 0;         // catalog number
+  OpenMode mode_ = OpenMode::Shared;
+  bool began_ = false;    // this handle began the connection's transaction
+  bool reading_ = false;  // a read transaction of begin_read()
+  bool copying_ = false;
+  std::int64_t last_pos_ = 0;
+  std::string prefix_;    // statement names of this handle
+  std::vector<std::unique_ptr<PgStmt>> owned_;
+  std::vector<PgStmt*> write_;
+  std::vector<PgStmt*> get_key_;
+  std::vector<PgStmt*> scans_;
+  std::vector<PgStmt*> last_entry_;
+};
+
+}  // namespace svc
