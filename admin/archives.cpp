@@ -7,6 +7,9 @@
 #include <vector>
 
 #include "admin/cascades.h"
+#include "admin/form_rules.h"
+#include "admin/picks.h"
+#include "admin/record_list.h"
 #include "admin/startup.h"
 #include "common/audit.h"
 #include "common/intent.h"
@@ -33,7 +36,6 @@ namespace {
 using Row = svc::RecordRow<data::DbfRec>;
 namespace key = svc::key;
 
-using svc::kKeyAttr;
 constexpr svc::Attr kAlarmAttr = svc::make_attr(svc::color::kWhite, svc::color::kRed);
 // How long a write of the library or the setup record waits for another
 // station's hold.
@@ -258,11 +260,7 @@ bool add_entry(Context& ctx, const data::DbfRec& e, std::string& why) {
 void FILE_TBL(Context& ctx, int kind) {
   ctx.required_level = 1;
   if (common::CHKLOG(ctx) == 1) return;
-  struct KeepAction {
-    Context& ctx;
-    int action;
-    ~KeepAction() { ctx.action = action; }
-  } keep{ctx, ctx.action};
+  KeepAction keep(ctx);
 
   svc::Form f(ctx.con, 1, 1, 25, 80, {.frame = svc::Frame::Double, .title = " TimeCard Archive Library Table "});
   f.text(3, 2, " FileName   Directory Location");
@@ -284,64 +282,37 @@ void FILE_TBL(Context& ctx, int kind) {
     name.resize(8, ' ');
     return " " + name + "   " + r.rec.PATH.str();
   });
-  auto add_entry = [&] {
-    ctx.DBF.clear();
-    ctx.action = common::kAdd;
-    FILE_UPD(ctx, kind);
-    if (ctx.action == common::kDone) table.refill_at(Row{ctx.DBF.rec, ctx.DBF.position()});
-    else table.first_page();
-  };
-
-  table.first_page();
-  std::string note;
-  for (;;) {
-    if (table.empty()) {
-      if (common::DO_RECS(ctx, 3) == 'N') return;
-      add_entry();
-      continue;
-    }
-    auto [l1, l2] = common::XIMS(ctx.MES, 36);
-    f.set_help_lines(l1, l2);
-    f.message(note.empty() ? "Current Active File:  " + (ctx.setup.TC_PATH.blank() ? std::string()
-                                                                                     : ctx.setup.TC_FILE.str())
-                           : note);
-    note.clear();
-    auto [k, current] = table.accept();
-    if (k == key::kEsc || k == key::kReject || k == key::kF(9)) return;
-    if (k == key::kF(4)) {
-      const int a = ctx.action;
-      common::CAL(ctx);
-      ctx.action = a;
-      continue;
-    }
-    if (k == key::kIns) {
-      add_entry();
-      continue;
-    }
-    if (current == nullptr) continue;
-    const Row row = *current;
-    if (k != key::kEnter && k != key::kAccept && k != key::kDel) continue;
-    if (ctx.DBF.get_pos(row.pos) != svc::kOk) {  // removed at another station
-      table.refill_at(row);
-      continue;
-    }
-    const data::DbfRec entry = ctx.DBF.rec;
-    if (k == key::kDel) {
-      if (is_current(ctx, entry)) {
-        ctx.beep();
-        f.message("YOU CANNOT DELETE THE CURRENT FILE");
-        ctx.con.get_key();
-        continue;
-      }
-      ctx.action = common::kDelete;
-      FILE_UPD(ctx, kind);
-      if (ctx.action == common::kDone) table.refill_at(row);
-      continue;
-    }
-    if (is_current(ctx, entry)) continue;
-    choose(ctx, entry);
-    table.refill_at(row);
-  }
+  run_record_list(ctx, table, ctx.DBF,
+                  {.question = 3,
+                   .show =
+                       [&] {
+                         auto [l1, l2] = common::XIMS(ctx.MES, 36);
+                         f.set_help_lines(l1, l2);
+                         f.message("Current Active File:  " +
+                                   (ctx.setup.TC_PATH.blank() ? std::string() : ctx.setup.TC_FILE.str()));
+                       },
+                   .form = [&] { FILE_UPD(ctx, kind); },
+                   .own_key =
+                       [&](int k) {
+                         if (k != key::kF(4)) return false;
+                         show_calendar(ctx);
+                         return true;
+                       },
+                   .own_row =
+                       [&](int k, const Row& row) {
+                         const data::DbfRec entry = ctx.DBF.rec;
+                         if (k == key::kDel) {
+                           if (!is_current(ctx, entry)) return false;  // the form deletes it
+                           ctx.beep();
+                           f.message("YOU CANNOT DELETE THE CURRENT FILE");
+                           ctx.con.get_key();
+                           return true;
+                         }
+                         if (is_current(ctx, entry)) return true;
+                         choose(ctx, entry);
+                         table.refill_at(row);
+                         return true;
+                       }});
 }
 
 namespace {
@@ -394,21 +365,13 @@ void FILE_UPD(Context& ctx, int kind) {
     note.clear();
     auto [field, k] = f.accept();
     if (k == key::kReject) return;
-    if (k == key::kAccept) {
-      f.update();
-      f.select_all();
-      continue;
-    }
+    if (f.accepts_all(k, {key::kAccept})) continue;
     if (k == key::kF(4)) {
-      const int a = ctx.action;
-      common::CAL(ctx);
-      ctx.action = a;
+      show_calendar(ctx);
       continue;
     }
     if (field == fFirst) {
-      if (k == key::kEsc) return;
-      ctx.beep();
-      if (action == common::kDelete) f.select(fSave);
+      if (leaves_at_first(ctx, f, k, action == common::kDelete ? fSave : 0)) return;
       continue;
     }
     if (field == fName) {
@@ -452,11 +415,7 @@ void FILE_UPD(Context& ctx, int kind) {
     }
     if (field == fEmpty) continue;
     if (field != fSave) continue;
-    if (!key::confirms(k)) {
-      ctx.beep();
-      f.select(fSave);
-      continue;
-    }
+    if (!confirmed(ctx, f, fSave, k)) continue;
 
     rec.KIND = "VTI";
     ctx.DBF.rec = rec;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "admin/codes.h"
+#include "admin/form_rules.h"
 #include "common/xims.h"
 #include "common/signon.h"
 #include "common/startup.h"
@@ -67,17 +68,13 @@ void code_form(Context& ctx, const CodeList<T>& list, const CodeFormTexts& tx) {
   f.display();
   ctx.beep();
 
+  const SaveButtons buttons{.save = fSave, .del = fDelete, .deleting = deleting};
   for (;;) {
     auto [field, k] = f.accept();
     if (k == key::kReject) return;
-    if (k == key::kAccept || k == key::kF(9)) {
-      f.update();
-      f.select_all();
-      continue;
-    }
+    if (f.accepts_all(k, {key::kAccept, key::kF(9)})) continue;
     if (field == fFirst) {
-      if (k == key::kEsc) return;
-      if (deleting) f.select(fDelete);
+      if (leaves_at_first(ctx, f, k, deleting ? fDelete : 0, FirstBeep::Never)) return;
       continue;
     }
     if (field == fCode) {
@@ -101,29 +98,14 @@ void code_form(Context& ctx, const CodeList<T>& list, const CodeFormTexts& tx) {
       continue;
     }
     if (field == fDesc) continue;
-    const bool confirmed = key::confirms(k);
-    if (field == fSave || field == fDelete) {
-      if (!confirmed) {
-        ctx.beep();
-        f.select(field);
-        continue;
-      }
-      if (field == fSave && deleting) {
-        f.select(fDelete);
-        continue;
-      }
-    } else {
-      continue;
-    }
+    if (!buttons.holds(field) || !buttons.pressed(ctx, f, field, k)) continue;
 
     // The save.
     T edited = rec;
     list.set_code(edited, code.clipped());
     list.set_desc(edited, desc.clipped());
     file.rec = edited;
-    const auto wa = action == common::kAdd      ? svc::WriteAction::Add
-                    : action == common::kDelete ? svc::WriteAction::Delete
-                                                : svc::WriteAction::Change;
+    const auto wa = write_action(action);
     auto outcome = svc::save_checked(file, wa, pos, saved);
     if (outcome == svc::SaveOutcome::Changed) {
       f.message("CHANGED BY ANOTHER STATION");

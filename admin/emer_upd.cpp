@@ -4,6 +4,8 @@
 #include <string>
 
 #include "admin/employees.h"
+#include "admin/form_rules.h"
+#include "admin/picks.h"
 #include "common/calendar.h"
 #include "common/name_list.h"
 #include "common/names.h"
@@ -66,36 +68,21 @@ void EMER_UPD(Context& ctx) {
                                         : "Emergency Record will be Changed");
   f.display();
 
+  const SaveButtons buttons{.save = fSave, .del = fDelete, .deleting = deleting};
   for (;;) {
     auto [field, k] = f.accept();
     if (k == key::kReject) return;
     if (k == key::kF(4)) {
-      const int keep = ctx.action;
-      common::CAL(ctx);
-      ctx.action = keep;
+      show_calendar(ctx);
       f.select(field);
       continue;
     }
-    if (k == key::kAccept || k == key::kF(9)) {
-      f.update();
-      f.select_all();
-      continue;
-    }
+    if (f.accepts_all(k, {key::kAccept, key::kF(9)})) continue;
     if (field == fFirst) {
-      if (k == key::kEsc) return;
-      if (deleting) f.select(fDelete);
+      if (leaves_at_first(ctx, f, k, deleting ? fDelete : 0, FirstBeep::Never)) return;
       continue;
     }
-    if (field != fSave && field != fDelete) continue;
-    if (!key::confirms(k)) {
-      ctx.beep();
-      f.select(field);
-      continue;
-    }
-    if (field == fSave && deleting) {
-      f.select(fDelete);
-      continue;
-    }
+    if (!buttons.holds(field) || !buttons.pressed(ctx, f, field, k)) continue;
     if (deleting) clear_emergency(r);
     emp.rec = r;
     auto outcome = svc::save_checked(emp, svc::WriteAction::Change, pos, saved);

@@ -5,6 +5,8 @@
 #include "admin/cascades.h"
 #include "admin/codes.h"
 #include "admin/employees.h"
+#include "admin/form_rules.h"
+#include "admin/picks.h"
 #include "common/calendar.h"
 #include "common/lookup.h"
 #include "common/startup.h"
@@ -23,24 +25,6 @@ using data::EmpRec;
 const svc::Picture kSsn = svc::pic::pattern("###-##-####");
 const svc::Picture kPhone = svc::pic::pattern("(###)###-####");
 constexpr std::string_view kErrPrefix = "EMPWIN File Error: ";
-
-// The calendar for reference: nothing is taken from it.
-void reference_calendar(Context& ctx) {
-  const int keep = ctx.action;
-  common::CAL(ctx);
-  ctx.action = keep;
-}
-
-// The calendar to pick a date; true with `d` set when one was picked.
-bool pick_date(Context& ctx, svc::Date& d) {
-  const int keep = ctx.action;
-  ctx.action = common::kSelect;
-  common::CAL(ctx);
-  const bool picked = ctx.action == common::kDone;
-  ctx.action = keep;
-  if (picked) d = ctx.cal_date;
-  return picked;
-}
 
 // The employee number "123456789" of the social security number
 // "123-45-6789".
@@ -129,11 +113,12 @@ void EMP_UPD(Context& ctx) {
   };
 
   bool second = false;  // F9 or the accept key: EMP_UPD2 before the save
+  const SaveButtons buttons{.save = fSave, .del = fDelete, .deleting = deleting};
   for (;;) {
     auto [field, k] = f.accept();
     if (k == key::kReject) return;
     if (k == key::kF(4)) {
-      reference_calendar(ctx);
+      show_calendar(ctx);
       f.select(field);
       continue;
     }
@@ -148,8 +133,7 @@ void EMP_UPD(Context& ctx) {
       continue;
     }
     if (field == fFirst) {
-      if (k == key::kEsc) return;
-      if (deleting) f.select(fDelete);
+      if (leaves_at_first(ctx, f, k, deleting ? fDelete : 0, FirstBeep::Never)) return;
       continue;
     }
     if (field == fNum) {
@@ -169,16 +153,7 @@ void EMP_UPD(Context& ctx) {
       }
       continue;
     }
-    if (field != fSave && field != fDelete) continue;
-    if (!key::confirms(k)) {
-      ctx.beep();
-      f.select(field);
-      continue;
-    }
-    if (field == fSave && deleting) {
-      f.select(fDelete);
-      continue;
-    }
+    if (!buttons.holds(field) || !buttons.pressed(ctx, f, field, k)) continue;
 
     if (deleting) {
       // Hold, read again and compare; DEL_FILES then deletes the record the
@@ -354,11 +329,7 @@ void EMP_UPD2(Context& ctx) {
   for (;;) {
     auto [field, k] = f.accept();
     if (k == key::kReject) return;
-    if (k == key::kAccept || k == key::kF(9)) {
-      f.update();
-      f.select_all();
-      continue;
-    }
+    if (f.accepts_all(k, {key::kAccept, key::kF(9)})) continue;
     const CodeField* code = nullptr;
     for (const auto& c : codes)
       if (c.id == field) code = &c;
@@ -367,24 +338,20 @@ void EMP_UPD2(Context& ctx) {
       if (k == key::kF(4) && (field == fHired || field == fSenior || field == fBirth)) {
         f.update(field);
         svc::Date& d = field == fHired ? r.HIRED : field == fSenior ? r.SENIORITY : birth;
-        if (pick_date(ctx, d)) {
+        if (svc::Date picked = pick_date(ctx); picked != 0) {
+          d = picked;
           f.display(field);
           if (field == fBirth) store_birth();
           f.select(field + 1);
         }
       } else if (k == key::kF(4)) {
-        reference_calendar(ctx);
+        show_calendar(ctx);
       } else if (code) {
         f.update(field);
         int rc = 0;
         std::string err;
         read_code(code->kind, rc, err);  // positions the list at the code typed
-        const int keep = ctx.action;
-        ctx.action = common::kSelect;
-        common::LOOKUP(ctx, code_files(ctx), code->kind);
-        const bool chosen = ctx.action == common::kDone;
-        ctx.action = keep;
-        if (chosen) {
+        if (pick_code(ctx, code->kind)) {
           common::with_code_list(code_files(ctx), code->kind,
                                  [&](const auto& list) { set_code_text(code->kind, list.code(list.file->rec)); });
           f.display(field);
@@ -395,7 +362,7 @@ void EMP_UPD2(Context& ctx) {
       continue;
     }
     if (field == fFirst) {
-      if (k == key::kEsc) return;
+      if (leaves_at_first(ctx, f, k, 0, FirstBeep::Never)) return;
       continue;
     }
     if (field == fStatus) {
@@ -420,11 +387,7 @@ void EMP_UPD2(Context& ctx) {
       continue;
     }
     if (field != fSave) continue;
-    if (!key::confirms(k)) {
-      ctx.beep();
-      f.select(fSave);
-      continue;
-    }
+    if (!confirmed(ctx, f, fSave, k)) continue;
     f.update();
     r.STATUS = status_word(status[0]);
     store_birth();

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "admin/picks.h"
 #include "common/calendar.h"
 #include "common/name_list.h"
 #include "common/names.h"
@@ -94,9 +95,7 @@ void EMP_TBL(Context& ctx, int kind) {
     if (search.key(k, t)) continue;
     if (k == key::kEsc || k == key::kReject || k == key::kF(9)) return;
     if (k == key::kF(4)) {
-      const int keep = ctx.action;
-      common::CAL(ctx);
-      ctx.action = keep;
+      show_calendar(ctx);
       continue;
     }
     if ((k == key::kIns || k == key::kDel) && !may_edit_list) continue;

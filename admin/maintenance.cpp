@@ -8,6 +8,8 @@
 #include <sstream>
 #include <string>
 
+#include "admin/form_rules.h"
+#include "admin/picks.h"
 #include "admin/rewrite.h"
 #include "common/xims.h"
 #include "common/calendar.h"
@@ -185,20 +187,12 @@ int PGE_DATES(Context& ctx, PurgeRange& range) {
   for (;;) {
     auto [field, k] = f.accept();
     if (k == key::kEsc) return 0;
-    if (k == key::kAccept) {
-      f.update();
-      f.select_all();
-      continue;
-    }
+    if (f.accepts_all(k, {key::kAccept})) continue;
     if (field == fStart || field == fEnd) {
       svc::Date& d = field == fStart ? start : end;
       if (k == key::kF(4) || k == key::kF(5)) {
         f.update(field);
-        const int keep = ctx.action;
-        ctx.action = common::kSelect;
-        common::CAL(ctx);
-        if (ctx.action == common::kDone) d = ctx.cal_date;
-        ctx.action = keep;
+        if (svc::Date picked = pick_date(ctx); picked != 0) d = picked;
         f.display(field);
         f.select(field + 1);
       }
@@ -264,13 +258,9 @@ void MAIN_OPTS(Context& ctx, Maintenance& m) {
   for (;;) {
     auto [field, k] = f.accept();
     if (k == key::kReject) return;
-    if (k == key::kAccept || k == key::kF(9)) {
-      f.update();
-      f.select_all();
-      continue;
-    }
+    if (f.accepts_all(k, {key::kAccept, key::kF(9)})) continue;
     if (field == fFirst) {
-      if (k == key::kEsc) return;
+      if (leaves_at_first(ctx, f, k, 0, FirstBeep::Never)) return;
       continue;
     }
     if (field == fButton) {

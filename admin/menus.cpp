@@ -12,6 +12,7 @@
 #include "admin/messages.h"
 #include "admin/onduty.h"
 #include "admin/options.h"
+#include "admin/picks.h"
 #include "admin/printer_setup.h"
 #include "admin/report_library.h"
 #include "admin/schedules.h"
@@ -212,10 +213,9 @@ void todo_check(Context& ctx) {
     ++count;
     if (common::REMINDER(ctx, count) != 'Y') continue;
     if (ctx.VTO.get_pos(pos) != svc::kOk) continue;  // deleted meanwhile
-    int saved = ctx.action;
+    KeepAction keep(ctx);
     ctx.action = common::kDelete;
     open_todo_note(ctx, 1);
-    ctx.action = saved;
   }
   close_files(ctx, 4);
 }

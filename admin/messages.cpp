@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "admin/form_rules.h"
+#include "admin/picks.h"
+#include "admin/record_list.h"
 #include "admin/startup.h"
 #include "common/name_list.h"
 #include "common/names.h"
@@ -26,7 +29,6 @@ namespace {
 using Row = svc::RecordRow<data::VrlRec>;
 namespace key = svc::key;
 
-using svc::kKeyAttr;
 constexpr int kMemoLines = 7;
 constexpr int kMemoWidth = 48;
 
@@ -147,58 +149,20 @@ void MESG_TBL(Context& ctx) {
   svc::Form f(ctx.con, 1, 1, 25, 80, {.frame = svc::Frame::Double, .title = " Time Card E-Mail Message Table "});
   OpenMessages open(ctx);
   f.text(3, 2, headings());
-  f.text(19, 3, "Use");
-  f.text(19, 7, "\x18\x19", kKeyAttr);
-  f.text(19, 10, "to Scan");
-  f.legend(19, 19, "ESC", "Return");
-  f.text(19, 31, "Press");
-  f.legend(19, 37, "ENTER", "to View");
-  f.legend(19, 52, "INS", "Add");
-  f.legend(19, 61, "DEL", "Delete");
-  f.message_field(21, 2, 78);
-  f.help_lines(22, 5);
+  list_foot(f, "to View");
   f.help("MESG_TB2");
-  f.returns({key::kIns, key::kDel, key::kEnter, key::kAccept, key::kReject, key::kF(9)});
 
   ListedMessages source(ctx.VRL, ctx.user.EMP);
   svc::Table<Row> table(f, 4, 2, 14, 78, source, row_text);
-  auto written = [&] { return Row{ctx.VRL.rec, ctx.VRL.position()}; };
-  auto add_message = [&] {
-    ctx.VRL.clear();
-    ctx.action = common::kAdd;
-    MESG_UPD(ctx);
-    if (ctx.action == common::kDone) table.refill_at(written());
-    else table.first_page();
-  };
-
-  table.first_page();
-  for (;;) {
-    if (table.empty()) {
-      if (common::DO_RECS(ctx, 4) == 'N') return;
-      add_message();
-      continue;
-    }
-    auto [l1, l2] = common::XIMS(ctx.MES, 25);
-    f.set_help_lines(l1, l2);
-    f.message("Highlight Message To View & Press ENTER");
-    auto [k, current] = table.accept();
-    if (k == key::kEsc || k == key::kReject || k == key::kF(9)) return;
-    if (k == key::kIns) {
-      add_message();
-      continue;
-    }
-    if (current == nullptr) continue;
-    const Row row = *current;
-    if (k != key::kEnter && k != key::kAccept && k != key::kDel) continue;
-    if (ctx.VRL.get_pos(row.pos) != svc::kOk) {  // deleted at another station
-      table.refill_at(row);
-      continue;
-    }
-    ctx.action = k == key::kDel ? common::kDelete : common::kChange;
-    MESG_UPD(ctx);
-    if (ctx.action != common::kDone) continue;
-    table.refill_at(k == key::kDel ? row : written());
-  }
+  run_record_list(ctx, table, ctx.VRL,
+                  {.question = 4,
+                   .show =
+                       [&] {
+                         auto [l1, l2] = common::XIMS(ctx.MES, 25);
+                         f.set_help_lines(l1, l2);
+                         f.message("Highlight Message To View & Press ENTER");
+                       },
+                   .form = [&] { MESG_UPD(ctx); }});
 }
 
 void MESG_UPD(Context& ctx) {
@@ -288,19 +252,10 @@ void MESG_UPD(Context& ctx) {
       ctx.con.show_help(is_memo(field) ? "MEMO_KEY" : "MESG_UP2");
       continue;
     }
-    if (k == key::kAccept || k == key::kF(9)) {
-      f.update();
-      f.select_all();
-      continue;
-    }
+    if (f.accepts_all(k, {key::kAccept, key::kF(9)})) continue;
     if (k == key::kF(5)) {
       if (field != fTo) continue;
-      const int keep = ctx.action;
-      ctx.action = common::kSelect;
-      common::NAME_LST1(ctx, ctx.EMP);
-      const bool chosen = ctx.action == common::kDone;
-      ctx.action = keep;
-      if (!chosen) {
+      if (!pick_employee(ctx)) {
         f.select(fTo);
         continue;
       }
@@ -312,9 +267,7 @@ void MESG_UPD(Context& ctx) {
       continue;
     }
     if (field == fFirst) {
-      if (k == key::kEsc) return;
-      ctx.beep();
-      if (action == common::kDelete) f.select(fSave);
+      if (leaves_at_first(ctx, f, k, action == common::kDelete ? fSave : 0)) return;
       continue;
     }
     if (field == fTo) {
@@ -334,32 +287,16 @@ void MESG_UPD(Context& ctx) {
       continue;
     }
     if (field != fSave) continue;
-    if (!key::confirms(k)) {
-      ctx.beep();
-      f.select(fSave);
-      continue;
-    }
+    if (!confirmed(ctx, f, fSave, k)) continue;
 
-    ctx.VRL.rec = rec;
-    const auto how = action == common::kAdd      ? svc::WriteAction::Add
-                     : action == common::kDelete ? svc::WriteAction::Delete
-                                                 : svc::WriteAction::Change;
-    auto outcome = svc::save_checked(ctx.VRL, how, pos, saved);
-    if (outcome == svc::SaveOutcome::Changed) {
-      // Show the message as it is now; the next save compares with it.
-      rec = ctx.VRL.rec;
-      saved = rec;
-      mark_viewed();
-      show_type();
-      f.display();
-      note = "CHANGED BY ANOTHER STATION";
-      ctx.beep();
-      f.select(fTo);
-      continue;
-    }
-    if (outcome == svc::SaveOutcome::Failed) common::CHKERR(ctx, ctx.VRL, "VCOMM Error: " + ctx.VRL.error());
-    ctx.action = common::kDone;
-    return;
+    if (save_form(ctx, ctx.VRL, rec, saved, pos, action, "VCOMM Error: ")) return;
+    // Show the message as it is now; the next save compares with it.
+    mark_viewed();
+    show_type();
+    f.display();
+    note = "CHANGED BY ANOTHER STATION";
+    ctx.beep();
+    f.select(fTo);
   }
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <system_error>
 
+#include "admin/picks.h"
 #include "admin/timecards.h"
 #include "common/calendar.h"
 #include "common/name_list.h"
@@ -29,7 +30,6 @@ namespace key = svc::key;
 using data::TemRec;
 using Row = svc::RecordRow<TemRec>;
 
-using svc::kKeyAttr;
 constexpr svc::Attr kNoticeAttr = svc::make_attr(svc::color::kWhite, svc::color::kRed);
 constexpr int kPageRows = 12;
 
@@ -93,9 +93,7 @@ void show_table(Context& ctx, svc::RecFile<TemRec>& tem, long count) {
   f.text(6, 2, svc::repeat('\xC4', 74));
   f.text(7 + kPageRows, 2, svc::repeat('\xC4', 74));
   f.help_lines(20, 3, 72);
-  f.text(22, 26, "Use");
-  f.text(22, 30, "\x18\x19", kKeyAttr);
-  f.text(22, 33, "to Scan");
+  f.scan_legend(22, 26);
   f.legend(22, 43, "F9", "to Return");
   f.returns({key::kEsc, key::kEnter, key::kAccept, key::kReject, key::kF(4), key::kF(9)});
   f.help("ONDUTY");
@@ -108,9 +106,7 @@ void show_table(Context& ctx, svc::RecFile<TemRec>& tem, long count) {
   for (;;) {
     int k = table.accept().key;
     if (k == key::kF(4)) {
-      const int keep = ctx.action;
-      common::CAL(ctx);
-      ctx.action = keep;
+      show_calendar(ctx);
       continue;
     }
     if (k == key::kEsc || k == key::kEnter || k == key::kAccept || k == key::kReject || k == key::kF(9)) return;
@@ -123,7 +119,7 @@ std::string onduty_file(const Context& ctx) { return common::onduty_scratch_path
 
 void ONDUTY(Context& ctx) {
   svc::HelpScope help(ctx.con, "ONDUTY");
-  const int keep_action = ctx.action;
+  KeepAction keep(ctx);
   {
     svc::Window w(ctx.con, 10, 19, 5, 44, svc::Frame::Double, svc::kWindowAttr);
     w.center(3, "Press ENTER to Search or ESC to Cancel");
@@ -137,14 +133,10 @@ void ONDUTY(Context& ctx) {
     common::ProgressWindow progress(ctx.con, " Searching Database... ", "Searching Database... Please Wait", "");
     progress.set_message("Press ESC to Cancel");
     made = scratch.make();
-    if (made && !collect(ctx, scratch.file, progress, count)) {
-      ctx.action = keep_action;
-      return;
-    }
+    if (made && !collect(ctx, scratch.file, progress, count)) return;
   }  // the search window closes before any notice
   if (!made) {
     notice(ctx, "Could Not Build TEMP File.. Press any key");
-    ctx.action = keep_action;
     return;
   }
   {
@@ -157,7 +149,6 @@ void ONDUTY(Context& ctx) {
   } else {
     show_table(ctx, scratch.file, count);
   }
-  ctx.action = keep_action;
 }
 
 }  // namespace admin

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "admin/form_rules.h"
+#include "admin/picks.h"
 #include "common/lookup.h"
 #include "common/signon.h"
 #include "common/startup.h"
@@ -39,18 +41,6 @@ bool save_setup(Context& ctx) {
   ctx.setup_stored = ctx.setup;
   ctx.action = common::kDone;
   return true;
-}
-
-// The pick list of a code kind over the code files, with the global action
-// saved, set to select and restored. True when a code was chosen (it is in
-// the file's buffer).
-bool pick(Context& ctx, int kind) {
-  int saved = ctx.action;
-  ctx.action = common::kSelect;
-  common::LOOKUP(ctx, common::CodeFiles{&ctx.COD, &ctx.CM1, &ctx.CM2}, kind);
-  bool chosen = ctx.action == common::kDone;
-  ctx.action = saved;
-  return chosen;
 }
 
 }  // namespace
@@ -109,13 +99,13 @@ void RUN_OPTS(Context& ctx) {
 
   // The look-up of a code field: a chosen code replaces the field.
   auto pick_work_code = [&] {
-    if (!pick(ctx, common::kAbsCode)) return false;
+    if (!pick_code(ctx, common::kAbsCode)) return false;
     s.DEF_WCODE = ctx.COD.rec.ABS;
     f.display(fWcode);
     return true;
   };
   auto pick_account = [&] {
-    if (!pick(ctx, common::kAccountCode)) return false;
+    if (!pick_code(ctx, common::kAccountCode)) return false;
     s.GLOBAL_CODE = ctx.CM2.rec.ACCOUNT;
     f.display(fGlobal);
     return true;
@@ -129,17 +119,12 @@ void RUN_OPTS(Context& ctx) {
     auto [field, k] = f.accept();
     if (k == svc::key::kReject) return;
     ctx.message = kRunMessage;
-    if (k == svc::key::kAccept || k == svc::key::kF(9)) {
-      f.update();
-      f.select_all();
-      continue;
-    }
+    if (f.accepts_all(k, {svc::key::kAccept, svc::key::kF(9)})) continue;
     if (k == svc::key::kF(6) || k == svc::key::kF(7) || k == svc::key::kF(8)) continue;
     if (k == svc::key::kF(5) && field != fWcode && field != fGlobal) continue;
 
     if (field == fFirst) {
-      if (k == svc::key::kEsc) return;
-      ctx.beep();
+      if (leaves_at_first(ctx, f, k, 0)) return;
     } else if (field == fFilter) {
       ctx.emp_filter = s.EMP_FILTER;
     } else if (field == fBeeps) {
@@ -238,14 +223,9 @@ void SET_OPTS(Context& ctx) {
     auto [field, k] = f.accept();
     if (k == svc::key::kReject) return;
     ctx.message = kSetMessage;
-    if (k == svc::key::kAccept || k == svc::key::kF(9)) {
-      f.update();
-      f.select_all();
-      continue;
-    }
+    if (f.accepts_all(k, {svc::key::kAccept, svc::key::kF(9)})) continue;
     if (field == fFirst) {
-      if (k == svc::key::kEsc) return;
-      ctx.beep();
+      if (leaves_at_first(ctx, f, k, 0)) return;
     } else if (field == fUser1) {
       ctx.user1_caption = s.USER1_LABEL.blank() ? "User 1" : s.USER1_LABEL.str();
     } else if (field == fUser2) {

@@ -1,5 +1,7 @@
 #include "admin/printer_setup.h"
 
+#include "admin/form_rules.h"
+#include "admin/picks.h"
 #include "admin/startup.h"
 #include "common/bc_setup.h"
 #include "common/signon.h"
@@ -150,21 +152,13 @@ void PRT_SETUP(Context& ctx) {
       ctx.action = saved_action;
       return;
     }
-    if (k == key::kAccept || k == key::kF(9)) {
-      f.update();
-      f.select_all();
-      continue;
-    }
+    if (f.accepts_all(k, {key::kAccept, key::kF(9)})) continue;
     if (k == key::kF(5)) {
       for (int i = 0; i < 4; ++i) {
         if (field != fName[i]) continue;
         f.update(field);
         model_on_file(ctx, names[i]->view());
-        const int keep = ctx.action;
-        ctx.action = common::kSelect;
-        PRT_LST(ctx);
-        if (ctx.action == common::kDone) *names[i] = ctx.PRI.rec.NAME;
-        ctx.action = keep;
+        if (pick(ctx, [&] { PRT_LST(ctx); })) *names[i] = ctx.PRI.rec.NAME;
         f.display(field);
       }
       f.select(field);
@@ -197,11 +191,7 @@ void PRT_SETUP(Context& ctx) {
     }
     if (field == fPage || field == fTime) continue;
     if (field == fSave) {
-      if (!key::confirms(k)) {
-        ctx.beep();
-        f.select(fSave);
-        continue;
-      }
+      if (!confirmed(ctx, f, fSave, k)) continue;
       f.update();
       s.FORM_FEED = ff;
       ctx.VTS.rec = s;
@@ -240,9 +230,7 @@ void BC_SETUP(Context& ctx) {
     rec.QUALITY = "Letter";
     rec.SIZE = std::to_string(rec.CPI);
     ctx.DEF.rec = rec;
-    const svc::WriteAction act = ctx.action == common::kAdd      ? svc::WriteAction::Add
-                                 : ctx.action == common::kDelete ? svc::WriteAction::Delete
-                                                                 : svc::WriteAction::Change;
+    const svc::WriteAction act = write_action(ctx.action);
     auto outcome = svc::save_checked(ctx.DEF, act, pos, saved, kBcHoldWait);
     if (outcome == svc::SaveOutcome::Changed) {
       f.message("CHANGED BY ANOTHER STATION");

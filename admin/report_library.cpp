@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "admin/form_rules.h"
 #include "admin/launch.h"
 #include "admin/menus.h"
 #include "admin/printer_setup.h"
@@ -33,9 +34,7 @@ void library_frame(Context& ctx, svc::Form& f, std::string_view verb, int window
   f.text(3, 3, " No.  Report       Title");
   f.message_field(17, 2, 66);
   f.help_lines(18, 2, 66);
-  f.text(21, 4, "Use");
-  f.text(21, 8, std::string("\x18\x19"), svc::kKeyAttr);
-  f.text(21, 11, "to Scan");
+  f.scan_legend(21, 4);
   f.text(21, 21, "Press");
   f.legend(21, 27, "ENTER", std::string(verb));
   f.legend(21, 45, "ESC", "Return");
@@ -173,22 +172,13 @@ void RPT_UPD(Context& ctx) {
   for (;;) {
     auto [field, k] = f.accept();
     if (k == key::kReject) return;
-    if (k == key::kAccept || k == key::kF(9)) {
-      f.update();
-      f.select_all();
-      continue;
-    }
+    if (f.accepts_all(k, {key::kAccept, key::kF(9)})) continue;
     if (field == fFirst) {
-      if (k == key::kEsc) return;
-      ctx.beep();
+      if (leaves_at_first(ctx, f, k, 0)) return;
       continue;
     }
     if (field != fSave) continue;
-    if (!key::confirms(k)) {
-      ctx.beep();
-      f.select(fSave);
-      continue;
-    }
+    if (!confirmed(ctx, f, fSave, k)) continue;
     f.update();
     rec.ACCESS = static_cast<data::Byte>(access.view()[0] - '0');
     rec.QUALITY = quality == "D" ? "DRAFT" : "LETTER";

@@ -1,11 +1,13 @@
 // The schedules of one work date: SDAY_TBL, its form SDAY_UPD and DO_LTS.
 
+#include "admin/form_rules.h"
 #include "admin/schedules.h"
 
 #include <cmath>
 #include <cstdio>
 #include <string>
 
+#include "admin/picks.h"
 #include "admin/schedule_parts.h"
 #include "common/calendar.h"
 #include "common/hours.h"
@@ -32,9 +34,7 @@ namespace {
 namespace key = svc::key;
 using common::counted_hours;
 using common::hours_text;
-using common::net_hours;
 using common::overnight;
-using common::shown_hours;
 using data::TrxRec;
 using svc::kKeyAttr;
 }  // namespace
@@ -80,20 +80,7 @@ ScheduleTotals SDAY_UPD(Context& ctx, int all) {
   TrxRec saved = rec;
   const svc::RecPos pos = action == common::kAdd ? 0 : ctx.TRX.position();
   svc::Date date = rec.DATE != 0 ? rec.DATE : ctx.cal_date + 1;
-  svc::Time brk = ctx.def_breaks;
-  if (action == common::kAdd) {
-    rec.WORK_CODE = ctx.def_wcode;
-    rec.START = ctx.last_start;
-    rec.END = ctx.last_end;
-    rec.ACCOUNT = ctx.global_code;
-    rec.HOURS = net_hours(rec.START, rec.END, brk);
-  } else {
-    // The break is not stored: the one that gives the stored hours, so that
-    // saving unchanged keeps them.
-    brk = common::break_of(rec.START, rec.END, rec.HOURS, brk);
-  }
-  std::int32_t net = rec.HOURS;
-  svc::Time hours_shown = shown_hours(net);
+  FormHours hours = start_hours(ctx, rec, action == common::kAdd);
 
   svc::Form f(ctx.con, 4, 3, 19, 76, {.title = " Daily Schedule Update "});
   f.text(2, 52, "EMP#:");
@@ -116,8 +103,8 @@ ScheduleTotals SDAY_UPD(Context& ctx, int all) {
   auto fDate = f.display(4, 17, 30);
   auto fStart = f.entry(6, 17, rec.START, svc::pic::time12());
   auto fEnd = f.entry(7, 17, rec.END, svc::pic::time12());
-  auto fBreak = f.entry(8, 17, brk, svc::pic::time24());
-  auto fHours = f.display(8, 38, hours_shown, svc::pic::time24());
+  auto fBreak = f.entry(8, 17, hours.brk, svc::pic::time24());
+  auto fHours = f.display(8, 38, hours.shown, svc::pic::time24());
   auto fWork = f.entry(9, 17, rec.WORK_CODE, {.upper = true});
   auto fAcct = f.entry(10, 17, rec.ACCOUNT, {.upper = true});
   auto fComment = f.entry(11, 17, rec.COMMENT);
@@ -126,9 +113,10 @@ ScheduleTotals SDAY_UPD(Context& ctx, int all) {
   if (action == common::kDelete) fDel = f.pause(14, 26, " Press ENTER to Delete ");
   f.message_field(15, 2, 74);
   f.help_lines(16, 3, 72);
-  frame_legend(f, 19, 22, {{"F4", "Calendar"}, {"F9", "Save"}, {"^ESC", "Cancel"}});
+  f.frame_legend(19, 22, {{"F4", "Calendar"}, {"F9", "Save"}, {"^ESC", "Cancel"}});
   f.returns({key::kAccept, key::kReject, key::kF(4), key::kF(5), key::kF(9)});
   f.help("SDAY_UPD");
+  const SaveButtons buttons{.save = fSave, .del = fDel, .deleting = action == common::kDelete, .back = true};
 
   auto show_employee = [&] {
     if (every_employee) {
@@ -141,12 +129,7 @@ ScheduleTotals SDAY_UPD(Context& ctx, int all) {
     f.set_text(fEmpNo, rec.EMP.str());
   };
   auto choose_employee = [&] {
-    const int keep = ctx.action;
-    ctx.action = common::kSelect;
-    common::NAME_LST1(ctx, ctx.EMP);
-    const bool picked = ctx.action == common::kDone;
-    ctx.action = keep;
-    if (!picked) return false;
+    if (!admin::pick_employee(ctx)) return false;
     rec.EMPNAME = ctx.EMP.rec.EMPNAME;
     rec.EMP = ctx.EMP.rec.EMP;
     rec.DEPT = ctx.EMP.rec.DEPT;
@@ -173,9 +156,7 @@ ScheduleTotals SDAY_UPD(Context& ctx, int all) {
     saved = ctx.TRX.rec;
     rec = saved;
     date = rec.DATE;
-    net = rec.HOURS;
-    brk = common::break_of(rec.START, rec.END, rec.HOURS, brk);
-    hours_shown = shown_hours(net);
+    hours.take(rec);
     show_employee();
     show_date();
     f.display();
@@ -185,7 +166,7 @@ ScheduleTotals SDAY_UPD(Context& ctx, int all) {
   // The save at the last field; false when the operator must edit again.
   auto save = [&]() -> bool {
     rec.DATE = date;
-    rec.HOURS = net;
+    rec.HOURS = hours.net;
     if (action == common::kDelete) {
       ctx.TRX.rec = rec;
       auto outcome = svc::save_checked(ctx.TRX, svc::WriteAction::Delete, pos, saved);
@@ -198,7 +179,7 @@ ScheduleTotals SDAY_UPD(Context& ctx, int all) {
       return true;
     }
     if (!every_employee) {
-      auto parts = overnight(rec, brk, ctx.acct_method.view());
+      auto parts = overnight(rec, hours.brk, ctx.acct_method.view());
       if (write_parts(ctx, parts, action == common::kChange, pos, saved, {"SDAYUPD/331", "SDAY/370", "SDAY/379"}) ==
           svc::SaveOutcome::Changed) {
         other_station();
@@ -222,7 +203,7 @@ ScheduleTotals SDAY_UPD(Context& ctx, int all) {
       one.EMP = e.EMP;
       one.DEPT = e.DEPT;
       one.MARK1 = 0;
-      auto parts = overnight(one, brk, ctx.acct_method.view());
+      auto parts = overnight(one, hours.brk, ctx.acct_method.view());
       const bool dated_next = parts.size() == 1 && parts.front().DATE != date;
       write_parts(ctx, parts, false, 0, saved,
                   {dated_next ? "SDAYUPD\\410" : "SDAYUPD\\405", "SDAYUPD\\416", "SDAYUPD\\424"}, &totals.hours);
@@ -235,24 +216,15 @@ ScheduleTotals SDAY_UPD(Context& ctx, int all) {
   for (;;) {
     auto [field, k] = f.accept();
     if (k == key::kReject) return totals;
-    if (k == key::kAccept || k == key::kF(9)) {
-      f.update();
-      f.select_all();
-      continue;
-    }
+    if (f.accepts_all(k, {key::kAccept, key::kF(9)})) continue;
     if (k == key::kF(4)) {  // the calendar for reference
-      calendar(ctx, false);
+      show_calendar(ctx);
       f.select(field);
       continue;
     }
     if (field == fFirst) {
-      if (k == key::kEsc) return totals;
-      if (!f.passing()) ctx.beep();
-      if (action == common::kDelete) {
-        f.select(fDel);
-      } else if (pick_employee && !f.passing()) {
-        f.select(choose_employee() ? fStart : fEmp);
-      }
+      if (leaves_at_first(ctx, f, k, fDel, FirstBeep::Typed)) return totals;
+      if (pick_employee && !f.passing()) f.select(choose_employee() ? fStart : fEmp);
     } else if (field == fEmp) {
       if (k == key::kUp || k == key::kShiftTab) continue;
       // Enter asks again; the automatic pass asks only while nobody is chosen.
@@ -275,17 +247,11 @@ ScheduleTotals SDAY_UPD(Context& ctx, int all) {
         f.select(field);
         continue;
       }
-      net = net_hours(rec.START, rec.END, brk);
-      hours_shown = shown_hours(net);
+      hours.count(rec);
       f.display(fHours);
     } else if (field == fWork) {
       if (k == key::kF(5)) {
-        f.update(fWork);
-        ctx.COD.clear();
-        ctx.COD.rec.ABS = rec.WORK_CODE;
-        if (pick_code(ctx, common::kAbsCode)) rec.WORK_CODE = ctx.COD.rec.ABS;
-        f.display(fWork);
-        f.select(fWork);
+        pick_into_field(ctx, f, fWork, common::kAbsCode, rec.WORK_CODE);
         continue;
       }
       if (rec.WORK_CODE.blank()) {
@@ -295,46 +261,20 @@ ScheduleTotals SDAY_UPD(Context& ctx, int all) {
     } else if (field == fAcct) {
       message_for_action();
       if (k == key::kF(5)) {
-        f.update(fAcct);
-        ctx.CM2.clear();
-        ctx.CM2.rec.ACCOUNT = rec.ACCOUNT;
-        if (pick_code(ctx, common::kAccountCode)) rec.ACCOUNT = ctx.CM2.rec.ACCOUNT;
-        f.display(fAcct);
-        f.select(fAcct);
+        pick_into_field(ctx, f, fAcct, common::kAccountCode, rec.ACCOUNT);
         continue;
       }
-      if (rec.ACCOUNT.blank()) continue;
-      ctx.CM2.clear();
-      ctx.CM2.rec.ACCOUNT = rec.ACCOUNT;
-      int rc = ctx.CM2.get(data::Cm2Rec::ACCT_KEY);
-      if (rc != svc::kOk) {
-        common::CHK_CODE(ctx, common::kAccountCode, rc, ctx.CM2.error());
+      std::string error;
+      if (int rc = read_code(ctx, common::kAccountCode, rec.ACCOUNT.view(), &error); rc != svc::kOk) {
+        common::CHK_CODE(ctx, common::kAccountCode, rc, error);
         f.message(ctx.message);
         ctx.message.clear();
         f.select(fAcct);
       }
     } else if (field == fComment) {
       if (k == key::kF(5)) f.select(fComment);
-    } else if (field == fSave) {
-      if (k == key::kUp || k == key::kShiftTab) continue;
-      if (!key::confirms(k)) {
-        ctx.beep();
-        f.select(fSave);
-        continue;
-      }
-      if (action == common::kDelete) {
-        f.select(fDel);
-        continue;
-      }
-      if (save()) return totals;
-    } else if (fDel != 0 && field == fDel) {
-      if (k == key::kUp || k == key::kShiftTab) continue;
-      if (!key::confirms(k)) {
-        ctx.beep();
-        f.select(fDel);
-        continue;
-      }
-      if (save()) return totals;
+    } else if (buttons.holds(field)) {
+      if (buttons.pressed(ctx, f, field, k) && save()) return totals;
     }
   }
 }
@@ -426,7 +366,7 @@ void SDAY_TBL(Context& ctx) {
     (void)field;
     if (k == key::kEsc || k == key::kF(9) || k == key::kReject) return;
     if (k == key::kF(4) || k == key::kF(5)) {
-      svc::Date d = calendar(ctx);
+      svc::Date d = pick_date(ctx);
       if (d == 0) {
         f.select(fDate);
         continue;
@@ -455,7 +395,7 @@ void SDAY_TBL(Context& ctx) {
       if (tk == key::kF(9) || tk == key::kReject) return;
       if (tk == key::kEsc) break;
       if (tk == key::kF(4)) {
-        if (svc::Date d = calendar(ctx); d != 0) {
+        if (svc::Date d = pick_date(ctx); d != 0) {
           work = d;
           show_date();
           recount();

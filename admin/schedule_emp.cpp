@@ -1,11 +1,14 @@
 // The schedules of one employee: SCH_TBL and its speed entry form SPEED_UPD.
 
+#include "admin/form_rules.h"
 #include "admin/schedules.h"
 
 #include <cmath>
 #include <cstdio>
 #include <string>
 
+#include "admin/employee_table.h"
+#include "admin/picks.h"
 #include "admin/schedule_parts.h"
 #include "common/calendar.h"
 #include "common/hours.h"
@@ -30,13 +33,19 @@ namespace admin {
 using namespace schedule;
 namespace {
 namespace key = svc::key;
-using common::counted_hours;
-using common::hours_text;
-using common::net_hours;
 using common::overnight;
-using common::shown_hours;
 using data::TrxRec;
-using svc::kKeyAttr;
+
+// A row of the employee's table: date, day name, start, end, account.
+std::string row_text(const Row& r) {
+  const TrxRec& t = r.rec;
+  return " " + svc::format_date(t.DATE) + "   " + svc::pad(svc::trim(common::DAYNAME(t.DATE, 2)), 9) + "   " +
+         svc::format_time12(t.START) + "   " + svc::format_time12(t.END) + "   " + t.ACCOUNT.str();
+}
+
+std::string title(const data::NameGroup& n) {
+  return "Schedules Currently on File for " + n.FIRST.str() + " " + n.LAST.str();
+}
 }  // namespace
 
 // ---- SPEED_UPD ----
@@ -47,26 +56,13 @@ ScheduleTotals SPEED_UPD(Context& ctx) {
   if (common::CHKLOG(ctx) == 1) return extra;
   if (ctx.cal_date == 0) ctx.cal_date = ctx.clock.today();
   const int action = ctx.action;
-  svc::Time brk = ctx.def_breaks;
   TrxRec rec = action == common::kAdd ? TrxRec{} : ctx.TRX.rec;
   TrxRec saved = rec;
   const svc::RecPos pos = action == common::kAdd ? 0 : ctx.TRX.position();
   svc::Date start_date = rec.DATE;
   svc::Date end_date = 0;
-  if (action == common::kAdd) {
-    start_date = ctx.cal_date + 1;
-    rec.START = ctx.last_start;
-    rec.END = ctx.last_end;
-    rec.ACCOUNT = ctx.global_code;
-    rec.WORK_CODE = ctx.def_wcode;
-    rec.HOURS = net_hours(rec.START, rec.END, brk);
-  } else {
-    // The break is not stored: the one that gives the stored hours, so that
-    // saving unchanged keeps them.
-    brk = common::break_of(rec.START, rec.END, rec.HOURS, brk);
-  }
-  std::int32_t net = rec.HOURS;
-  svc::Time hours_shown = shown_hours(net);
+  if (action == common::kAdd) start_date = ctx.cal_date + 1;
+  FormHours hours = start_hours(ctx, rec, action == common::kAdd);
   std::pair<svc::Date, svc::Date> warned_range{0, 0};
 
   svc::Form f(ctx.con, 3, 3, 20, 76, {.title = " Speed Entry Schedule Form "});
@@ -90,8 +86,8 @@ ScheduleTotals SPEED_UPD(Context& ctx) {
   auto fEndDay = f.display(5, 29, 10);
   auto fFrom = f.entry(7, 19, rec.START, svc::pic::time12());
   auto fTo = f.entry(7, 33, rec.END, svc::pic::time12());
-  auto fBreak = f.entry(8, 19, brk, svc::pic::time24());
-  auto fHours = f.display(8, 33, hours_shown, svc::pic::time24());
+  auto fBreak = f.entry(8, 19, hours.brk, svc::pic::time24());
+  auto fHours = f.display(8, 33, hours.shown, svc::pic::time24());
   auto fWork = f.entry(10, 19, rec.WORK_CODE, {.upper = true});
   auto fAcct = f.entry(11, 19, rec.ACCOUNT, {.upper = true});
   auto fComment = f.entry(12, 19, rec.COMMENT);
@@ -100,9 +96,10 @@ ScheduleTotals SPEED_UPD(Context& ctx) {
   if (action == common::kDelete) fDel = f.pause(15, 26, " Press ENTER to Delete ");
   f.message_field(16, 2, 74);
   f.help_lines(17, 3, 72);
-  frame_legend(f, 20, 25, {{"Ctrl ESC", "Return"}, {"F4", "Calendar"}});
+  f.frame_legend(20, 25, {{"Ctrl ESC", "Return"}, {"F4", "Calendar"}});
   f.returns({key::kAccept, key::kReject, key::kF(4), key::kF(5)});
   f.help("SPEED_UPD");
+  const SaveButtons buttons{.save = fSave, .del = fDel, .deleting = action == common::kDelete, .back = true};
   auto [l1, l2] = common::XIMS(ctx.MES, 16);
   f.set_help_lines(l1, l2);
   auto message_for_action = [&] {
@@ -124,9 +121,7 @@ ScheduleTotals SPEED_UPD(Context& ctx) {
     saved = ctx.TRX.rec;
     rec = saved;
     start_date = rec.DATE;
-    net = rec.HOURS;
-    brk = common::break_of(rec.START, rec.END, rec.HOURS, brk);
-    hours_shown = shown_hours(net);
+    hours.take(rec);
     show_days();
     f.display();
     f.select(fStartDate);
@@ -144,10 +139,10 @@ ScheduleTotals SPEED_UPD(Context& ctx) {
       ctx.action = common::kDone;
       return true;
     }
-    rec.HOURS = net;
+    rec.HOURS = hours.net;
     rec.DATE = start_date;
     if (action == common::kChange) {
-      auto parts = overnight(rec, brk, ctx.acct_method.view());
+      auto parts = overnight(rec, hours.brk, ctx.acct_method.view());
       const char* plain = parts.front().DATE != start_date ? "SPEED/354" : "SPEED/351";
       if (write_parts(ctx, parts, true, pos, saved, {plain, "SPEED/379", "SPEED/389"}) ==
           svc::SaveOutcome::Changed) {
@@ -166,15 +161,15 @@ ScheduleTotals SPEED_UPD(Context& ctx) {
     svc::RecPos first_pos = 0;
     for (svc::Date d = start_date;; ++d) {
       rec.DATE = d;
-      auto parts = overnight(rec, brk, ctx.acct_method.view());
-      std::int64_t hours = 0;
+      auto parts = overnight(rec, hours.brk, ctx.acct_method.view());
+      std::int64_t day_hours = 0;
       write_parts(ctx, parts, false, 0, saved, {d == start_date ? "SPEED/346" : "SPEED/352", "SPEED/379", "SPEED/389"},
-                  &hours);
+                  &day_hours);
       if (d == start_date) {
         first_pos = ctx.TRX.position();
       } else {
         ++extra.count;
-        extra.hours += hours;
+        extra.hours += day_hours;
       }
       if (!(end_date > d)) break;
     }
@@ -187,23 +182,17 @@ ScheduleTotals SPEED_UPD(Context& ctx) {
   for (;;) {
     auto [field, k] = f.accept();
     if (k == key::kReject) return extra;
-    if (k == key::kAccept) {
-      f.update();
-      f.select_all();
-      continue;
-    }
+    if (f.accepts_all(k, {key::kAccept})) continue;
     if (k == key::kF(4) && field != fStartDate && field != fEndDate) {
-      calendar(ctx, false);
+      show_calendar(ctx);
       f.select(field);
       continue;
     }
     if (field == fFirst) {
-      if (k == key::kEsc) return extra;
-      if (!f.passing()) ctx.beep();
-      if (action == common::kDelete) f.select(fDel);
+      if (leaves_at_first(ctx, f, k, fDel, FirstBeep::Typed)) return extra;
     } else if (field == fStartDate) {
       if (k == key::kF(4)) {
-        if (svc::Date d = calendar(ctx); d != 0) start_date = d;
+        if (svc::Date d = pick_date(ctx); d != 0) start_date = d;
         f.display(fStartDate);
         f.select(fStartDate);
       } else if (k == key::kF(5)) {
@@ -214,7 +203,7 @@ ScheduleTotals SPEED_UPD(Context& ctx) {
       show_days();
     } else if (field == fEndDate) {
       if (k == key::kF(4)) {
-        if (svc::Date d = calendar(ctx); d != 0) end_date = d;
+        if (svc::Date d = pick_date(ctx); d != 0) end_date = d;
         f.display(fEndDate);
         show_days();
         f.select(fEndDate);
@@ -251,36 +240,19 @@ ScheduleTotals SPEED_UPD(Context& ctx) {
         f.select(field);
         continue;
       }
-      net = net_hours(rec.START, rec.END, brk);
-      hours_shown = shown_hours(net);
+      hours.count(rec);
       f.display(fHours);
     } else if (field == fWork || field == fAcct) {
       const bool work_code = field == fWork;
+      const int kind = work_code ? common::kAbsCode : common::kAccountCode;
       message_for_action();
       if (k == key::kF(5)) {
-        f.update(field);
-        bool picked = false;
-        if (work_code) {
-          ctx.COD.clear();
-          ctx.COD.rec.ABS = rec.WORK_CODE;
-          if ((picked = pick_code(ctx, common::kAbsCode))) rec.WORK_CODE = ctx.COD.rec.ABS;
-        } else {
-          ctx.CM2.clear();
-          ctx.CM2.rec.ACCOUNT = rec.ACCOUNT;
-          if ((picked = pick_code(ctx, common::kAccountCode))) rec.ACCOUNT = ctx.CM2.rec.ACCOUNT;
-        }
-        f.display(field);
-        f.select(field);
+        if (work_code) pick_into_field(ctx, f, field, kind, rec.WORK_CODE);
+        else pick_into_field(ctx, f, field, kind, rec.ACCOUNT);
         continue;
       }
-      const bool known =
-          work_code
-              ? rec.WORK_CODE.blank() ||
-                    on_file(ctx, ctx.COD, data::CodRec::ABS_KEY, [&](data::CodRec& r) { r.ABS = rec.WORK_CODE; },
-                            "CODES/SPEED_UPD Error: ")
-              : rec.ACCOUNT.blank() ||
-                    on_file(ctx, ctx.CM2, data::Cm2Rec::ACCT_KEY, [&](data::Cm2Rec& r) { r.ACCOUNT = rec.ACCOUNT; },
-                            "CODES2/SPEED_UPD Error: ");
+      const bool known = code_on_file(ctx, kind, work_code ? rec.WORK_CODE.view() : rec.ACCOUNT.view(),
+                                      work_code ? "CODES/SPEED_UPD Error: " : "CODES2/SPEED_UPD Error: ");
       if (!known) {
         f.message(work_code ? "THIS WORK CODE IS NOT ON FILE!" : "THIS ACCOUNT CODE IS NOT ON FILE");
         ctx.beep();
@@ -288,26 +260,8 @@ ScheduleTotals SPEED_UPD(Context& ctx) {
       }
     } else if (field == fComment) {
       if (k == key::kF(5)) f.select(fComment);
-    } else if (field == fSave) {
-      if (k == key::kUp || k == key::kShiftTab) continue;
-      if (!key::confirms(k)) {
-        ctx.beep();
-        f.select(fSave);
-        continue;
-      }
-      if (action == common::kDelete) {
-        f.select(fDel);
-        continue;
-      }
-      if (save()) return extra;
-    } else if (fDel != 0 && field == fDel) {
-      if (k == key::kUp || k == key::kShiftTab) continue;
-      if (!key::confirms(k)) {
-        ctx.beep();
-        f.select(fDel);
-        continue;
-      }
-      if (save()) return extra;
+    } else if (buttons.holds(field)) {
+      if (buttons.pressed(ctx, f, field, k) && save()) return extra;
     }
   }
 }
@@ -319,97 +273,19 @@ void SCH_TBL(Context& ctx) {
   if (common::CHKLOG(ctx) == 1) return;
 
   svc::Form f(ctx.con, 1, 2, 24, 78, {.title = " Schedules "});
-  auto fTitle = f.display(2, 2, 76);
-  f.text(3, 4, "Name:");
-  auto fName = f.display(3, 10, 40);
-  f.text(3, 56, "EMP#:");
-  auto fEmp = f.display(3, 62, 9);
-  f.text(4, 2, svc::repeat('\xC4', 76));
-  f.text(5, 13, "Date");
-  f.text(5, 25, "Day");
-  f.text(5, 36, "Start");
-  f.text(5, 46, "End");
-  f.text(5, 56, "Account");
-  f.text(6, 2, svc::repeat('\xC4', 76));
-  f.text(7 + kPageRows, 2, svc::repeat('\xC4', 76));
+  const EmployeeHead head =
+      employee_head(f, {{13, "Date"}, {25, "Day"}, {36, "Start"}, {46, "End"}, {56, "Account"}});
   f.help_lines(20, 4, 72);
-  f.text(22, 12, "Use");
-  f.text(22, 16, "\x18\x19", kKeyAttr);
-  f.text(22, 19, "to Scan");
+  f.scan_legend(22, 12);
   f.legend(22, 30, "ESC", "for New Name");
   f.legend(22, 50, "F9", "Return");
   f.legend(23, 12, "ENTER", "to Edit");
   f.legend(23, 30, "INS", "Add");
   f.legend(23, 50, "DEL", "Delete");
-  f.returns({key::kEsc, key::kEnter, key::kAccept, key::kReject, key::kIns, key::kDel, key::kF(9)});
   f.help("SCH_TBL");
-
-  data::NameGroup name;
-  svc::Text<9> emp;
-  svc::RecordSource<TrxRec> source(
-      ctx.TRX, TrxRec::EMP_KEY,
-      [&](TrxRec& r) {
-        r.EMPNAME = name;
-        r.EMP = emp;
-      },
-      [&](const TrxRec& r) { return r.EMPNAME == name && r.EMP == emp; });
-  svc::Table<Row> table(f, 7, 10, kPageRows, 60, source, [](const Row& r) {
-    const TrxRec& t = r.rec;
-    return " " + svc::format_date(t.DATE) + "   " + svc::pad(svc::trim(common::DAYNAME(t.DATE, 2)), 9) + "   " +
-           svc::format_time12(t.START) + "   " + svc::format_time12(t.END) + "   " + t.ACCOUNT.str();
-  });
-
-  auto choose_employee = [&] {
-    ctx.action = common::kSelect;
-    common::NAME_LST1(ctx, ctx.EMP);
-    if (ctx.action != common::kDone) return false;
-    name = ctx.EMP.rec.EMPNAME;
-    emp = ctx.EMP.rec.EMP;
-    f.set_text(fTitle, svc::center("Schedules Currently on File for " + name.FIRST.str() + " " + name.LAST.str(), 76));
-    f.set_text(fName, common::full_name(name));
-    f.set_text(fEmp, emp.str());
-    auto [l1, l2] = common::XIMS(ctx.MES, 15);
-    f.set_help_lines(l1, l2);
-    return true;
-  };
-  auto call_form = [&](int action) {
-    ctx.action = action;
-    SPEED_UPD(ctx);
-    return ctx.action == common::kDone;
-  };
-
-  if (!choose_employee()) return;
-  for (;;) {
-    if (table.first_page() == 0) {
-      if (common::DO_RECS(ctx, 2) == 'N') {
-        if (!choose_employee()) return;
-        continue;
-      }
-      if (!call_form(common::kAdd) && !choose_employee()) return;
-      continue;
-    }
-    for (bool same_employee = true; same_employee;) {
-      auto [k, current] = table.accept();
-      if (k == key::kF(9) || k == key::kReject) return;
-      if (k == key::kEsc) {
-        if (!choose_employee()) return;
-        same_employee = false;
-      } else if (k == key::kIns) {
-        if (call_form(common::kAdd)) table.refill_at(Row{ctx.TRX.rec, ctx.TRX.position()});
-      } else if ((k == key::kEnter || k == key::kAccept || k == key::kDel) && current) {
-        const Row row = *current;
-        if (ctx.TRX.get_pos(row.pos) != svc::kOk) {  // deleted at another station
-          table.refill_at(row);
-          continue;
-        }
-        if (k == key::kDel) {
-          if (call_form(common::kDelete)) table.refill_at(row);
-        } else if (call_form(common::kChange)) {
-          table.refill_at(Row{ctx.TRX.rec, ctx.TRX.position()});
-        }
-      }
-    }
-  }
+  run_employee_table<TrxRec>(ctx, f, ctx.TRX, TrxRec::EMP_KEY,
+                             {.head = head, .left = 10, .width = 60, .row_text = row_text, .title = title,
+                              .window = 15, .question = 2, .form = [&] { SPEED_UPD(ctx); }});
 }
 
 }  // namespace admin

@@ -1,33 +1,35 @@
 #include "admin/schedule_parts.h"
 
-#include <string>
-
-#include "common/calendar.h"
 #include "common/hours.h"
-#include "common/lookup.h"
-#include "services/tui/keys.h"
 
 namespace admin::schedule {
 
 using data::TrxRec;
-using svc::kKeyAttr;
 
-bool pick_code(Context& ctx, int kind) {
-  const int keep = ctx.action;
-  ctx.action = common::kSelect;
-  common::LOOKUP(ctx, common::CodeFiles{&ctx.COD, &ctx.CM1, &ctx.CM2}, kind);
-  const bool picked = ctx.action == common::kDone;
-  ctx.action = keep;
-  return picked;
+void FormHours::take(const TrxRec& rec) {
+  brk = common::break_of(rec.START, rec.END, rec.HOURS, brk);
+  net = rec.HOURS;
+  shown = common::shown_hours(net);
 }
 
-svc::Date calendar(Context& ctx, bool pick) {
-  const int keep = ctx.action;
-  if (pick) ctx.action = common::kSelect;
-  common::CAL(ctx);
-  const bool picked = pick && ctx.action == common::kDone;
-  ctx.action = keep;
-  return picked ? ctx.cal_date : 0;
+void FormHours::count(const TrxRec& rec) {
+  net = common::net_hours(rec.START, rec.END, brk);
+  shown = common::shown_hours(net);
+}
+
+FormHours start_hours(Context& ctx, TrxRec& rec, bool add) {
+  FormHours hours{.brk = ctx.def_breaks};
+  if (!add) {
+    hours.take(rec);
+    return hours;
+  }
+  rec.START = ctx.last_start;
+  rec.END = ctx.last_end;
+  rec.ACCOUNT = ctx.global_code;
+  rec.WORK_CODE = ctx.def_wcode;
+  hours.count(rec);
+  rec.HOURS = hours.net;
+  return hours;
 }
 
 svc::SaveOutcome write_parts(Context& ctx, const std::vector<TrxRec>& parts, bool change, svc::RecPos pos,
@@ -52,17 +54,6 @@ svc::SaveOutcome write_parts(Context& ctx, const std::vector<TrxRec>& parts, boo
     if (ctx.TRX.get_pos(first) != svc::kOk) common::CHKERR(ctx, ctx.TRX, tags.first_half);
   }
   return outcome;
-}
-
-void frame_legend(svc::Form& f, int row, int col, std::initializer_list<std::pair<const char*, const char*>> keys) {
-  for (const auto& [k, text] : keys) {
-    std::string shown_key = std::string(" ") + k + " ";
-    std::string word = std::string(text) + " ";
-    f.text(row, col, shown_key, kKeyAttr);
-    col += static_cast<int>(shown_key.size());
-    f.text(row, col, word);
-    col += static_cast<int>(word.size());
-  }
 }
 
 }  // namespace admin::schedule

@@ -2,12 +2,12 @@
 // What the schedule screens of both families share (admin/schedule_day.cpp:
 // the schedules of one date; admin/schedule_emp.cpp: those of one employee).
 
+#include <cstddef>
 #include <cstdint>
-#include <initializer_list>
-#include <utility>
 #include <vector>
 
 #include "admin/context.h"
+#include "admin/picks.h"
 #include "common/startup.h"
 #include "data/records.h"
 #include "services/recfile/checked_write.h"
@@ -21,21 +21,32 @@ using Row = svc::RecordRow<data::TrxRec>;
 inline constexpr int kPageRows = 12;
 inline constexpr const char* kChanged = "CHANGED BY ANOTHER STATION - RETRY";
 
-// The code pick list of one kind; whether a code was picked.
-bool pick_code(Context& ctx, int kind);
+// The break and hours a schedule form shows. The break is not stored: for a
+// record read it is the one that gives the stored hours, so that saving
+// unchanged keeps them.
+struct FormHours {
+  svc::Time brk = 0;
+  std::int32_t net = 0;   // the hours the form writes
+  svc::Time shown = 0;    // as the hours field shows them
+  // From the record's stored hours.
+  void take(const data::TrxRec& rec);
+  // From the record's times less the break.
+  void count(const data::TrxRec& rec);
+};
 
-// The calendar: the date picked, or 0. `pick` false shows it for reference.
-svc::Date calendar(Context& ctx, bool pick = true);
+// The hours a schedule form starts with: an add proposes the last times
+// entered, the default work code and the global account, with the hours of
+// those times less the default break; a record read keeps its hours.
+FormHours start_hours(Context& ctx, data::TrxRec& rec, bool add);
 
-// Whether a code is on file; a read error other than "not found" stops.
-template <class T, class Set>
-bool on_file(Context& ctx, svc::RecFile<T>& file, svc::KeyId k, Set set, const char* tag) {
-  file.clear();
-  set(file.rec);
-  int rc = file.get(k);
-  if (rc == svc::kOk) return true;
-  if (rc != svc::kErrNoRecord) common::CHKERR(ctx, file, tag);
-  return false;
+// A code field's F5: the list of the field's kind started at its code; a code picked
+// replaces it, and the cursor stays on the field.
+template <std::size_t N>
+void pick_into_field(Context& ctx, svc::Form& f, svc::Form::FieldId field, int kind, svc::Text<N>& code) {
+  f.update(field);
+  pick_code_into(ctx, kind, code);
+  f.display(field);
+  f.select(field);
 }
 
 // Writes the records of one schedule: the first is added or, for a change,
@@ -49,8 +60,5 @@ struct WriteTags {
 };
 svc::SaveOutcome write_parts(Context& ctx, const std::vector<data::TrxRec>& parts, bool change, svc::RecPos pos,
                              const data::TrxRec& saved, const WriteTags& tags, std::int64_t* hours = nullptr);
-
-// A legend on the bottom frame: each key and its word, side by side.
-void frame_legend(svc::Form& f, int row, int col, std::initializer_list<std::pair<const char*, const char*>> keys);
 
 }  // namespace admin::schedule

@@ -1,7 +1,11 @@
 #include "admin/timecards.h"
 
 #include <string>
+#include <string_view>
 
+#include "admin/employee_table.h"
+#include "admin/form_rules.h"
+#include "admin/picks.h"
 #include "common/audit.h"
 #include "common/calendar.h"
 #include "common/lookup.h"
@@ -27,37 +31,12 @@ namespace key = svc::key;
 using data::VtiRec;
 using Row = svc::RecordRow<VtiRec>;
 
-using svc::kKeyAttr;
-constexpr int kPageRows = 12;
-
 // One row: date, short day name, time, activity word, account code.
 std::string row_text(const Row& r) {
   const VtiRec& v = r.rec;
   return " " + svc::format_date(v.DATE) + "   " + svc::pad(svc::trim(common::DAYNAME(v.DATE, 0)), 3) + "   " +
          svc::format_time12(v.ATIME) + "   " + svc::pad(v.PUNCH == "I" ? "Punch In" : "Punch Out", 9) + "   " +
          v.ACCOUNT.str();
-}
-
-// Asks for a code when the one typed is not on file (or on F5): the pick
-// list of `kind` positioned at it. True when a code was chosen; the file's
-// buffer then holds it.
-bool pick_code(Context& ctx, int kind) {
-  const int keep = ctx.action;
-  ctx.action = common::kSelect;
-  common::LOOKUP(ctx, common::CodeFiles{&ctx.COD, &ctx.CM1, &ctx.CM2}, kind);
-  const bool picked = ctx.action == common::kDone;
-  ctx.action = keep;
-  return picked;
-}
-
-// The calendar asked for a date: the date picked, or 0 when none was.
-svc::Date pick_date(Context& ctx) {
-  const int keep = ctx.action;
-  ctx.action = common::kSelect;
-  common::CAL(ctx);
-  const bool picked = ctx.action == common::kDone;
-  ctx.action = keep;
-  return picked ? ctx.cal_date : 0;
 }
 
 // For an add: the proposed punch from the employee's latest one. Leaves
@@ -101,6 +80,10 @@ svc::Text<1> propose_punch(Context& ctx, svc::RecPos& opened_with) {
     r.PUNCH = "I";
   }
   return last_status;
+}
+
+std::string title(const data::NameGroup& n) {
+  return "Time Card Activity Currently on File for " + common::first_last(n);
 }
 
 const char* action_message(int action) {
@@ -151,12 +134,11 @@ void TC_UPD(Context& ctx) {
   if (action == common::kDelete) fDel = f.pause(14, 27, " Press ENTER to Delete ");
   f.message_field(15, 2, 74);
   f.help_lines(16, 3, 72);
-  f.text(19, 27, " F5 ", kKeyAttr);
-  f.text(19, 31, "Lookup ");
-  f.text(19, 39, " ^ESC ", kKeyAttr);
-  f.text(19, 45, "Cancel ");
+  f.frame_legend(19, 27, {{"F5", "Lookup"}});
+  f.frame_legend(19, 39, {{"^ESC", "Cancel"}});
   f.returns({key::kAccept, key::kReject, key::kF(4), key::kF(5)});
   f.help("TC_UPD");
+  const SaveButtons buttons{.save = fPunch, .del = fDel, .deleting = action == common::kDelete, .back = true};
 
   auto [l1, l2] = common::XIMS(ctx.MES, 13);
   f.set_help_lines(l1, l2);
@@ -167,9 +149,7 @@ void TC_UPD(Context& ctx) {
   // The write at the last field; false when the operator must edit again.
   // Every save is journaled with it; the site may want to know why.
   auto write = [&]() -> bool {
-    auto how = action == common::kAdd      ? svc::WriteAction::Add
-               : action == common::kDelete ? svc::WriteAction::Delete
-                                           : svc::WriteAction::Change;
+    const auto how = write_action(action);
     common::JournalSave also{ctx, ctx.JRN, ctx.VTI, how, {}};
     if (how != svc::WriteAction::Add && common::asks_change_reason(common::Config::load(ctx.program_dir)) &&
         !common::ask_reason(ctx, also.reason)) {
@@ -226,20 +206,12 @@ void TC_UPD(Context& ctx) {
   };
 
   // A code field: a code typed that is not on file (or F5) opens its list.
-  auto code_field = [&](auto& code, auto& file, svc::KeyId k, int kind, int the_key, svc::Form::FieldId field,
-                        svc::Form::FieldId next, auto take) {
+  auto code_field = [&](auto& code, int kind, std::string_view file, int the_key, svc::Form::FieldId field,
+                        svc::Form::FieldId next) {
     const bool asked = the_key == key::kF(5);
     if (asked) f.update(field);
-    if (!asked && code.blank()) return;
-    file.clear();
-    take(file.rec) = code;
-    if (!asked) {
-      int rc = file.get(k);
-      if (rc == svc::kOk) return;
-      if (rc != svc::kErrNoRecord) common::CHKERR(ctx, file, std::string(file.base()) + "/TC_UPD Error: ");
-    }
-    if (pick_code(ctx, kind)) {
-      code = take(file.rec);
+    else if (code_on_file(ctx, kind, code.view(), std::string(file) + "/TC_UPD Error: ")) return;
+    if (pick_code_into(ctx, kind, code)) {
       f.display(field);
       if (asked) f.select(next);
     } else {
@@ -250,15 +222,9 @@ void TC_UPD(Context& ctx) {
   for (;;) {
     auto [field, k] = f.accept();
     if (k == key::kReject) return;
-    if (k == key::kAccept) {
-      f.update();
-      f.select_all();
-      continue;
-    }
+    if (f.accepts_all(k, {key::kAccept})) continue;
     if (field == fFirst) {
-      if (k == key::kEsc) return;
-      if (!f.passing()) ctx.beep();
-      if (action == common::kDelete) f.select(fDel);
+      if (leaves_at_first(ctx, f, k, fDel, FirstBeep::Typed)) return;
     } else if (field == fDate) {
       if (k == key::kF(4)) {
         if (svc::Date d = pick_date(ctx); d != 0) {
@@ -276,12 +242,10 @@ void TC_UPD(Context& ctx) {
       if (k == key::kF(4) || k == key::kF(5)) f.select(fTime);
     } else if (field == fAcct) {
       if (k == key::kF(4)) continue;
-      code_field(rec.ACCOUNT, ctx.CM2, data::Cm2Rec::ACCT_KEY, common::kAccountCode, k, fAcct, fWork,
-                 [](data::Cm2Rec& r) -> svc::Text<9>& { return r.ACCOUNT; });
+      code_field(rec.ACCOUNT, common::kAccountCode, ctx.CM2.base(), k, fAcct, fWork);
     } else if (field == fWork) {
       if (k == key::kF(4)) continue;
-      code_field(rec.ABS_CODE, ctx.COD, data::CodRec::ABS_KEY, common::kAbsCode, k, fWork, fStatus,
-                 [](data::CodRec& r) -> svc::Text<5>& { return r.ABS; });
+      code_field(rec.ABS_CODE, common::kAbsCode, ctx.COD.base(), k, fWork, fStatus);
     } else if (field == fStatus) {
       if (k == key::kF(4) || k == key::kF(5)) continue;
       if (last_status == "I" && status == "I") {
@@ -296,26 +260,8 @@ void TC_UPD(Context& ctx) {
         f.set_text(fPrompt, "");
         rec.PUNCH = status;
       }
-    } else if (field == fPunch) {
-      if (k == key::kUp || k == key::kShiftTab) continue;  // back to the fields above
-      if (!key::confirms(k)) {
-        ctx.beep();
-        f.select(fPunch);
-        continue;
-      }
-      if (action == common::kDelete) {
-        f.select(fDel);
-        continue;
-      }
-      if (write()) return;
-    } else if (fDel != 0 && field == fDel) {
-      if (k == key::kUp || k == key::kShiftTab) continue;
-      if (!key::confirms(k)) {
-        ctx.beep();
-        f.select(fDel);
-        continue;
-      }
-      if (write()) return;
+    } else if (buttons.holds(field)) {
+      if (buttons.pressed(ctx, f, field, k) && write()) return;
     }
   }
 }
@@ -329,104 +275,20 @@ void TC_TBL(Context& ctx) {
   if (common::CHKLOG(ctx) == 1) return;
 
   svc::Form f(ctx.con, 1, 2, 24, 78, {.title = " Time Cards "});
-  auto fTitle = f.display(2, 2, 76);
-  f.text(3, 4, "Name:");
-  auto fName = f.display(3, 10, 40);
-  f.text(3, 56, "EMP#:");
-  auto fEmp = f.display(3, 62, 9);
-  f.text(4, 2, svc::repeat('\xC4', 76));
-  f.text(5, 15, "Date");
-  f.text(5, 26, "Day");
-  f.text(5, 32, "Time");
-  f.text(5, 42, "Activity");
-  f.text(5, 54, "Account");
-  f.text(6, 2, svc::repeat('\xC4', 76));
-  f.text(7 + kPageRows, 2, svc::repeat('\xC4', 76));
+  const EmployeeHead head =
+      employee_head(f, {{15, "Date"}, {26, "Day"}, {32, "Time"}, {42, "Activity"}, {54, "Account"}});
   f.message_field(20, 2, 76);
   f.help_lines(21, 4, 72);
-  // The legend: Use arrows to Scan, ESC for New Name, F9 Return, INS to Add, DEL to Delete.
-  f.text(23, 3, "Use");
-  f.text(23, 7, "\x18\x19", kKeyAttr);
-  f.text(23, 10, "to Scan");
+  f.scan_legend(23, 3);
   f.legend(23, 20, "ESC", "for New Name");
   f.legend(23, 39, "F9", "Return");
   f.legend(23, 51, "INS", "to Add");
   f.legend(23, 64, "DEL", "to Delete");
-  f.returns({key::kEsc, key::kEnter, key::kAccept, key::kReject, key::kIns, key::kDel, key::kF(9)});
   f.help("TC_TBL");
-
-  data::NameGroup name;
-  svc::Text<9> emp;
-  svc::RecordSource<VtiRec> source(
-      ctx.VTI, VtiRec::EMP_KEY,
-      [&](VtiRec& r) {
-        r.EMPNAME = name;
-        r.EMP = emp;
-      },
-      [&](const VtiRec& r) { return r.EMPNAME == name && r.EMP == emp; });
-  svc::Table<Row> table(f, 7, 14, kPageRows, 52, source, row_text);
-
-  auto bounds_into_buffer = [&] {
-    ctx.VTI.clear();
-    ctx.VTI.rec.EMPNAME = name;
-    ctx.VTI.rec.EMP = emp;
-  };
-  auto choose_employee = [&] {
-    ctx.action = common::kSelect;
-    common::NAME_LST1(ctx, ctx.EMP);
-    if (ctx.action != common::kDone) return false;
-    name = ctx.EMP.rec.EMPNAME;
-    emp = ctx.EMP.rec.EMP;
-    bounds_into_buffer();
-    f.set_text(fTitle, svc::center("Time Card Activity Currently on File for " + common::first_last(name), 76));
-    f.set_text(fName, common::full_name(name));
-    f.set_text(fEmp, emp.str());
-    auto [l1, l2] = common::XIMS(ctx.MES, 12);
-    f.set_help_lines(l1, l2);
-    return true;
-  };
-  auto call_form = [&](int action) {
-    ctx.action = action;
-    TC_UPD(ctx);
-    return ctx.action == common::kDone;
-  };
-
-  if (!choose_employee()) return;
-  for (;;) {
-    // An employee without punches: offer to add a first one.
-    if (table.first_page() == 0) {
-      if (common::DO_RECS(ctx, 3) != 'N') {
-        bounds_into_buffer();
-        call_form(common::kAdd);
-        if (table.first_page() > 0) continue;
-      }
-      if (!choose_employee()) return;
-      continue;
-    }
-    for (bool same_employee = true; same_employee;) {
-      f.message("");
-      auto [k, current] = table.accept();
-      if (k == key::kF(9) || k == key::kReject) return;
-      if (k == key::kEsc) {
-        if (!choose_employee()) return;
-        same_employee = false;
-      } else if (k == key::kIns) {
-        bounds_into_buffer();
-        if (call_form(common::kAdd)) table.refill_at(Row{ctx.VTI.rec, ctx.VTI.position()});
-      } else if ((k == key::kEnter || k == key::kAccept || k == key::kDel) && current) {
-        const Row row = *current;
-        if (ctx.VTI.get_pos(row.pos) != svc::kOk) {  // deleted at another station
-          table.refill_at(row);
-          continue;
-        }
-        if (k == key::kDel) {
-          if (call_form(common::kDelete)) table.refill_at(row);
-        } else if (call_form(common::kChange)) {
-          table.refill_at(Row{ctx.VTI.rec, ctx.VTI.position()});
-        }
-      }
-    }
-  }
+  run_employee_table<VtiRec>(ctx, f, ctx.VTI, VtiRec::EMP_KEY,
+                             {.head = head, .left = 14, .width = 52, .row_text = row_text, .title = title,
+                              .window = 12, .question = 3, .form = [&] { TC_UPD(ctx); },
+                              .show = [&] { f.message(""); }});
 }
 
 }  // namespace admin

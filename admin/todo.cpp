@@ -2,6 +2,9 @@
 
 #include <string>
 
+#include "admin/form_rules.h"
+#include "admin/picks.h"
+#include "admin/record_list.h"
 #include "admin/startup.h"
 #include "common/calendar.h"
 #include "common/names.h"
@@ -22,8 +25,6 @@ namespace {
 
 using Row = svc::RecordRow<data::VtoRec>;
 namespace key = svc::key;
-
-using svc::kKeyAttr;
 
 std::string row_text(const Row& r) {
   return " " + svc::format_date(r.rec.DATE) + "  " + common::DAYNAME(r.rec.DATE, 2) + "  " + r.rec.NOTE.str();
@@ -60,60 +61,23 @@ void TODO_TBL(Context& ctx) {
   svc::Form f(ctx.con, 1, 1, 25, 80, {.frame = svc::Frame::Double, .title = " To Do List "});
   f.text(2, 3, "To Do List for: " + common::full_name(n));
   f.text(4, 2, " Date      " + svc::center("Day", 9) + "  To Do Reminder");
-  f.text(19, 3, "Use");
-  f.text(19, 7, "\x18\x19", kKeyAttr);
-  f.text(19, 10, "to Scan");
-  f.legend(19, 19, "ESC", "Return");
-  f.text(19, 31, "Press");
-  f.legend(19, 37, "ENTER", "to Edit");
-  f.legend(19, 52, "INS", "Add");
-  f.legend(19, 61, "DEL", "Delete");
-  f.message_field(21, 2, 78);
-  f.help_lines(22, 5);
+  list_foot(f, "to Edit");
   f.help("TODO_TBL");
-  f.returns({key::kIns, key::kDel, key::kEnter, key::kAccept, key::kReject, key::kF(9)});
 
   svc::RecordSource<data::VtoRec> source(
       ctx.VTO, data::VtoRec::EMP_KEY, [&](data::VtoRec& r) { r.EMP = owner; },
       [&](const data::VtoRec& r) { return r.EMP == owner; });
   svc::Table<Row> table(f, 5, 2, 13, 78, source, row_text);
-  auto add_note = [&] {
-    ctx.VTO.clear();
-    ctx.action = common::kAdd;
-    ctx.VTO.rec.EMP = owner;
-    TODO_UPD(ctx, 0);
-    if (ctx.action == common::kDone) table.refill_at(Row{ctx.VTO.rec, ctx.VTO.position()});
-    else table.first_page();
-  };
-
-  table.first_page();
-  for (;;) {
-    if (table.empty()) {
-      if (common::DO_RECS(ctx, 5) == 'N') return;
-      add_note();
-      continue;
-    }
-    auto [l1, l2] = common::XIMS(ctx.MES, 27);
-    f.set_help_lines(l1, l2);
-    f.message("To Do Reminders for " + common::first_last(n));
-    auto [k, current] = table.accept();
-    if (k == key::kEsc || k == key::kReject || k == key::kF(9)) return;
-    if (k == key::kIns) {
-      add_note();
-      continue;
-    }
-    if (current == nullptr) continue;
-    const Row row = *current;
-    if (k != key::kEnter && k != key::kAccept && k != key::kDel) continue;
-    if (ctx.VTO.get_pos(row.pos) != svc::kOk) {  // deleted at another station
-      table.refill_at(row);
-      continue;
-    }
-    ctx.action = k == key::kDel ? common::kDelete : common::kChange;
-    TODO_UPD(ctx, 0);
-    if (ctx.action != common::kDone) continue;
-    table.refill_at(k == key::kDel ? row : Row{ctx.VTO.rec, ctx.VTO.position()});
-  }
+  run_record_list(ctx, table, ctx.VTO,
+                  {.question = 5,
+                   .show =
+                       [&] {
+                         auto [l1, l2] = common::XIMS(ctx.MES, 27);
+                         f.set_help_lines(l1, l2);
+                         f.message("To Do Reminders for " + common::first_last(n));
+                       },
+                   .form = [&] { TODO_UPD(ctx, 0); },
+                   .ready = [&] { ctx.VTO.rec.EMP = owner; }});
 }
 
 void TODO_UPD(Context& ctx, int reminder) {
@@ -152,27 +116,17 @@ void TODO_UPD(Context& ctx, int reminder) {
     note.clear();
     auto [field, k] = f.accept();
     if (k == key::kReject || k == key::kF(9)) return;
-    if (k == key::kAccept) {
-      f.update();
-      f.select_all();
-      continue;
-    }
+    if (f.accepts_all(k, {key::kAccept})) continue;
     if (k == key::kF(4)) {
       // The calendar picks the date; leaving it keeps the field as it was.
-      const int keep = ctx.action;
-      ctx.action = common::kSelect;
-      common::CAL(ctx);
-      if (ctx.action == common::kDone && field == fDate) {
-        rec.DATE = ctx.cal_date;
+      if (svc::Date d = pick_date(ctx); d != 0 && field == fDate) {
+        rec.DATE = d;
         f.display(fDate);
       }
-      ctx.action = keep;
       continue;
     }
     if (field == fFirst) {
-      if (k == key::kEsc) return;
-      ctx.beep();
-      if (action == common::kDelete) f.select(fSave);
+      if (leaves_at_first(ctx, f, k, action == common::kDelete ? fSave : 0)) return;
       continue;
     }
     if (field == fDate) {
@@ -184,30 +138,14 @@ void TODO_UPD(Context& ctx, int reminder) {
     }
     if (field == fNote) continue;
     if (field != fSave) continue;
-    if (!key::confirms(k)) {
-      ctx.beep();
-      f.select(fSave);
-      continue;
-    }
+    if (!confirmed(ctx, f, fSave, k)) continue;
 
-    ctx.VTO.rec = rec;
-    const auto how = action == common::kAdd      ? svc::WriteAction::Add
-                     : action == common::kDelete ? svc::WriteAction::Delete
-                                                 : svc::WriteAction::Change;
-    auto outcome = svc::save_checked(ctx.VTO, how, pos, saved);
-    if (outcome == svc::SaveOutcome::Changed) {
-      rec = ctx.VTO.rec;
-      saved = rec;
-      own();
-      f.display();
-      note = "CHANGED BY ANOTHER STATION";
-      ctx.beep();
-      f.select(fDate);
-      continue;
-    }
-    if (outcome == svc::SaveOutcome::Failed) common::CHKERR(ctx, ctx.VTO, "VTODO Error: " + ctx.VTO.error());
-    ctx.action = common::kDone;
-    return;
+    if (save_form(ctx, ctx.VTO, rec, saved, pos, action, "VTODO Error: ")) return;
+    own();
+    f.display();
+    note = "CHANGED BY ANOTHER STATION";
+    ctx.beep();
+    f.select(fDate);
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "admin/form_rules.h"
 #include "common/names.h"
 #include "common/signon.h"
 #include "common/startup.h"
@@ -19,7 +20,6 @@ namespace {
 
 using Row = svc::RecordRow<data::EmpRec>;
 
-using svc::kKeyAttr;
 
 bool is_signed_on_user(const Context& ctx, const data::EmpRec& e) {
   return !e.EMP.blank() && e.EMP == ctx.user.EMP;
@@ -53,9 +53,7 @@ void SHOUSER(Context& ctx) {
   f.message_field(17, 2, 74);
   f.help_lines(19, 3);
   // The legend: Use <arrows> to Scan, ESC Return, Press ENTER to Edit, DEL Delete.
-  f.text(21, 5, "Use");
-  f.text(21, 9, std::string("\x18\x19"), kKeyAttr);
-  f.text(21, 12, "to Scan");
+  f.scan_legend(21, 5);
   f.legend(21, 21, "ESC", "Return");
   f.text(21, 33, "Press");
   f.legend(21, 39, "ENTER", "to Edit");
@@ -147,15 +145,9 @@ void UPDUSER(Context& ctx) {
   for (;;) {
     auto [field, k] = f.accept();
     if (k == svc::key::kReject) return;
-    if (k == svc::key::kAccept || k == svc::key::kF(9)) {
-      f.update();
-      f.select_all();
-      continue;
-    }
+    if (f.accepts_all(k, {svc::key::kAccept, svc::key::kF(9)})) continue;
     if (field == fFirst) {
-      if (k == svc::key::kEsc) return;
-      ctx.beep();
-      if (action == common::kDelete) f.select(fSave);
+      if (leaves_at_first(ctx, f, k, action == common::kDelete ? fSave : 0)) return;
       continue;
     }
     if (field == fUser) {
@@ -171,11 +163,7 @@ void UPDUSER(Context& ctx) {
     }
     if (field == fLevel || field == fPass) continue;
     if (field != fSave) continue;
-    if (!svc::key::confirms(k)) {
-      ctx.beep();
-      f.select(fSave);
-      continue;
-    }
+    if (!confirmed(ctx, f, fSave, k)) continue;
 
     data::EmpRec edited = rec;
     if (action == common::kDelete) {

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "admin/form_rules.h"
 #include "common/signon.h"
 #include "common/startup.h"
 #include "services/core/picture.h"
@@ -19,7 +20,6 @@ namespace {
 using Row = svc::RecordRow<data::MesRec>;
 namespace key = svc::key;
 
-using svc::kKeyAttr;
 constexpr int kPageRows = 9;
 // How often the first window's add is tried again with a new number when
 // another station took the number first.
@@ -81,9 +81,7 @@ void SMW_TBL(Context& ctx) {
   f.text(4, 2, "   #   Description - XIMS Table");
   auto fLine1 = f.display(16, 4, 72);
   auto fLine2 = f.display(17, 4, 72);
-  f.text(19, 3, "Use");
-  f.text(19, 7, "\x18\x19", kKeyAttr);
-  f.text(19, 10, "to Scan");
+  f.scan_legend(19, 3);
   f.legend(19, 19, "ESC", "Return");
   f.text(19, 31, "Highlight & Press");
   f.legend(19, 49, "ENTER", "to Edit");
@@ -157,15 +155,9 @@ void SMW_UPD(Context& ctx) {
     note.clear();
     auto [field, k] = f.accept();
     if (k == key::kReject) return;
-    if (k == key::kAccept || k == key::kF(9)) {
-      f.update();
-      f.select_all();
-      continue;
-    }
+    if (f.accepts_all(k, {key::kAccept, key::kF(9)})) continue;
     if (field == fFirst) {
-      if (k == key::kEsc) return;
-      ctx.beep();
-      if (fDelete) f.select(*fDelete);
+      if (leaves_at_first(ctx, f, k, fDelete ? *fDelete : 0)) return;
       continue;
     }
     if (field == fDesc || field == fLine1) continue;
@@ -173,32 +165,16 @@ void SMW_UPD(Context& ctx) {
       // Back up to the first line, or (for a delete) on to the confirmation.
       if (k == key::kUp || k == key::kShiftTab || fDelete) continue;
     } else if (fDelete && field == *fDelete) {
-      if (!key::confirms(k)) {
-        ctx.beep();
-        f.select(*fDelete);
-        continue;
-      }
+      if (!confirmed(ctx, f, *fDelete, k)) continue;
     } else {
       continue;
     }
 
-    ctx.MES.rec = rec;
-    const auto how = action == common::kAdd      ? svc::WriteAction::Add
-                     : action == common::kDelete ? svc::WriteAction::Delete
-                                                 : svc::WriteAction::Change;
-    auto outcome = svc::save_checked(ctx.MES, how, pos, saved);
-    if (outcome == svc::SaveOutcome::Changed) {
-      rec = ctx.MES.rec;
-      saved = rec;
-      f.display();
-      note = "CHANGED BY ANOTHER STATION";
-      ctx.beep();
-      f.select(fDesc);
-      continue;
-    }
-    if (outcome == svc::SaveOutcome::Failed) common::CHKERR(ctx, ctx.MES, ctx.MES.error());
-    ctx.action = common::kDone;
-    return;
+    if (save_form(ctx, ctx.MES, rec, saved, pos, action, "")) return;
+    f.display();
+    note = "CHANGED BY ANOTHER STATION";
+    ctx.beep();
+    f.select(fDesc);
   }
 }
 

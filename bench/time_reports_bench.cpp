@@ -261,6 +261,28 @@ int main(int argc, char** argv) {
       if (line.rfind("VmHWM:", 0) == 0) std::printf("%ld\n", std::stol(line.substr(6)));
     return 0;
   }
+  // One leg alone, for a profiler: --profile tc1|raw-tc1|export|raw-export SITE
+  if (argc == 4 && std::string(argv[1]) == "--profile") {
+    const std::string leg = argv[2];
+    const std::string vt = data_dir_of(argv[3]) + "VTIME.DAT";
+    const std::string out = fs::temp_directory_path() / ("vrl_tr_profile_" + std::to_string(getpid()) + ".txt");
+    std::ostringstream sink;
+    vrlexport::Options o;
+    o.mode = vrlexport::Mode::Totals;
+    o.period = vrlexport::Period::Week;
+    double s = 0;
+    if (leg == "tc1") s = run_report(reports::TC1_RPT, vt, out);
+    else if (leg == "raw-tc1") s = raw_tc1(vt, out);
+    else if (leg == "raw-export") s = raw_weeks(vt, sink);
+    else if (leg == "export") {
+      auto t = Clock::now();
+      if (auto err = vrlexport::write_csv(o, vt, sink); !err.empty()) fail(err);
+      s = seconds_since(t);
+    } else fail("no leg " + leg);
+    fs::remove(out);
+    std::printf("%s %.3f s\n", leg.c_str(), s);
+    return 0;
+  }
   const std::string large = argc > 1 ? argv[1] : "/tmp/vrl_bench_1m/";
   const std::string small = argc > 2 ? argv[2] : "/tmp/vrl_bench_10k/";
   make_site(large, 1000000);

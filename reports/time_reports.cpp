@@ -248,6 +248,7 @@ void TC1_RPT(TimeReportInputs& in) {
   header();
 
   common::PunchPairing pairing;
+  t.f.read_only({"EMP", "EMPNAME", "DEPT", "DATE", "ATIME", "PUNCH", "ABS_CODE", "ACCOUNT"});
   NextRecord<VtiRec> next{t.f, t.run, in.filter, 7};
   std::vector<Group<VtiRec>> groups(1);
   auto& emp = groups[0];

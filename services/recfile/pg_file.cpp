@@ -686,8 +686,13 @@ void PgFile::close() {
         }
   } else {
     while (!core_.guests_.empty()) core_.guests_.back()->close();
-    // Closing the connection undoes an unfinished lock or hold and lets go
-    // of the open's advisory lock.
+    // An unfinished lock or hold is undone and the open's advisory lock let
+    // go before close returns: the server would do both on its own once it
+    // notices the connection is gone, but only some time later.
+    if (conn_ && conn_->c && PQstatus(conn_->c) == CONNECTION_OK) {
+      std::string ignore;
+      (void)simple(conn_->c, std::string(conn_in_tx() ? "ROLLBACK; " : "") + "SELECT pg_advisory_unlock_all()", ignore);
+    }
   }
   owned_.clear();
   write_.clear();

@@ -1361,7 +1361,16 @@ void RecFileCore::column_text(Stmt* s, int i, char* out, std::size_t cap) {
   if (s->pg) return PgFile::column_text(s, i, out, cap);
   const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(raw(s), i));
   auto n = static_cast<std::size_t>(sqlite3_column_bytes(raw(s), i));
-  std::size_t w = p ? utf8_to_cp437(std::string_view(p, n), out, cap) : 0;
+  std::size_t w = 0;
+  if (p != nullptr) {
+    // Most stored text is plain ASCII, the same bytes in both character sets:
+    // copied as it is, without the character-by-character decoding.
+    w = std::min(n, cap);
+    unsigned char high = 0;
+    for (std::size_t k = 0; k < w; ++k) high |= static_cast<unsigned char>(p[k]);
+    if (high < 0x80) std::memcpy(out, p, w);
+    else w = utf8_to_cp437(std::string_view(p, n), out, cap);
+  }
   if (w < cap) std::memset(out + w, ' ', cap - w);
 }
 

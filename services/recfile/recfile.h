@@ -42,6 +42,7 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -477,6 +478,29 @@ class RecFile {
   // Position of the record last read, added or written.
   RecPos position() const { return core_.current(); }
 
+  // Long runs of reads that look at a few fields: next() and previous()
+  // fill only the fields named here (a group's name stands for its members)
+  // and those of the key the scan follows, so that it can go on from the
+  // record last read; the other fields keep what the buffer held. Each field
+  // left out is one column less to fetch and convert for every record. A
+  // record read this way is not for writing back: get() and get_pos() read
+  // every field. No names: every field again. An unknown name is a fault
+  // (std::invalid_argument).
+  void read_only(const std::vector<std::string_view>& fields) {
+    wanted_.clear();
+    if (!fields.empty()) {
+      const auto& cols = core_.columns();
+      wanted_.assign(cols.size(), 0);
+      for (std::string_view f : fields) {
+        bool found = false;
+        for (std::size_t c = 0; c < cols.size(); ++c)
+          if (cols[c].name == f || cols[c].group == f) wanted_[c] = found = true;
+        if (!found) throw std::invalid_argument("no field " + std::string(f) + " in " + std::string(base()));
+      }
+    }
+    scan_fields();
+  }
+
   // The last record along key k among those whose first `prefix` key
   // components equal the buffer's, answered from the key's index alone: the
   // buffer gets the key's fields and the fields the key covers, the other
@@ -580,16 +604,28 @@ class RecFile {
     return first + static_cast<int>(cols.size());
   }
 
-  void read_row(RecFileCore::Stmt* s) {
+  // `only`: the columns to read (read_only()); null for every one.
+  void read_row(RecFileCore::Stmt* s, const char* only = nullptr) {
     core_.set_current(RecFileCore::column_int(s, 0));
     int i = 1;
     detail::each_column(rec, [&](const char*, auto& m, FieldType) {
       using M = std::remove_reference_t<decltype(m)>;
+      if (only != nullptr && only[i - 1] == 0) {
+        ++i;
+        return;
+      }
       if constexpr (requires { M::width; }) RecFileCore::column_text(s, i, m.data(), M::width);
       else if constexpr (std::is_same_v<M, Decimal>) m.raw = RecFileCore::column_int(s, i);
       else m = static_cast<M>(RecFileCore::column_int(s, i));
       ++i;
     });
+  }
+
+  // The columns a scan reads: those asked for and the scan key's.
+  void scan_fields() {
+    scan_cols_ = wanted_;
+    if (scan_cols_.empty() || start_key_ < 0) return;
+    for (int c : core_.key(start_key_).columns) scan_cols_[static_cast<std::size_t>(c)] = 1;
   }
 
   // The row of last_entry(): position, then the key's columns, then the
@@ -631,6 +667,7 @@ class RecFile {
     start_with_pos_ = with_pos;
     start_pos_ = pos;
     start_values_ = rec;
+    scan_fields();
     state_ = State::Positioned;
     pending_ = false;
     read_since_set_ = false;
@@ -700,7 +737,7 @@ class RecFile {
     int rc = kOk;
     if (!advance(forward, rc)) return rc;
     pending_ = false;
-    read_row(core_.scan());
+    read_row(core_.scan(), scan_cols_.empty() ? nullptr : scan_cols_.data());
     last_ = rec;
     read_since_set_ = true;
     state_ = State::Reading;
@@ -727,6 +764,8 @@ class RecFile {
   bool dir_ = true;
   bool pending_ = false;
   bool read_since_set_ = false;
+  std::vector<char> wanted_;     // read_only(); empty for every field
+  std::vector<char> scan_cols_;  // wanted_ with the scan key's columns
 };
 
 // Copies every record of `from` into `to` (open handles of one declaration,

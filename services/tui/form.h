@@ -122,6 +122,22 @@ class Form {
     win_.put(row, col, key_name, kKeyAttr);
     win_.put(row, col + static_cast<int>(key_name.size()) + 1, word, style_.normal);
   }
+  // "Use" and the arrows' legend "to Scan", the first entry of a table's legend.
+  void scan_legend(int row, int col) {
+    text(row, col, "Use");
+    legend(row, col + 4, "\x18\x19", "to Scan");
+  }
+  // A legend on the frame line: each key as " KEY " in the key colour, then
+  // its word and one blank, side by side.
+  void frame_legend(int row, int col, std::initializer_list<std::pair<std::string_view, std::string_view>> keys) {
+    for (const auto& [key_name, word] : keys) {
+      const std::string shown = " " + std::string(key_name) + " ";
+      win_.put(row, col, shown, kKeyAttr);
+      col += static_cast<int>(shown.size());
+      win_.put(row, col, std::string(word) + " ", style_.normal);
+      col += static_cast<int>(word.size()) + 1;
+    }
+  }
 
   FieldId hidden();
   template <Bindable V>
@@ -184,6 +200,18 @@ class Form {
   bool update(FieldId f);
   void select(FieldId f);
   void select_all();
+  // The accept key's convention: when `k` is one of `keys` (the accept key,
+  // and F9 where it saves), what the screen shows goes into the variables
+  // and the following accepts complete every field in order. True then.
+  bool accepts_all(int k, std::initializer_list<int> keys) {
+    for (int one : keys) {
+      if (k != one) continue;
+      update();
+      select_all();
+      return true;
+    }
+    return false;
+  }
   bool passing() const { return pass_; }
 
   void message(std::string_view text);

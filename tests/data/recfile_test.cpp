@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <string>
 #include <mutex>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -359,6 +360,47 @@ TEST_F(VtimeScan, IndexesAreBuiltOnDemandAndPositionsSurvivePack) {
   EXPECT_EQ(f.records(), 0);
 }
 
+TEST_F(VtimeScan, ReadOnlyFillsTheNamedFieldsAndTheScanKey) {
+  f.read_only({"PUNCH"});
+  f.clear(Fill::Low);
+  f.rec.DEPT = "KEPT";
+  f.set(VtiRec::EMP_KEY);
+  ASSERT_EQ(f.next(), svc::kOk);
+  ASSERT_EQ(f.next(), svc::kOk);
+  EXPECT_EQ(f.rec.EMPNAME.LAST, "JONES") << "the key's fields are always read";
+  EXPECT_EQ(f.rec.EMPNAME.FIRST, "PAT");
+  EXPECT_EQ(f.rec.ATIME, svc::time_of(12, 0));
+  EXPECT_EQ(f.rec.PUNCH, "O");
+  EXPECT_EQ(f.rec.DEPT, "KEPT") << "a field not asked for keeps the buffer's value";
+
+  // The scan goes on from the record last read after a stop and a turn.
+  f.stop();
+  ASSERT_EQ(f.next(), svc::kOk);
+  EXPECT_EQ(f.rec.DATE, 50002);
+  ASSERT_EQ(f.previous(), svc::kOk);
+  EXPECT_EQ(f.rec.ATIME, svc::time_of(12, 0));
+
+  // A record read by position has every field.
+  svc::RecPos pos = f.position();
+  f.rec.DEPT = "KEPT";
+  ASSERT_EQ(f.get_pos(pos), svc::kOk);
+  EXPECT_EQ(f.rec.DEPT, "");
+
+  // Another key brings its own fields; no names reads every field again.
+  ASSERT_EQ(f.build_index(VtiRec::DEPT_NDX), svc::kOk) << f.error();
+  f.clear(Fill::Low);
+  f.rec.ABS_CODE = "X";
+  f.set(VtiRec::DEPT_NDX);
+  ASSERT_EQ(f.next(), svc::kOk);
+  EXPECT_EQ(f.rec.EMPNAME.LAST, "JONES");
+  EXPECT_EQ(f.rec.ABS_CODE, "X");
+  f.read_only({});
+  ASSERT_EQ(f.next(), svc::kOk);
+  EXPECT_EQ(f.rec.ABS_CODE, "");
+
+  EXPECT_THROW(f.read_only({"NO_SUCH"}), std::invalid_argument);
+}
+
 // ---- text: clipping, code page and what other tools see ----
 
 TEST(RecFileText, ClippedStoredAsUnicodeAndReadBack) {
@@ -368,14 +410,23 @@ TEST(RecFileText, ClippedStoredAsUnicodeAndReadBack) {
   s.a.rec.DEPT_DESC = std::string("Caf\x82 \xC4\xC4 ok");  // CP437 e-acute and box lines
   ASSERT_EQ(s.a.add(), svc::kOk);
   EXPECT_EQ(s.a.rec.DEPT, "TOOLON");
-  const std::string stored = testing_support::on_server()
+  const std::string in_engine = testing_support::on_server()
                                  ? testing_support::server_value("SELECT \"DEPT_DESC\" FROM %T", s.path)
                                  : raw_text(s.path, "SELECT DEPT_DESC FROM CODES");
-  EXPECT_EQ(stored, "Caf\xC3\xA9 \xE2\x94\x80\xE2\x94\x80 ok");
+  EXPECT_EQ(in_engine, "Caf\xC3\xA9 \xE2\x94\x80\xE2\x94\x80 ok");
   s.b.clear();
   s.b.rec.DEPT = "TOOLON";
   ASSERT_EQ(s.b.get(CodRec::DEPT_KEY), svc::kOk);
   EXPECT_EQ(s.b.rec.DEPT_DESC, std::string("Caf\x82 \xC4\xC4 ok"));
+
+  // Text another tool stored longer than the field is clipped, plain ASCII
+  // and Unicode alike.
+  if (testing_support::on_server()) return;  // stored here with the file engine
+  for (const char* stored : {"ABCDEFGHIJKLMNOPQRSTUVWXYZ0123", "\xC3\xA9" "BCDEFGHIJKLMNOPQRSTUVWXYZ0123"}) {
+    ASSERT_EQ(raw_sql(s.path, std::string("UPDATE CODES SET DEPT_DESC='") + stored + "'"), SQLITE_OK);
+    ASSERT_EQ(s.b.get(CodRec::DEPT_KEY), svc::kOk);
+    EXPECT_EQ(s.b.rec.DEPT_DESC.view().substr(1), "BCDEFGHIJKLMNOPQRSTUVWXY") << stored;
+  }
 }
 
 // ---- two stations: holds, locks and exclusive opens ----

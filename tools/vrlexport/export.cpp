@@ -289,6 +289,11 @@ std::string write_csv(const Options& o, const std::string& path, std::ostream& o
     csv.row("employee", "name", "department", "account", "work_code", "in_date", "in_time", "out_date", "out_time",
             "minutes", "hours", "flag");
 
+  // The fields the rows and the filter use; the others are not converted.
+  std::vector<std::string_view> fields = {"EMP", "EMPNAME", "DEPT", "DATE", "ATIME", "PUNCH"};
+  if (o.mode == Mode::Pairs || o.by_account || !q.ACCOUNT.blank()) fields.push_back("ACCOUNT");
+  if (o.mode == Mode::Pairs || !q.CODE.blank()) fields.push_back("ABS_CODE");
+  f.read_only(fields);
   f.clear();
   f.set(data::VtiRec::EMP_KEY);
   std::string last_emp;
