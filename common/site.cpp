@@ -20,7 +20,7 @@ std::string in_dir(const std::string& dir, std::string_view base) {
 // file or its directory does not exist.
 bool employee_file_there(const std::string& data_dir) {
   std::string p = data_dir + "EMPWIN.DAT";
-  // On a server the file is a table: the record layer's catalog knows it.
+  // On a server site the files are tables: the record layer knows.
   if (!svc::site_server().empty()) return svc::file_exists(p);
   struct stat st {};
   if (::stat(p.c_str(), &st) == 0) return S_ISREG(st.st_mode);

@@ -90,7 +90,10 @@ int apply_site_database(const std::string& program_dir, std::string* why) {
     // files, unless a tool chose a server itself).
     if (!conninfo.empty()) {
       reason = svc::server_setting_problem(conninfo);
-      if (reason.empty()) svc::set_site_server(conninfo);
+      if (reason.empty()) {
+        svc::set_site_server(conninfo);
+        svc::set_site_home(program_dir);
+      }
       else result = svc::kErrAccessDenied;
     }
   }

@@ -12,6 +12,7 @@
 #include <vector>
 #include <cstring>
 
+#include "services/recfile/pg_file.h"
 #include "services/recfile/recfile.h"
 
 namespace svc {
@@ -139,6 +140,7 @@ int publish(const std::string& tmp, const std::string& to, std::string& why) {
 
 CopyResult copy_file_consistent(const std::string& from, const std::string& to, std::string_view empty_table,
                                 int wait_ms, const CopySteps& steps) {
+  if (!site_server().empty()) return pg_copy_file(from, to, empty_table, wait_ms, steps);
   struct stat src_st {};
   if (::stat(from.c_str(), &src_st) != 0 || !S_ISREG(src_st.st_mode))
     return fail(kErrFileNotFound, std::string(rec_error_text(kErrFileNotFound)) + ": " + from);
@@ -247,6 +249,7 @@ CopyResult copy_file_consistent(const std::string& from, const std::string& to, 
 }
 
 CopyResult publish_copy(const std::string& temp, const std::string& to) {
+  if (!site_server().empty()) return pg_publish_copy(to);  // made and named in one transaction
   struct stat t {}, n {};
   const bool have_temp = ::stat(temp.c_str(), &t) == 0;
   const bool have_to = ::lstat(to.c_str(), &n) == 0;
@@ -263,6 +266,7 @@ CopyResult publish_copy(const std::string& temp, const std::string& to) {
 }
 
 void remove_copy(const std::string& temp) {
+  if (!site_server().empty()) return;  // the server makes no temporary copy
   ::unlink(temp.c_str());
   ::unlink((temp + "-journal").c_str());
   ::unlink((temp + "-wal").c_str());
@@ -271,6 +275,7 @@ void remove_copy(const std::string& temp) {
 }
 
 EmptyResult empty_copied(const std::string& file, const std::string& copy, std::string_view table, int wait_ms) {
+  if (!site_server().empty()) return pg_empty_copied(file, copy, wait_ms);
   EmptyResult r;
   auto failed = [&](int code, std::string text) {
     r.code = code;

@@ -125,7 +125,17 @@ std::string first_schema(std::string_view path) {
 // The catalog's name of a file: the last two parts of its path (its
 // directory's name and its own), so stations that keep the data directory
 // at different places name the same table.
+std::string& site_home() {
+  static std::string h;
+  return h;
+}
+
 std::string catalog_key(const std::string& path) {
+  // A file of the program directory itself goes by its name alone.
+  if (const std::string& home = site_home(); !home.empty()) {
+    const std::size_t slash = path.rfind('/');
+    if (slash != std::string::npos && path.compare(0, slash + 1, home) == 0) return path.substr(slash + 1);
+  }
   std::vector<std::string> parts;
   std::string cur;
   for (char c : path) {
@@ -1418,6 +1428,11 @@ std::string server_setting_problem(const std::string& conninfo) {
   return {};
 }
 
+void set_site_home(std::string dir) {
+  if (!dir.empty() && dir.back() != '/') dir += '/';
+  site_home() = std::move(dir);
+}
+
 void set_site_server(std::string conninfo) { site_setting() = std::move(conninfo); }
 const std::string& site_server() { return site_setting(); }
 
@@ -1472,6 +1487,243 @@ int remove_file(const std::string& path) {
   std::string state;
   if (!simple(pc.c, drop + "COMMIT", msg, &state)) return state == "55P03" ? kErrInUse : kErrEngine;
   return kOk;
+}
+
+// ---- archive copies inside the server ----
+
+namespace {
+
+CopyResult copy_fail(int code, std::string text) { return CopyResult{code, std::move(text)}; }
+
+int code_of_state(const std::string& st, PGconn* c) {
+  if (PQstatus(c) != CONNECTION_OK) return kErrNoServer;
+  if (st == "55P03" || st == "40P01") return kErrInUse;
+  if (st == "53100") return kErrDiskFull;
+  if (st == "42501") return kErrAccessDenied;
+  return kErrEngine;
+}
+
+struct Tx {
+  PGconn* c;
+  bool open = false;
+  ~Tx() {
+    if (open) {
+      std::string ignore;
+      (void)simple(c, "ROLLBACK", ignore);
+    }
+  }
+};
+
+// One row of the catalog: its number and table, or id 0.
+struct CatRow {
+  int id = 0;
+  std::string tbl;
+};
+
+bool cat_rows(PGconn* c, const std::string& sql, const std::vector<std::string>& params, std::vector<CatRow>& out,
+              std::string& msg, std::string& state) {
+  std::vector<const char*> v;
+  for (const auto& p : params) v.push_back(p.c_str());
+  PGresult* r = PQexecParams(c, sql.c_str(), static_cast<int>(v.size()), nullptr, v.data(), nullptr, nullptr, 0);
+  if (PQresultStatus(r) != PGRES_TUPLES_OK) {
+    msg = trim(PQresultErrorMessage(r));
+    state = sqlstate(r);
+    PQclear(r);
+    return false;
+  }
+  for (int i = 0; i < PQntuples(r); ++i) out.push_back({std::atoi(PQgetvalue(r, i, 0)), PQgetvalue(r, i, 1)});
+  PQclear(r);
+  return true;
+}
+
+}  // namespace
+
+CopyResult pg_copy_file(const std::string& from, const std::string& to, std::string_view empty_table, int wait_ms,
+                        const CopySteps& steps) {
+  PgConn pc;
+  std::string msg;
+  if (int rc = pg_connect(site_server(), pc, msg); rc != kOk) return copy_fail(rc, msg);
+  const std::string cat = pc.schema + ".vrl_catalog";
+  const std::string from_key = catalog_key(from);
+  const std::string to_key = catalog_key(to);
+  std::string state;
+  Tx tx{pc.c};
+  if (!simple(pc.c, "BEGIN; SET LOCAL lock_timeout = " + std::to_string(std::max(1, wait_ms)), msg))
+    return copy_fail(code_of_state("", pc.c), msg);
+  tx.open = true;
+  // The file and the tables opened within it, host first.
+  std::vector<CatRow> src;
+  std::vector<std::string> src_keys;
+  {
+    const std::string sql = "SELECT id, tbl, path FROM " + cat + " WHERE path = $1 OR host = $1 ORDER BY host NULLS FIRST";
+    const char* v[] = {from_key.c_str()};
+    PGresult* r = PQexecParams(pc.c, sql.c_str(), 1, nullptr, v, nullptr, nullptr, 0);
+    if (PQresultStatus(r) != PGRES_TUPLES_OK) {
+      const std::string st = sqlstate(r);
+      msg = trim(PQresultErrorMessage(r));
+      PQclear(r);
+      if (st == "42P01" || st == "3F000") return copy_fail(kErrFileNotFound, "File Not Found: " + from);
+      return copy_fail(code_of_state(st, pc.c), from + ": " + msg);
+    }
+    for (int i = 0; i < PQntuples(r); ++i) {
+      src.push_back({std::atoi(PQgetvalue(r, i, 0)), PQgetvalue(r, i, 1)});
+      src_keys.emplace_back(PQgetvalue(r, i, 2));
+    }
+    PQclear(r);
+  }
+  if (src.empty() || src_keys[0] != from_key) return copy_fail(kErrFileNotFound, "File Not Found: " + from);
+  {
+    std::vector<CatRow> there;
+    if (!cat_rows(pc.c, "SELECT id, tbl FROM " + cat + " WHERE path = $1", {to_key}, there, msg, state))
+      return copy_fail(code_of_state(state, pc.c), to + ": " + msg);
+    if (!there.empty()) return copy_fail(kErrAccessDenied, to + " already exists");
+  }
+  // A file open for one station alone (a pack) is not copied.
+  {
+    const std::string sql = "SELECT pg_try_advisory_xact_lock_shared(" + std::to_string(kLockClass) + ", " +
+                            std::to_string(src[0].id) + ")";
+    PGresult* r = PQexec(pc.c, sql.c_str());
+    const bool got = PQresultStatus(r) == PGRES_TUPLES_OK && std::string(PQgetvalue(r, 0, 0)) == "t";
+    PQclear(r);
+    if (!got) return copy_fail(kErrInUse, from + " is open for one station alone");
+  }
+  const bool emptying = !empty_table.empty();
+  const std::string src_table = pc.schema + "." + quote(src[0].tbl);
+  // Emptying: the stations' writes wait from here until the commit, so
+  // every record is in the copy or stays in the file, never in neither.
+  if (emptying && !simple(pc.c, "LOCK TABLE " + src_table + " IN EXCLUSIVE MODE", msg, &state))
+    return copy_fail(code_of_state(state, pc.c), from + ": " + msg);
+  std::vector<std::int64_t> kept;
+  if (emptying && steps.keep && !steps.keep(kept))
+    return copy_fail(kErrEngine, from + ": the records that stay could not be read");
+  std::string kept_list;
+  for (auto p : kept) kept_list += (kept_list.empty() ? "" : ",") + std::to_string(p);
+
+  std::string new_host_table;
+  for (std::size_t i = 0; i < src.size(); ++i) {
+    const std::string& old_tbl = src[i].tbl;
+    const std::string base = old_tbl.substr(0, old_tbl.rfind('_'));
+    const std::string key = i == 0 ? to_key : to_key + src_keys[i].substr(from_key.size());
+    std::vector<CatRow> made;
+    const std::string ins = "WITH n AS (SELECT nextval(pg_get_serial_sequence($1, 'id')) AS id) INSERT INTO " + cat +
+                            " (id, path, tbl, host) SELECT id, $2, $3 || '_' || id, NULLIF($4, '') FROM n RETURNING id, tbl";
+    if (!cat_rows(pc.c, ins, {cat, key, base, i == 0 ? std::string() : to_key}, made, msg, state) || made.empty())
+      return copy_fail(state == "23505" ? kErrAccessDenied : code_of_state(state, pc.c), to + ": " + msg);
+    const std::string& new_tbl = made[0].tbl;
+    const std::string ot = pc.schema + "." + quote(old_tbl);
+    const std::string nt = pc.schema + "." + quote(new_tbl);
+    const std::string oseq = pc.schema + "." + quote(old_tbl + "_POS_seq");
+    const std::string nseq = pc.schema + "." + quote(new_tbl + "_POS_seq");
+    if (i == 0) new_host_table = nt;
+    // The same columns, its own positions, the same keys under its own names.
+    std::string ddl = "CREATE TABLE " + nt + " (LIKE " + ot + " INCLUDING DEFAULTS); CREATE SEQUENCE " + nseq +
+                      " OWNED BY " + nt + ".\"POS\"; ALTER TABLE " + nt + " ALTER \"POS\" SET DEFAULT nextval('" + nseq +
+                      "'::regclass), ADD PRIMARY KEY (\"POS\");";
+    {
+      const char* v[] = {ot.c_str()};
+      PGresult* r = PQexecParams(pc.c,
+                                 "SELECT pg_get_indexdef(indexrelid) FROM pg_index WHERE indrelid = to_regclass($1)"
+                                 " AND NOT indisprimary",
+                                 1, nullptr, v, nullptr, nullptr, 0);
+      if (PQresultStatus(r) != PGRES_TUPLES_OK) {
+        msg = trim(PQresultErrorMessage(r));
+        PQclear(r);
+        return copy_fail(code_of_state("", pc.c), from + ": " + msg);
+      }
+      for (int k = 0; k < PQntuples(r); ++k) {
+        std::string def = PQgetvalue(r, k, 0);
+        // Our names only: "OLD_n_KEY" and "OLD_n" become the copy's.
+        const std::string from_q = "\"" + old_tbl;
+        const std::string to_q = "\"" + new_tbl;
+        for (std::size_t at = def.find(from_q); at != std::string::npos; at = def.find(from_q, at + to_q.size())) {
+          const char next = at + from_q.size() < def.size() ? def[at + from_q.size()] : '\0';
+          if (next == '"' || next == '_') def.replace(at, from_q.size(), to_q);
+        }
+        ddl += def + ";";
+      }
+      PQclear(r);
+    }
+    {
+      const char* v[] = {ot.c_str(), (old_tbl + "_NO_CHANGE").c_str()};
+      const std::string trig = old_tbl + "_NO_CHANGE";
+      v[1] = trig.c_str();
+      PGresult* r = PQexecParams(pc.c, "SELECT 1 FROM pg_trigger WHERE tgrelid = to_regclass($1) AND tgname = $2", 2,
+                                 nullptr, v, nullptr, nullptr, 0);
+      const bool append_only = PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) > 0;
+      PQclear(r);
+      if (append_only)
+        ddl += "CREATE TRIGGER " + quote(new_tbl + "_NO_CHANGE") + " BEFORE UPDATE OR DELETE ON " + nt +
+               " FOR EACH ROW EXECUTE FUNCTION " + pc.schema + ".vrl_append_only();";
+    }
+    ddl += "INSERT INTO " + nt + " SELECT * FROM " + ot;
+    if (i == 0 && !kept_list.empty()) ddl += " WHERE \"POS\" NOT IN (" + kept_list + ")";
+    // Positions in the copy stay never given again: its sequence goes on
+    // from the file's.
+    ddl += "; SELECT setval('" + nseq + "'::regclass, coalesce(pg_sequence_last_value('" + oseq +
+           "'::regclass), 1), pg_sequence_last_value('" + oseq + "'::regclass) IS NOT NULL)";
+    if (!simple(pc.c, ddl, msg, &state)) return copy_fail(code_of_state(state, pc.c), to + ": " + msg);
+  }
+  if (emptying) {
+    std::string del = "DELETE FROM " + src_table;
+    if (!kept_list.empty()) del += " WHERE \"POS\" NOT IN (" + kept_list + ")";
+    if (!simple(pc.c, del, msg, &state)) return copy_fail(code_of_state(state, pc.c), from + ": " + msg);
+  }
+  if (!simple(pc.c, "COMMIT", msg, &state)) return copy_fail(code_of_state(state, pc.c), to + ": " + msg);
+  tx.open = false;
+  // One transaction: the copy is complete and named (and the file emptied)
+  // or nothing happened.
+  if (steps.copied) steps.copied();
+  return {};
+}
+
+CopyResult pg_publish_copy(const std::string& to) {
+  return file_exists(to) ? CopyResult{} : copy_fail(kErrFileNotFound, to + ": the copy is missing");
+}
+
+EmptyResult pg_empty_copied(const std::string& file, const std::string& copy, int wait_ms) {
+  EmptyResult r;
+  PgConn pc;
+  std::string msg;
+  if (int rc = pg_connect(site_server(), pc, msg); rc != kOk) {
+    r.code = rc;
+    r.text = msg;
+    return r;
+  }
+  const std::string cat = pc.schema + ".vrl_catalog";
+  std::vector<CatRow> f;
+  std::vector<CatRow> c;
+  std::string state;
+  if (!cat_rows(pc.c, "SELECT id, tbl FROM " + cat + " WHERE path = $1", {catalog_key(file)}, f, msg, state) ||
+      !cat_rows(pc.c, "SELECT id, tbl FROM " + cat + " WHERE path = $1", {catalog_key(copy)}, c, msg, state)) {
+    r.code = code_of_state(state, pc.c);
+    r.text = msg;
+    return r;
+  }
+  // A copy is made in one transaction with its emptying: without the copy
+  // nothing was emptied either.
+  if (f.empty() || c.empty()) return r;
+  const std::string ft = pc.schema + "." + quote(f[0].tbl);
+  const std::string ct = pc.schema + "." + quote(c[0].tbl);
+  const std::string sql = "BEGIN; SET LOCAL lock_timeout = " + std::to_string(std::max(1, wait_ms)) +
+                          "; DELETE FROM " + ft + " o USING " + ct + " n WHERE o.\"POS\" = n.\"POS\" AND o = n";
+  PGresult* res = PQexec(pc.c, sql.c_str());
+  if (PQresultStatus(res) != PGRES_COMMAND_OK) {
+    r.code = code_of_state(sqlstate(res), pc.c);
+    r.text = file + ": " + trim(PQresultErrorMessage(res));
+    PQclear(res);
+    (void)simple(pc.c, "ROLLBACK", msg);
+    return r;
+  }
+  r.deleted = std::strtoll(PQcmdTuples(res), nullptr, 10);
+  PQclear(res);
+  res = PQexec(pc.c, ("SELECT count(*) FROM " + ft + " WHERE \"POS\" IN (SELECT \"POS\" FROM " + ct + ")").c_str());
+  if (PQresultStatus(res) == PGRES_TUPLES_OK) r.kept = std::strtoll(PQgetvalue(res, 0, 0), nullptr, 10);
+  PQclear(res);
+  if (!simple(pc.c, "COMMIT", msg, &state)) {
+    r.code = code_of_state(state, pc.c);
+    r.text = file + ": " + msg;
+  }
+  return r;
 }
 
 }  // namespace svc

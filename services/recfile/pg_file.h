@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "services/recfile/backup.h"
 #include "services/recfile/recfile.h"
 
 struct sqlite3_stmt;
@@ -25,6 +26,12 @@ struct RecFileCore::Stmt {
 
 struct PgConn;
 struct PgStmt;
+
+// The archive copy of backup.h on the server: one transaction inside it.
+CopyResult pg_copy_file(const std::string& from, const std::string& to, std::string_view empty_table, int wait_ms,
+                        const CopySteps& steps);
+CopyResult pg_publish_copy(const std::string& to);
+EmptyResult pg_empty_copied(const std::string& file, const std::string& copy, int wait_ms);
 
 class PgFile {
  public:

@@ -82,6 +82,10 @@ enum RecError : int {
 // first open.
 void set_site_server(std::string conninfo);
 const std::string& site_server();
+// The program directory, on a server site: a file directly in it is named
+// by its own name alone, since each machine keeps the programs elsewhere.
+// (Other files go by their directory's name and their own: DATA/VTIME.DAT.)
+void set_site_home(std::string dir);
 // Why a connection string cannot be the site's setting ("" when it can): a
 // password in it (it belongs in ~/.pgpass, PGPASSFILE or PGPASSWORD), or
 // text the server library cannot read.

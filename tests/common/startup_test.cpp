@@ -300,3 +300,30 @@ TEST(Config, SettingsByNameWithCommentsAndDefaults) {
 }
 
 }  // namespace
+
+// ---- the site's DATABASE setting ----
+
+TEST(SiteDatabase, TheSettingChoosesTheServerAndAPasswordInItIsRefused) {
+  struct Reset {
+    ~Reset() {
+      svc::set_site_server("");
+      svc::set_site_home("");
+    }
+  } reset;
+  TempDir none;
+  EXPECT_EQ(common::apply_site_database(none.path()), 0) << "no VRL.CFG: the files";
+  EXPECT_EQ(svc::site_server(), "");
+
+  TempDir refused;
+  testing_support::write_file(refused.file("VRL.CFG"), "DATABASE = host=db dbname=vrl password=secret\n");
+  std::string why;
+  EXPECT_EQ(common::apply_site_database(refused.path(), &why), svc::kErrAccessDenied);
+  EXPECT_NE(why.find("password file"), std::string::npos) << why;
+  EXPECT_EQ(why.find("secret"), std::string::npos) << "the secret is never shown";
+  EXPECT_EQ(svc::site_server(), "") << "nothing opens on a refused setting";
+
+  TempDir site;
+  testing_support::write_file(site.file("VRL.CFG"), "# the server\ndatabase = host=db.example dbname=vrl user=clock\n");
+  EXPECT_EQ(common::apply_site_database(site.path(), &why), 0) << why;
+  EXPECT_EQ(svc::site_server(), "host=db.example dbname=vrl user=clock");
+}

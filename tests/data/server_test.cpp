@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "data/records.h"
+#include "services/recfile/backup.h"
 #include "services/recfile/recfile.h"
 #include "tests/harness/pg_server.h"
 #include "tests/harness/tempdir.h"
@@ -224,4 +225,48 @@ TEST(RecFileSiteFiles, ExistsAndRemoveByName) {
   EXPECT_FALSE(svc::file_exists(path));
   EXPECT_EQ(f.open(path), svc::kErrFileNotFound);
   ASSERT_EQ(f.create(path), svc::kOk) << "made again under the same name";
+}
+
+TEST(RecFileCopies, AnArchiveCopyTakesTheRecordsOutButKeepsWhatStays) {
+  TempDir dir;
+  std::filesystem::create_directory(dir.file("ARCH"));
+  const std::string path = dir.file("VTIME.DAT");
+  const std::string arch = dir.file("ARCH/VTIME.DAT");
+  RecFile<VtiRec> f;
+  ASSERT_EQ(f.create(path), svc::kOk);
+  ASSERT_EQ(f.open(path), svc::kOk);
+  for (int i = 1; i <= 5; ++i) add(f, "1", 50000 + i, i);
+  svc::CopySteps steps;
+  steps.keep = [](std::vector<std::int64_t>& k) {
+    k = {2, 4};
+    return true;
+  };
+  bool copied = false;
+  steps.copied = [&] { copied = true; };
+  const svc::CopyResult r = svc::copy_file_consistent(path, arch, "VTIME", 5000, steps);
+  ASSERT_EQ(r.code, 0) << r.text;
+  EXPECT_TRUE(copied);
+  EXPECT_TRUE(svc::file_exists(arch));
+
+  RecFile<VtiRec> a;
+  ASSERT_EQ(a.open(arch), svc::kOk) << a.error();
+  EXPECT_EQ(a.records(), 3);
+  EXPECT_EQ(a.get_pos(2), svc::kErrNoRecord) << "what stays is not in the copy";
+  ASSERT_EQ(a.get_pos(5), svc::kOk);
+  EXPECT_EQ(a.rec.DATE, 50005);
+  a.clear();
+  a.rec.EMP = "1";
+  a.rec.EMPNAME.LAST = "SMITH";
+  a.rec.DATE = 50003;
+  a.rec.ATIME = 3;
+  EXPECT_EQ(a.get(VtiRec::EMP_KEY), svc::kOk) << "the copy has its keys";
+  EXPECT_EQ(f.records(), 2);
+  add(f, "1", 50010, 1);
+  EXPECT_EQ(f.position(), 6) << "positions in the emptied file go on";
+  add(a, "1", 50010, 1);
+  EXPECT_EQ(a.position(), 6) << "and in the copy";
+
+  EXPECT_EQ(svc::copy_file_consistent(path, arch).code, svc::kErrAccessDenied) << "never over another copy";
+  EXPECT_EQ(svc::copy_file_consistent(dir.file("NONE.DAT"), dir.file("ARCH/NONE.DAT")).code, svc::kErrFileNotFound);
+  EXPECT_EQ(svc::publish_copy(dir.file("ARCH/.tmp"), arch).code, 0) << "a named copy publishes again as done";
 }
