@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/startup.h"
 #include "services/recfile/recfile.h"
 #include "services/tui/keys.h"
 #include "station/offline.h"
@@ -26,16 +27,20 @@ class OfflineServerTest : public StationTest {
     // The station tests' server run has this test already: once is enough.
     if (testing_support::on_server()) GTEST_SKIP() << "runs on a server of its own in the files run";
     ASSERT_TRUE(server.start()) << server.last_output();
-    svc::set_site_server(server.conninfo());
+    // The site's setting, taken as a program's start-up takes it.
+    testing_support::write_file(program_dir + "VRL.CFG", "DATABASE = " + server.conninfo() + "\n");
+    ASSERT_EQ(common::apply_site_database(program_dir), svc::kOk);
     make_site();
     add_person(kMaria);
     setup([](data::VtsRec& v) { v.BC_DELAY = 0; });
-    testing_support::write_file(program_dir + "VRL.CFG", "DATABASE = " + server.conninfo() + "\n");
     open_station();
     ASSERT_TRUE(ctx.on_server);
     ASSERT_TRUE(ctx.QUE.is_open()) << ctx.QUE.error();
   }
-  void TearDown() override { svc::set_site_server({}); }
+  void TearDown() override {
+    svc::set_site_server({});
+    svc::set_site_home({});
+  }
   void serve(std::initializer_list<Keys> script) {
     d.keys(script);
     d.run([&] { station::serve_employee(ctx); });
