@@ -7,9 +7,11 @@
 // Several stations run side by side over the same minute, each measured on
 // its own, so that one run gives a min and a median.
 //
-// Usage: bench_idle_bench [seconds] [stations] [path_to_vrlcard]
-// Defaults: 60 seconds, 3 stations, the vrlcard of the build tree, on a demo
-// site made with the build tree's vrlinit in a temporary directory.
+// Usage: bench_idle_bench [seconds] [stations] [wait_seconds] [path_to_vrlcard]
+// Defaults: 60 seconds, 3 stations, watched from 1 second after the sign-on
+// screen shows (give 110 to watch a station whose screen is blanked), the
+// vrlcard of the build tree, on a demo site made with the build tree's
+// vrlinit in a temporary directory.
 
 #include <fcntl.h>
 #include <poll.h>
@@ -142,8 +144,10 @@ double median_of(std::vector<double> v) {
 int main(int argc, char** argv) {
   const int seconds = argc > 1 ? std::atoi(argv[1]) : 60;
   const int stations = argc > 2 ? std::atoi(argv[2]) : 3;
-  const std::string vrlcard = argc > 3 ? argv[3] : (build_dir() / "vrlcard").string();
-  if (seconds <= 0 || stations <= 0) fail("Usage: bench_idle_bench [seconds] [stations] [path_to_vrlcard]");
+  const int wait_seconds = argc > 3 ? std::atoi(argv[3]) : 1;
+  const std::string vrlcard = argc > 4 ? argv[4] : (build_dir() / "vrlcard").string();
+  if (seconds <= 0 || stations <= 0 || wait_seconds < 0)
+    fail("Usage: bench_idle_bench [seconds] [stations] [wait_seconds] [path_to_vrlcard]");
   ::signal(SIGPIPE, SIG_IGN);
 
   const fs::path site = fs::temp_directory_path() / ("vrlbench_idle_" + std::to_string(::getpid()));
@@ -162,7 +166,7 @@ int main(int argc, char** argv) {
     drain(st, 100);
   }
   // Settled: the start-up is not idle time.
-  const auto settle = Clock::now() + std::chrono::seconds(1);
+  const auto settle = Clock::now() + std::chrono::seconds(wait_seconds);
   while (Clock::now() < settle) drain(st, 100);
 
   for (auto& s : st) s.start = usage_of(s.pid);
@@ -206,9 +210,9 @@ int main(int argc, char** argv) {
   fs::remove_all(site, ec);
 
   const double worst = *std::max_element(percent.begin(), percent.end());
-  std::printf("idle station over %d s, %d stations: CPU min %.4f%% median %.4f%% of a CPU (stat: min %.4f%% median "
+  std::printf("idle station over %d s from %d s after sign-on, %d stations: CPU min %.4f%% median %.4f%% of a CPU (stat: min %.4f%% median "
               "%.4f%%); context switches min %.0f median %.0f\n",
-              seconds, stations, *std::min_element(percent.begin(), percent.end()), median_of(percent),
+              seconds, wait_seconds, stations, *std::min_element(percent.begin(), percent.end()), median_of(percent),
               *std::min_element(percent_stat.begin(), percent_stat.end()), median_of(percent_stat),
               *std::min_element(switches.begin(), switches.end()), median_of(switches));
   std::printf("goal under %.1f%% of a CPU (every station): %s\n", kGoalPercent, worst < kGoalPercent ? "met" : "NOT met");

@@ -17,6 +17,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -46,6 +47,24 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 double seconds_since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
+
+// The times of several runs: their minimum and median.
+constexpr int kRuns = 5;
+struct Runs {
+  std::vector<double> s;
+  void add(double t) { s.push_back(t); }
+  double min() const { return *std::min_element(s.begin(), s.end()); }
+  double median() const {
+    std::vector<double> v = s;
+    std::sort(v.begin(), v.end());
+    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+  }
+  std::string text() const {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "min %5.2f s, median %5.2f s", min(), median());
+    return buf;
+  }
+};
 
 [[noreturn]] void fail(const std::string& what) {
   std::fprintf(stderr, "%s\n", what.c_str());
@@ -107,16 +126,22 @@ double run_report(void (*report)(reports::TimeReportInputs&), const std::string&
 
 // ---- the raw programs: one statement, the pairing, the lines ----
 
+// The columns each raw program uses: columns 0..7 are the same in both.
+constexpr const char* kTc1Columns = "EMP, LAST, MID, FIRST, DEPT, DATE, ATIME, PUNCH, ABS_CODE, ACCOUNT";
+constexpr const char* kWeekColumns = "EMP, LAST, MID, FIRST, DEPT, DATE, ATIME, PUNCH";
+
 struct Raw {
   sqlite3* db = nullptr;
   sqlite3_stmt* st = nullptr;
-  explicit Raw(const std::string& path) {
-    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) fail("raw open " + path);
-    const char* sql =
-        "SELECT EMP, LAST, MID, FIRST, DEPT, DATE, ATIME, PUNCH, ABS_CODE, ACCOUNT FROM VTIME "
-        "WHERE NOT (LAST='' AND MID='' AND FIRST='' AND EMP='' AND DATE=0 AND ATIME=0) "
-        "ORDER BY LAST, MID, FIRST, EMP, DATE, ATIME, POS";
-    if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK) fail(sqlite3_errmsg(db));
+  // The connection as the record files open theirs: one thread, no mutex.
+  Raw(const std::string& path, const char* columns) {
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK)
+      fail("raw open " + path);
+    std::string sql = std::string("SELECT ") + columns +
+                      " FROM VTIME "
+                      "WHERE NOT (LAST='' AND MID='' AND FIRST='' AND EMP='' AND DATE=0 AND ATIME=0) "
+                      "ORDER BY LAST, MID, FIRST, EMP, DATE, ATIME, POS";
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) fail(sqlite3_errmsg(db));
   }
   ~Raw() {
     sqlite3_finalize(st);
@@ -129,9 +154,12 @@ struct Raw {
 // TC1_RPT's lines without its paging: employee headers, details, footers.
 double raw_tc1(const std::string& vtime, const std::string& out) {
   auto t = Clock::now();
-  Raw raw(vtime);
+  Raw raw(vtime, kTc1Columns);
   FILE* f = std::fopen(out.c_str(), "wb");
   if (!f) fail("cannot write " + out);
+  // Written in pieces as large as the report writer's.
+  std::vector<char> buffer(64 * 1024);
+  std::setvbuf(f, buffer.data(), _IOFBF, buffer.size());
   std::string emp;
   svc::Time in_time = 0;
   svc::Date in_date = 0;
@@ -175,7 +203,7 @@ double raw_tc1(const std::string& vtime, const std::string& out) {
 // Weekly hours per employee, as CSV.
 double raw_weeks(const std::string& vtime, std::ostream& out) {
   auto t = Clock::now();
-  Raw raw(vtime);
+  Raw raw(vtime, kWeekColumns);
   std::string emp;
   svc::Time in_time = 0;
   svc::Date in_date = 0;
@@ -299,16 +327,17 @@ int main(int argc, char** argv) {
   }
   std::printf("time-card file: %.0f punches\n\n", punches);
 
-  // Warm the page cache, then the best of three of each.
+  // Warm the page cache, then five runs of each, in turn.
   raw_tc1(vtime, work + "raw.txt");
-  double report = 1e9, raw = 1e9;
-  for (int i = 0; i < 3; ++i) {
-    report = std::min(report, run_report(reports::TC1_RPT, vtime, work + "tc1.txt"));
-    raw = std::min(raw, raw_tc1(vtime, work + "raw.txt"));
+  Runs report, raw;
+  for (int i = 0; i < kRuns; ++i) {
+    report.add(run_report(reports::TC1_RPT, vtime, work + "tc1.txt"));
+    raw.add(raw_tc1(vtime, work + "raw.txt"));
   }
-  std::printf("TC1_RPT to a file      %7.2f s  %9.0f rows/s\n", report, punches / report);
-  std::printf("raw program            %7.2f s  %9.0f rows/s\n", raw, punches / raw);
-  std::printf("  ratio %.2fx (goal 1.3x)\n\n", report / raw);
+  std::printf("TC1_RPT to a file       %s  %9.0f rows/s (median)\n", report.text().c_str(), punches / report.median());
+  std::printf("raw program             %s  %9.0f rows/s (median)\n", raw.text().c_str(), punches / raw.median());
+  std::printf("  ratio %.2fx min, %.2fx median (goal 1.3x)\n\n", report.min() / raw.min(),
+              report.median() / raw.median());
 
   // TC2_RPT where its index does not exist yet.
   std::string fresh = copy_without_index(vtime, work + "VTIME_A.DAT");
@@ -325,21 +354,22 @@ int main(int argc, char** argv) {
   vrlexport::Options o;
   o.mode = vrlexport::Mode::Totals;
   o.period = vrlexport::Period::Week;
-  double exp = 1e9, rawp = 1e9;
+  Runs exp, rawp;
   std::string a, b;
-  for (int i = 0; i < 3; ++i) {
+  for (int i = 0; i < kRuns; ++i) {
     std::ostringstream out;
     auto t = Clock::now();
     if (auto err = vrlexport::write_csv(o, vtime, out); !err.empty()) fail(err);
-    exp = std::min(exp, seconds_since(t));
+    exp.add(seconds_since(t));
     a = out.str();
     std::ostringstream rout;
-    rawp = std::min(rawp, raw_weeks(vtime, rout));
+    rawp.add(raw_weeks(vtime, rout));
     b = rout.str();
   }
-  std::printf("vrlexport --totals week %6.2f s\n", exp);
-  std::printf("raw pairing            %7.2f s\n", rawp);
-  std::printf("  ratio %.2fx (goal 1.5x)%s\n\n", exp / rawp, a == b ? "" : "  (the outputs differ!)");
+  std::printf("vrlexport --totals week %s\n", exp.text().c_str());
+  std::printf("raw pairing             %s\n", rawp.text().c_str());
+  std::printf("  ratio %.2fx min, %.2fx median (goal 1.5x)%s\n\n", exp.min() / rawp.min(), exp.median() / rawp.median(),
+              a == b ? "" : "  (the outputs differ!)");
 
   long big = peak_rss_of_tc1(vtime, work + "rss1.txt");
   long little = peak_rss_of_tc1(vtime_small, work + "rss2.txt");

@@ -339,11 +339,13 @@ int PgFile::exec(const std::string& sql, std::string_view what) {
   }
 }
 
-int PgFile::run(PgStmt& s) {
+int PgFile::run(PgStmt& s, bool saved) {
   s.clear_result();
   for (int attempt = 0;; ++attempt) {
     const bool in = conn_in_tx();
-    if (s.gen != conn_->gen) {
+    // (In a savepoint the statement is prepared there too: preparing a
+    // locking read takes its lock on the table already.)
+    if (s.gen != conn_->gen && !saved) {
       PGresult* p = PQprepare(conn_->c, s.name.c_str(), s.sql.c_str(), static_cast<int>(s.types.size()),
                               s.types.data());
       const bool ok = PQresultStatus(p) == PGRES_COMMAND_OK;
@@ -368,6 +370,7 @@ int PgFile::run(PgStmt& s) {
       pv = more.data();
     }
     for (std::size_t i = 0; i < s.vals.size(); ++i) pv[i] = s.vals[i].c_str();
+    if (saved) return run_saved(s, pv);
     PGresult* r = PQexecPrepared(conn_->c, s.name.c_str(), static_cast<int>(s.vals.size()), pv, nullptr, nullptr, 0);
     const auto st = PQresultStatus(r);
     if (st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK) {
@@ -383,6 +386,76 @@ int PgFile::run(PgStmt& s) {
     PQclear(r);
     return rc;
   }
+}
+
+// Inside a transaction a failed statement would undo all of it: the
+// statement runs inside a savepoint, so a failure costs only itself, as on
+// the files. The three go to the server in one round trip (a pipeline).
+int PgFile::run_saved(PgStmt& s, const char* const* pv) {
+  PGconn* c = conn_->c;
+  const int n = static_cast<int>(s.vals.size());
+  const bool prepare = s.gen != conn_->gen;
+  bool sent = PQenterPipelineMode(c) == 1 &&
+              PQsendQueryParams(c, "SAVEPOINT vrl_s", 0, nullptr, nullptr, nullptr, nullptr, 0) == 1 &&
+              (!prepare || PQsendPrepare(c, s.name.c_str(), s.sql.c_str(), static_cast<int>(s.types.size()),
+                                         s.types.data()) == 1) &&
+              PQsendQueryPrepared(c, s.name.c_str(), n, pv, nullptr, nullptr, 0) == 1 &&
+              PQsendQueryParams(c, "RELEASE SAVEPOINT vrl_s", 0, nullptr, nullptr, nullptr, nullptr, 0) == 1 &&
+              PQpipelineSync(c) == 1;
+  // SAVEPOINT, the statement, RELEASE; a PREPARE before the statement.
+  PGresult* all[4] = {nullptr, nullptr, nullptr, nullptr};
+  const int count = prepare ? 4 : 3;
+  for (int q = 0; sent && q < count; ++q) {
+    all[q] = PQgetResult(c);
+    if (!all[q]) {
+      sent = false;
+      break;
+    }
+    while (PGresult* extra = PQgetResult(c)) PQclear(extra);  // up to the end of this query
+  }
+  if (sent) {
+    PGresult* sync = PQgetResult(c);
+    sent = sync && PQresultStatus(sync) == PGRES_PIPELINE_SYNC;
+    PQclear(sync);
+  }
+  (void)PQexitPipelineMode(c);
+  PGresult* res[3] = {all[0], all[prepare ? 2 : 1], all[prepare ? 3 : 2]};
+  PGresult* prep = prepare ? all[1] : nullptr;
+  auto clear = [&] {
+    PQclear(prep);
+    prep = nullptr;
+    for (auto*& r : res) {
+      PQclear(r);
+      r = nullptr;
+    }
+  };
+  if (!sent || PQstatus(c) == CONNECTION_BAD) {
+    clear();
+    return lost({});
+  }
+  const auto ok = [](PGresult* r) {
+    const auto st = PQresultStatus(r);
+    return st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK;
+  };
+  if (prepare && ok(res[0]) && ok(prep)) s.gen = conn_->gen;
+  if (ok(res[0]) && ok(res[1]) && ok(res[2])) {
+    s.res = res[1];
+    res[1] = nullptr;
+    clear();
+    return kOk;
+  }
+  PGresult* failed = !ok(res[0]) ? res[0] : prep && !ok(prep) ? prep : !ok(res[1]) ? res[1] : res[2];
+  int rc = fail_result(failed, {}, core_.hold_depth_ > 0 ? kErrHeld : kErrInUse);
+  const bool saved = ok(res[0]);
+  clear();
+  if (saved) {
+    const int keep = core_.err_;
+    std::string text = core_.errtext_;
+    std::string ignore;
+    (void)simple(c, "ROLLBACK TO SAVEPOINT vrl_s; RELEASE SAVEPOINT vrl_s", ignore);
+    core_.restore_error(keep, text);
+  }
+  return rc;
 }
 
 PgStmt* PgFile::stmt(std::vector<PgStmt*>& slots, std::size_t slot, std::string sql, std::vector<unsigned> types) {
@@ -1107,13 +1180,7 @@ int PgFile::fetch_page(PgStmt& s) {
   if (s.limit == 0) {
     s.limit = locking ? 1 : kFirstPage;
     s.vals[m + 1] = std::to_string(s.limit);
-    const bool save = locking && conn_in_tx();
-    if (save && exec("SAVEPOINT vrl_read") != kOk) return core_.err_;
-    int rc = run(s);
-    if (save && core_.err_ != kErrNoServer) {
-      std::string ignore;
-      (void)simple(conn_->c, rc == kOk ? "RELEASE vrl_read" : "ROLLBACK TO vrl_read; RELEASE vrl_read", ignore);
-    }
+    int rc = run(s, locking && conn_in_tx());
     if (rc == kOk) s.row = -1;
     return rc;
   }
@@ -1129,13 +1196,7 @@ int PgFile::fetch_page(PgStmt& s) {
   }
   const int limit = locking ? 1 : std::min(s.limit * 2, kMaxPage);
   c.vals[m + 1] = std::to_string(limit);
-  const bool save = locking && conn_in_tx();
-  if (save && exec("SAVEPOINT vrl_read") != kOk) return core_.err_;
-  int rc = run(c);
-  if (save && core_.err_ != kErrNoServer) {
-    std::string ignore;
-    (void)simple(conn_->c, rc == kOk ? "RELEASE vrl_read" : "ROLLBACK TO vrl_read; RELEASE vrl_read", ignore);
-  }
+  int rc = run(c, locking && conn_in_tx());
   if (rc != kOk) return rc;
   if (&c != &s) {
     s.clear_result();
@@ -1179,14 +1240,7 @@ int PgFile::step_write(RecFileCore::Stmt* st) {
   if (reading_) (void)end_read();
   const bool inside = conn_in_tx();
   if (!inside && set_timeout(core_.busy_limit_ms_) != kOk) return core_.err_;
-  // Inside a transaction a failed statement would undo all of it: a
-  // savepoint keeps the failure to this write, as the files do.
-  if (inside && exec("SAVEPOINT vrl_write") != kOk) return core_.err_;
-  int rc = run(s);
-  if (inside && core_.err_ != kErrNoServer) {
-    std::string ignore;
-    (void)simple(conn_->c, rc == kOk ? "RELEASE vrl_write" : "ROLLBACK TO vrl_write; RELEASE vrl_write", ignore);
-  }
+  int rc = run(s, inside);  // inside a transaction: in a savepoint
   if (rc != kOk) return rc;
   const bool returns = PQresultStatus(s.res) == PGRES_TUPLES_OK;
   const bool none = returns ? PQntuples(s.res) == 0 : std::strcmp(PQcmdTuples(s.res), "0") == 0;
@@ -1212,13 +1266,7 @@ int PgFile::step_write(RecFileCore::Stmt* st) {
 int PgFile::step_read(RecFileCore::Stmt* st) {
   PgStmt& s = *pg(st);
   if (not_open()) return core_.err_;
-  const bool locking = core_.hold_depth_ > 0 && conn_in_tx();
-  if (locking && exec("SAVEPOINT vrl_read") != kOk) return core_.err_;
-  int rc = run(s);
-  if (locking && core_.err_ != kErrNoServer) {
-    std::string ignore;
-    (void)simple(conn_->c, rc == kOk ? "RELEASE vrl_read" : "ROLLBACK TO vrl_read; RELEASE vrl_read", ignore);
-  }
+  int rc = run(s, core_.hold_depth_ > 0 && conn_in_tx());  // a held read: in a savepoint
   if (rc != kOk) {
     if (rc == kErrInUse && core_.hold_depth_ > 0) return fail(kErrHeld, core_.path_);
     return rc;

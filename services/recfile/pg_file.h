@@ -84,7 +84,8 @@ class PgFile {
  private:
   // Runs a prepared statement; on success the statement holds the result.
   // A lost connection outside a transaction is made again once.
-  [[nodiscard]] int run(PgStmt& s);
+  [[nodiscard]] int run(PgStmt& s, bool saved = false);
+  [[nodiscard]] int run_saved(PgStmt& s, const char* const* params);
   // Runs SQL without parameters (identifiers from declarations only).
   [[nodiscard]] int exec(const std::string& sql, std::string_view what = {});
   [[nodiscard]] int fail(int code, std::string_view detail);

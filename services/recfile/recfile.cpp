@@ -300,9 +300,10 @@ int RecFileCore::exec(const std::string& sql) {
   return kOk;
 }
 
-std::string RecFileCore::select_list() const {
+std::string RecFileCore::select_list(const std::vector<char>& only) const {
   std::string s = "rowid";
-  for (const auto& c : columns_) s += "," + quote(c.name);
+  for (std::size_t i = 0; i < columns_.size(); ++i)
+    s += only.empty() || only[i] ? "," + quote(columns_[i].name) : std::string(",NULL");
   return s;
 }
 
@@ -1201,7 +1202,7 @@ RecFileCore::Stmt* RecFileCore::scan_open(KeyId k, bool forward, bool incl, RecP
   if (!s) {
     std::string op = forward ? (incl ? ">=" : ">") : (incl ? "<=" : "<");
     std::string dir = forward ? "" : " DESC";
-    std::string sql = "SELECT " + select_list() + " FROM " + quote(decl_.base) + " WHERE ";
+    std::string sql = "SELECT " + select_list(scan_columns_) + " FROM " + quote(decl_.base) + " WHERE ";
     if (k < 0) {
       sql += "rowid" + op + "?1 ORDER BY rowid" + dir;
     } else {
@@ -1249,6 +1250,15 @@ int RecFileCore::scan_step() {
     return err_;
   }
   return fail_from_engine(rc, "read");
+}
+
+void RecFileCore::set_scan_columns(const std::vector<char>& cols) {
+  if (cols == scan_columns_) return;
+  // Columns left out cost nothing to fetch; a scan on the key's index alone
+  // does not visit the records at all.
+  scan_close();
+  finalize_all();
+  scan_columns_ = cols;
 }
 
 void RecFileCore::scan_close() {

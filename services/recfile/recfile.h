@@ -237,6 +237,9 @@ class RecFileCore {
   [[nodiscard]] int scan_step();  // kOk with a row, kErrNoMore at the end, or an error
   void scan_close();
   Stmt* scan() const { return scan_; }
+  // The columns scans fetch (1 each; empty for every one); the others come
+  // back as NULL, unread. A change ends the running scan.
+  void set_scan_columns(const std::vector<char>& cols);
   [[nodiscard]] int step_write(Stmt* s);  // runs an insert/update/delete; maps errors
   [[nodiscard]] int step_read(Stmt* s);   // one row: kOk, kErrNoRecord or an error
   static void reset(Stmt* s);
@@ -287,7 +290,7 @@ class RecFileCore {
   std::string index_sql(const ResolvedKey& k) const;
   std::string index_name(const ResolvedKey& k) const;
   std::string not_blank_sql(const ResolvedKey& k) const;
-  std::string select_list() const;
+  std::string select_list(const std::vector<char>& only = {}) const;
   void finalize_all();
   [[nodiscard]] int begin_immediate(int wait_ms, int busy_code);
   [[nodiscard]] int commit();
@@ -325,6 +328,7 @@ class RecFileCore {
   std::vector<Stmt*> scan_stmts_;  // 4 per key plus record order
   std::vector<Stmt*> last_entry_stmts_;
   Stmt* scan_ = nullptr;
+  std::vector<char> scan_columns_;
   RecPos current_ = 0;
   bool backend_chosen_ = false;
   std::string server_;
@@ -626,10 +630,14 @@ class RecFile {
   }
 
   // The columns a scan reads: those asked for and the scan key's.
-  void scan_fields() {
+  void key_fields() {
     scan_cols_ = wanted_;
     if (scan_cols_.empty() || start_key_ < 0) return;
     for (int c : core_.key(start_key_).columns) scan_cols_[static_cast<std::size_t>(c)] = 1;
+  }
+  void scan_fields() {
+    key_fields();
+    core_.set_scan_columns(scan_cols_);
   }
 
   // The row of last_entry(): position, then the key's columns, then the

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <stdexcept>
 
 #include "services/core/cp437.h"
@@ -96,6 +97,34 @@ std::string render_value(const rpt::FieldFormat& f, const rpt::Value& v, std::si
   return fit(std::move(out), w);
 }
 
+// The fixed forms of a date or time of day written straight into `out`
+// (mm/dd/yy, hh:mm), exactly as format_date and format_time24 give them, so
+// a detail line costs no formatted print. False for a value outside the
+// plain case (no date, a negative or long time); the caller then formats it.
+void put2(std::string& out, int v) {
+  out += static_cast<char>('0' + v / 10);
+  out += static_cast<char>('0' + v % 10);
+}
+bool put_fixed_form(std::string& out, Picture::Kind kind, std::int64_t v) {
+  if (kind == Picture::Kind::DateMdy) {
+    if (v <= 0 || v > std::numeric_limits<Date>::max()) return false;
+    Ymd x = ymd_of(static_cast<Date>(v));
+    if (x.year <= 0 || x.month < 1 || x.month > 12 || x.day < 1 || x.day > 31) return false;
+    put2(out, x.month);
+    out += '/';
+    put2(out, x.day);
+    out += '/';
+    put2(out, x.year % 100);
+    return true;
+  }
+  if (kind != Picture::Kind::Time24 || v <= 0 || v > 100LL * kHour) return false;
+  std::int64_t cs = v - 1;
+  put2(out, static_cast<int>(cs / kHour));
+  out += ':';
+  put2(out, static_cast<int>((cs / kMinute) % 60));
+  return true;
+}
+
 }  // namespace
 
 Section::Section(std::initializer_list<std::string_view> lines, std::initializer_list<rpt::FieldFormat> legend,
@@ -188,6 +217,16 @@ void Section::render(std::string& out, std::span<const rpt::Value> values, const
           if (static_cast<unsigned char>(out[i]) < 32) out[i] = ' ';
         out.append(s.width - n, ' ');
         continue;
+      }
+      const auto* num = std::get_if<rpt::Value::Scaled>(&v.get());
+      if (num != nullptr && s.format.kind == rpt::FieldFormat::Kind::Value) {
+        std::size_t at = out.size();
+        if (put_fixed_form(out, s.format.picture.kind, num->v)) {
+          std::size_t n = out.size() - at;
+          if (n > s.width) out.resize(at + s.width);
+          else out.append(s.width - n, ' ');
+          continue;
+        }
       }
       out.append(render_value(s.format, v, s.width));
     }

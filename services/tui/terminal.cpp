@@ -63,6 +63,23 @@ extern "C" void on_resize(int) { g_resized = 1; }
 
 extern "C" void on_exit_restore() { restore_terminal_raw(); }
 
+// A terminal capability as it goes out: without its padding ("$<5>"),
+// which only ever slowed real serial terminals.
+void append_capability(std::string& out, const char* cap) {
+  if (!cap) return;
+  for (const char* p = cap; *p; ++p) {
+    if (p[0] == '$' && p[1] == '<') {
+      const char* q = p + 2;
+      while ((*q >= '0' && *q <= '9') || *q == '.' || *q == '*' || *q == '/') ++q;
+      if (*q == '>') {
+        p = q;
+        continue;
+      }
+    }
+    out += *p;
+  }
+}
+
 void write_all(std::string_view s) {
   while (!s.empty()) {
     ssize_t n = ::write(STDOUT_FILENO, s.data(), s.size());
@@ -78,31 +95,38 @@ void write_all(std::string_view s) {
 constexpr short kCursesColor[8] = {COLOR_BLACK, COLOR_BLUE, COLOR_GREEN, COLOR_CYAN,
                                    COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
 
-// The line and block characters of the code page in the terminal's
-// alternate character set, for terminals without Unicode.
-chtype acs_of(std::uint8_t c) {
+// A line or block character of the code page for a terminal without
+// Unicode: its name in the alternate character set (the letters of the
+// terminal's "acsc" list) and the plain character to show where the
+// terminal has no such line. Other characters have no name.
+struct LineChar {
+  char name = 0;
+  char plain = '?';
+};
+
+LineChar line_char_of(std::uint8_t c) {
   switch (c) {
-    case 179: case 186: return ACS_VLINE;
-    case 196: case 205: return ACS_HLINE;
-    case 180: case 181: case 182: case 185: return ACS_RTEE;
-    case 195: case 198: case 199: case 204: return ACS_LTEE;
-    case 193: case 202: case 207: case 208: return ACS_BTEE;
-    case 194: case 203: case 209: case 210: return ACS_TTEE;
-    case 197: case 206: case 215: case 216: return ACS_PLUS;
-    case 183: case 184: case 187: case 191: return ACS_URCORNER;
-    case 188: case 189: case 190: case 217: return ACS_LRCORNER;
-    case 192: case 200: case 211: case 212: return ACS_LLCORNER;
-    case 201: case 213: case 214: case 218: return ACS_ULCORNER;
-    case 176: case 177: case 178: return ACS_CKBOARD;
-    case 219: case 220: case 221: case 222: case 223: return ACS_BLOCK;
-    case 16: return '>';
-    case 17: return '<';
-    case 24: return ACS_UARROW;
-    case 25: return ACS_DARROW;
+    case 179: case 186: return {'x', '|'};
+    case 196: case 205: return {'q', '-'};
+    case 180: case 181: case 182: case 185: return {'u', '+'};
+    case 195: case 198: case 199: case 204: return {'t', '+'};
+    case 193: case 202: case 207: case 208: return {'v', '+'};
+    case 194: case 203: case 209: case 210: return {'w', '+'};
+    case 197: case 206: case 215: case 216: return {'n', '+'};
+    case 183: case 184: case 187: case 191: return {'k', '+'};
+    case 188: case 189: case 190: case 217: return {'j', '+'};
+    case 192: case 200: case 211: case 212: return {'m', '+'};
+    case 201: case 213: case 214: case 218: return {'l', '+'};
+    case 176: case 177: case 178: return {'a', ':'};
+    case 219: case 220: case 221: case 222: case 223: return {'0', '#'};
+    case 16: return {0, '>'};
+    case 17: return {0, '<'};
+    case 24: return {'-', '^'};
+    case 25: return {'.', 'v'};
     default: break;
   }
-  if (c >= 32 && c < 127) return c;
-  return c == 0 ? ' ' : '?';
+  if (c >= 32 && c < 127) return {0, static_cast<char>(c)};
+  return {0, c == 0 ? ' ' : '?'};
 }
 
 class TerminalBackend final : public Backend {
@@ -136,6 +160,24 @@ class TerminalBackend final : public Backend {
     cnorm_ = cap("cnorm");
     civis_ = cap("civis");
     bel_ = cap("bel");
+    cup_ = cap("cup");
+    clear_ = cap("clear");
+    sgr0_ = cap("sgr0");
+    bold_ = cap("bold");
+    blink_ = cap("blink");
+    rev_ = cap("rev");
+    smacs_ = cap("smacs");
+    rmacs_ = cap("rmacs");
+    // The lines this terminal draws: "acsc" pairs a line's name with the
+    // character that draws it in the alternate set.
+    if (const char* acsc = cap("acsc"); acsc && smacs_) {
+      for (const char* p = acsc; p[0] && p[1]; p += 2) acs_chars_[static_cast<unsigned char>(p[0])] = p[1];
+    }
+    ich1_ = cap("ich1");
+    ich_ = cap("ich");
+    // Writing the bottom-right cell of a terminal that wraps at once would
+    // scroll the whole screen up.
+    wraps_at_last_cell_ = ::tigetflag("am") > 0 && ::tigetflag("xenl") <= 0;
     setup_colors();
     ::wclear(stdscr);
 
@@ -147,8 +189,8 @@ class TerminalBackend final : public Backend {
 
   ~TerminalBackend() override {
     remove_handlers();
+    leave_frame();
     write_all(kKeyModesOff);
-    if (cnorm_) ::putp(cnorm_);
     curs_set(1);
     endwin();
     delscreen(scr_);
@@ -160,9 +202,8 @@ class TerminalBackend final : public Backend {
     if (suspended_) return;
     sound_pending_bell();
     remove_handlers();
+    leave_frame();
     write_all(kKeyModesOff);
-    if (cnorm_) ::putp(cnorm_);
-    ::fflush(stdout);
     endwin();
     g_restore.active = 0;
     ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &g_restore.saved);
@@ -201,32 +242,45 @@ class TerminalBackend final : public Backend {
     }
     if (!resized && drawn_ && s.version() == version_ && !bell_pending_) return;
     const bool all = resized || !drawn_;
-    int rows = std::min(LINES, Screen::kRows);
-    int cols = std::min(COLS, Screen::kCols);
+    out_.clear();
+    if (all) {
+      // Whatever the terminal showed (a wider window's margin too) goes.
+      pen_ = -1;
+      set_pen(kPlainAttr);
+      emit(clear_);
+    }
+    const int rows = std::min(LINES, Screen::kRows);
+    const int cols = std::min(COLS, Screen::kCols);
     constexpr std::size_t kRowBytes = sizeof(Cell) * Screen::kCols;
     for (int r = 1; r <= rows; ++r) {
       const Cell* now = s.row_cells(r);
       Cell* old = &shown_[static_cast<std::size_t>((r - 1) * Screen::kCols)];
       if (!all && std::memcmp(now, old, kRowBytes) == 0) continue;
-      // Only the changed stretch of a changed row is handed to curses.
+      // Only the changed stretch of a changed row is sent.
       int first = 0, last = cols - 1;
       if (!all) {
         while (first < cols && now[first] == old[first]) ++first;
         while (last >= first && now[last] == old[last]) --last;
       }
-      for (int c = first; c <= last; ++c) put_cell(r - 1, c, now[c]);
+      if (first <= last) draw_run(r - 1, first, last, now);
       std::memcpy(old, now, kRowBytes);
     }
     const bool show = s.cursor_visible() && s.cursor_row() <= LINES && s.cursor_col() <= COLS;
-    if (show) ::wmove(stdscr, s.cursor_row() - 1, s.cursor_col() - 1);
-    // The cursor's look and the bell go into the same output as the frame,
-    // so one frame is one write; the cursor is switched only when it changes.
+    // The cursor goes back to its place after drawing, or when it moved.
+    const int at = s.cursor_row() * 256 + s.cursor_col();
+    if (show && (!out_.empty() || at != cursor_at_ || !cursor_shown_)) move_to(s.cursor_row() - 1, s.cursor_col() - 1);
+    cursor_at_ = at;
+    // The cursor's look and the bell belong to the frame: one frame is one
+    // write. The cursor is switched only when it changes.
     if (show != cursor_shown_ || all) {
-      if (const char* cap = show ? cnorm_ : civis_) ::putp(cap);
+      emit(show ? cnorm_ : civis_);
       cursor_shown_ = show;
     }
-    if (bell_pending_) ring();
-    ::wrefresh(stdscr);
+    if (bell_pending_) {
+      bell_pending_ = false;
+      emit(bel_);
+    }
+    write_all(out_);
     drawn_ = true;
     version_ = s.version();
   }
@@ -312,14 +366,12 @@ class TerminalBackend final : public Backend {
   // The bell: asked for, it sounds with the next frame or before the next
   // wait, whichever comes first, so a run of refused type-ahead rings once
   // and never holds up the keys behind it.
-  void ring() {
-    bell_pending_ = false;
-    if (bel_) ::putp(bel_);
-  }
   void sound_pending_bell() {
     if (!bell_pending_) return;
-    ring();
-    ::fflush(stdout);
+    bell_pending_ = false;
+    std::string bell;
+    append_capability(bell, bel_);
+    write_all(bell);
   }
 
   int pop() {
@@ -362,19 +414,22 @@ class TerminalBackend final : public Backend {
 
   void show_enlarge() {
     static constexpr std::string_view kText = "Please enlarge the window to 80x25";
-    ::wattrset(stdscr, A_NORMAL);
-    ::werase(stdscr);
+    out_.clear();
+    pen_ = -1;
+    set_pen(kPlainAttr);
+    emit(clear_);
     const int width = std::max(COLS, 1);
     const int lines = static_cast<int>((kText.size() + static_cast<std::size_t>(width) - 1) / width);
     for (int i = 0; i < lines; ++i) {
       const std::size_t from = static_cast<std::size_t>(i * width);
       const std::string_view part = kText.substr(from, static_cast<std::size_t>(width));
       const int x = std::max(0, (COLS - static_cast<int>(part.size())) / 2);
-      ::mvwaddnstr(stdscr, std::max(0, (LINES - lines) / 2) + i, x, part.data(), static_cast<int>(part.size()));
+      move_to(std::max(0, (LINES - lines) / 2) + i, x);
+      out_ += part;
     }
-    if (civis_) ::putp(civis_);
+    emit(civis_);
     cursor_shown_ = false;
-    ::wrefresh(stdscr);
+    write_all(out_);
     small_shown_ = true;
     drawn_ = false;
   }
@@ -388,66 +443,91 @@ class TerminalBackend final : public Backend {
     return true;
   }
 
+  // Colours straight from the terminal's own capabilities: the ANSI-style
+  // ones in curses order, or the older ones in text-mode order.
   void setup_colors() {
-    if (!has_colors()) return;
-    start_color();
-    colors16_ = COLORS >= 16 && COLOR_PAIRS >= 129;
-    if (colors16_) {
-      for (int bg = 0; bg < 8; ++bg)
-        for (int fg = 0; fg < 16; ++fg) {
-          short f = static_cast<short>(kCursesColor[fg & 7] + (fg >= 8 ? 8 : 0));
-          init_pair(static_cast<short>(1 + bg * 16 + fg), f, kCursesColor[bg]);
-        }
-    } else {
-      pairs8_ = COLOR_PAIRS;
-      for (int bg = 0; bg < 8; ++bg)
-        for (int fg = 0; fg < 8; ++fg) {
-          int p = pair8(fg, bg);
-          if (p > 0 && p < COLOR_PAIRS) init_pair(static_cast<short>(p), kCursesColor[fg], kCursesColor[bg]);
-        }
+    setaf_ = cap("setaf");
+    setab_ = cap("setab");
+    if (!setaf_ || !setab_) {
+      setaf_ = setab_ = nullptr;
+      setf_ = cap("setf");
+      setb_ = cap("setb");
+      if (!setf_ || !setb_) setf_ = setb_ = nullptr;
     }
-    colors_ = true;
+    const int n = ::tigetnum("colors");
+    colors_ = (setaf_ || setf_) && n >= 8;
+    colors16_ = colors_ && setaf_ && n >= 16;
   }
 
-  // With few pairs, light grey on black (the plain text) uses pair 0, the
-  // terminal's own default.
-  int pair8(int fg, int bg) const {
-    int idx = bg * 8 + fg;
-    if (pairs8_ > 64) return idx + 1;
-    if (idx == 7) return 0;
-    return idx == 0 ? 7 : idx;
+  void emit(const char* capability) { append_capability(out_, capability); }
+  void move_to(int y, int x) {
+    if (cup_) emit(::tiparm(cup_, y, x));
   }
 
-  void look(Attr a, attr_t& attrs, short& pair) const {
-    int fg = fg_of(a), bg = bg_of(a);
-    attrs = blink_of(a) ? A_BLINK : A_NORMAL;
-    pair = 0;
+  // The terminal's attributes for a cell colour, sent only when they change.
+  // Bright foregrounds are bold on an 8-colour terminal; without colours a
+  // coloured background shows reversed.
+  void set_pen(Attr a) {
+    if (pen_ == a) return;
+    const int fg = fg_of(a), bg = bg_of(a);
+    emit(sgr0_);
+    acs_ = -1;  // sgr0 may or may not leave the alternate set
+    if (blink_of(a)) emit(blink_);
+    if (fg >= 8 && !colors16_) emit(bold_);
     if (!colors_) {
-      if (bg != 0) attrs |= A_REVERSE;
-      if (fg >= 8) attrs |= A_BOLD;
+      if (bg != 0) emit(rev_);
+    } else if (setaf_) {
+      emit(::tiparm(setaf_, kCursesColor[fg & 7] + (colors16_ && fg >= 8 ? 8 : 0)));
+      emit(::tiparm(setab_, kCursesColor[bg]));
+    } else {
+      emit(::tiparm(setf_, fg & 7));
+      emit(::tiparm(setb_, bg));
+    }
+    pen_ = a;
+  }
+
+  void put_cell(Cell cell) {
+    set_pen(cell.attr);
+    if (utf8_) {
+      append_utf8(out_, cell.ch == 0 ? U' ' : cp437_to_unicode(cell.ch));
       return;
     }
-    if (colors16_) {
-      pair = static_cast<short>(1 + bg * 16 + fg);
-    } else {
-      pair = static_cast<short>(pair8(fg & 7, bg));
-      if (fg >= 8) attrs |= A_BOLD;
+    const LineChar lc = line_char_of(cell.ch);
+    const char line = lc.name ? acs_chars_[static_cast<unsigned char>(lc.name)] : 0;
+    const int alt = line ? 1 : 0;
+    if (alt != acs_) {
+      emit(alt ? smacs_ : rmacs_);
+      acs_ = alt;
     }
+    out_ += line ? line : lc.plain;
   }
 
-  void put_cell(int y, int x, Cell cell) {
-    attr_t attrs = A_NORMAL;
-    short pair = 0;
-    look(cell.attr, attrs, pair);
-    if (utf8_) {
-      char32_t u = cell.ch == 0 ? U' ' : cp437_to_unicode(cell.ch);
-      wchar_t wc[2] = {static_cast<wchar_t>(u), L'\0'};
-      cchar_t cc{};
-      setcchar(&cc, wc, attrs, pair, nullptr);
-      ::mvwadd_wch(stdscr, y, x, &cc);
-    } else {
-      ::mvwaddch(stdscr, y, x, acs_of(cell.ch) | attrs | COLOR_PAIR(pair));
+  // Cells first..last of row y (0-based). The bottom-right cell of a
+  // terminal that wraps at once is put in by inserting it, else it is left.
+  void draw_run(int y, int first, int last, const Cell* cells) {
+    const bool corner = wraps_at_last_cell_ && y == LINES - 1 && last == COLS - 1;
+    const int end = corner ? last - 1 : last;
+    if (first <= end) {
+      move_to(y, first);
+      for (int c = first; c <= end; ++c) put_cell(cells[c]);
     }
+    if (!corner || last < 1 || !(ich1_ || ich_)) return;
+    move_to(y, last - 1);
+    put_cell(cells[last]);
+    move_to(y, last - 1);
+    if (ich1_) emit(ich1_);
+    else emit(::tiparm(ich_, 1));
+    put_cell(cells[last - 1]);
+  }
+
+  // Plain colours and the normal cursor, before the terminal is given back.
+  void leave_frame() {
+    out_.clear();
+    if (acs_ != 0) emit(rmacs_);
+    emit(sgr0_);
+    emit(cnorm_);
+    pen_ = acs_ = -1;
+    write_all(out_);
   }
 
   static const char* cap(const char* name) {
@@ -458,8 +538,8 @@ class TerminalBackend final : public Backend {
   void build_reset() {
     std::string r(kKeyModesOff);
     r += "\x1b[0m";
-    if (const char* s = tigetstr("cnorm"); s && s != reinterpret_cast<char*>(-1)) r += s;
-    if (const char* s = tigetstr("rmcup"); s && s != reinterpret_cast<char*>(-1)) r += s;
+    append_capability(r, cap("cnorm"));
+    append_capability(r, cap("rmcup"));
     g_restore.reset_len = std::min(r.size(), sizeof g_restore.reset);
     std::memcpy(g_restore.reset, r.data(), g_restore.reset_len);
   }
@@ -488,7 +568,6 @@ class TerminalBackend final : public Backend {
   bool utf8_ = false;
   bool colors_ = false;
   bool colors16_ = false;
-  int pairs8_ = 0;
   KeyDecoder decoder_;
   std::vector<int> keys_;
   std::vector<Cell> shown_ = std::vector<Cell>(static_cast<std::size_t>(Screen::kRows * Screen::kCols));
@@ -500,6 +579,27 @@ class TerminalBackend final : public Backend {
   const char* cnorm_ = nullptr;
   const char* civis_ = nullptr;
   const char* bel_ = nullptr;
+  const char* cup_ = nullptr;
+  const char* clear_ = nullptr;
+  const char* sgr0_ = nullptr;
+  const char* bold_ = nullptr;
+  const char* blink_ = nullptr;
+  const char* rev_ = nullptr;
+  const char* smacs_ = nullptr;
+  const char* rmacs_ = nullptr;
+  const char* ich1_ = nullptr;
+  const char* ich_ = nullptr;
+  const char* setaf_ = nullptr;
+  const char* setab_ = nullptr;
+  const char* setf_ = nullptr;
+  const char* setb_ = nullptr;
+  bool wraps_at_last_cell_ = false;
+  char acs_chars_[256]{};  // by line name: the character to send, 0 when none
+  // The frame being put together; it goes out in one write.
+  std::string out_;
+  int pen_ = -1;  // the attribute the terminal has now (-1: not known)
+  int cursor_at_ = 0;  // where the last frame left the cursor (row * 256 + column)
+  int acs_ = -1;  // the alternate character set: 1 on, 0 off, -1 not known
   std::uint64_t version_ = 0;
   const Screen* last_ = nullptr;
   struct sigaction old_[std::size(kFatalSignals)]{};

@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "services/core/datetime.h"
+#include "services/core/picture.h"
 #include "services/report/report.h"
 #include "tests/harness/tempdir.h"
 
@@ -129,6 +130,32 @@ TEST(Section, ImagesAreWrittenInUnicodeAndPrintInCodePage437) {
   box.render(out, v, svc::PrinterCodes(), "\n");
   EXPECT_EQ(out, "\xDA\xC4\xC4\xBF\n\xB3OK\xB3\n\xC0\xC4\xC4\xD9\n");
   EXPECT_EQ(box.lines(), 3);
+}
+
+TEST(Section, DatesAndTimesPrintAsTheirPicturesFormatThem) {
+  // Both pictures, and a field narrower than the form, over plain values and
+  // the edges: no date, no time, midnight, the end of the day, a time past
+  // 99 hours, a negative one and a date past the range.
+  const Section line{{"dddddddd ttttt DDDD TT"},
+                     {field('d', date()), field('t', svc::pic::time24()), field('D', date()),
+                      field('T', svc::pic::time24())}};
+  const std::int64_t dates[] = {0, -5, 1, svc::date_of(3, 5, 2024), svc::date_of(12, 31, 1999),
+                                svc::date_of(1, 1, 2100), 99999999, 1LL << 40};
+  const std::int64_t times[] = {0,           1,           svc::time_of(8, 5), svc::time_of(23, 59), svc::kTimeEndOfDay,
+                                -361000,     100LL * svc::kHour + 1, 250LL * svc::kHour, 1LL << 40};
+  for (std::int64_t d : dates)
+    for (std::int64_t t : times) {
+      std::string out;
+      Value v[] = {decimal(d, 0), decimal(t, 0), decimal(d, 0), decimal(t, 0)};
+      line.render(out, v, svc::PrinterCodes(), "");
+      auto fit = [](std::string s, std::size_t w) {
+        s.resize(w, ' ');
+        return s;
+      };
+      std::string ds = svc::format_date(static_cast<svc::Date>(d));
+      std::string ts = svc::format_time24(static_cast<svc::Time>(t));
+      EXPECT_EQ(out, fit(ds, 8) + " " + fit(ts, 5) + " " + fit(ds, 4) + " " + fit(ts, 2)) << d << " " << t;
+    }
 }
 
 }  // namespace

@@ -289,11 +289,16 @@ std::string write_csv(const Options& o, const std::string& path, std::ostream& o
     csv.row("employee", "name", "department", "account", "work_code", "in_date", "in_time", "out_date", "out_time",
             "minutes", "hours", "flag");
 
-  // The fields the rows and the filter use; the others are not converted.
-  std::vector<std::string_view> fields = {"EMP", "EMPNAME", "DEPT", "DATE", "ATIME", "PUNCH"};
-  if (o.mode == Mode::Pairs || o.by_account || !q.ACCOUNT.blank()) fields.push_back("ACCOUNT");
-  if (o.mode == Mode::Pairs || !q.CODE.blank()) fields.push_back("ABS_CODE");
+  // Only the fields the rows and the filter use are read. When those are
+  // all in the key's index (totals without accounts, no list filter) the
+  // scan never visits the records themselves, and an employee's department
+  // is read with their first record; one view of the file serves both.
+  const bool every_field = o.mode == Mode::Pairs || o.by_account || !q.DEPT.blank() || !q.ACCOUNT.blank() ||
+                           !q.CODE.blank();
+  std::vector<std::string_view> fields = {"EMP", "EMPNAME", "DATE", "ATIME", "PUNCH"};
+  if (every_field) fields.insert(fields.end(), {"DEPT", "ACCOUNT", "ABS_CODE"});
   f.read_only(fields);
+  if (f.begin_read() != svc::kOk) return path + ": " + f.error();
   f.clear();
   f.set(data::VtiRec::EMP_KEY);
   std::string last_emp;
@@ -303,6 +308,7 @@ std::string write_csv(const Options& o, const std::string& path, std::ostream& o
     if (q.in_use() && common::ANL_QBE(q, 7, r) != common::kQbeTake) continue;
     bool new_emp = people.empty() || r.EMP.view() != last_emp;
     if (new_emp) {
+      if (!every_field && f.get_pos(f.position()) != svc::kOk) return path + ": " + f.error();
       if (o.mode == Mode::Pairs && pending.set) pair_row(&pending.in, nullptr, 0, "no_out");
       pending.set = false;
       flush();
@@ -330,6 +336,7 @@ std::string write_csv(const Options& o, const std::string& path, std::ostream& o
     pending.set = false;
   }
   if (rc != svc::kErrNoMore) return path + ": " + f.error();
+  if (f.end_read() != svc::kOk) return path + ": " + f.error();
   flush();
   if (o.mode == Mode::Pairs) {
     if (pending.set) pair_row(&pending.in, nullptr, 0, "no_out");
