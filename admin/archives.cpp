@@ -282,14 +282,13 @@ void FILE_TBL(Context& ctx, int kind) {
     name.resize(8, ' ');
     return " " + name + "   " + r.rec.PATH.str();
   });
-  run_record_list(ctx, table, ctx.DBF,
+  run_record_list(ctx, f, table, ctx.DBF,
                   {.question = 3,
-                   .show =
+                   .window = 36,
+                   .message =
                        [&] {
-                         auto [l1, l2] = common::XIMS(ctx.MES, 36);
-                         f.set_help_lines(l1, l2);
-                         f.message("Current Active File:  " +
-                                   (ctx.setup.TC_PATH.blank() ? std::string() : ctx.setup.TC_FILE.str()));
+                         return "Current Active File:  " +
+                                (ctx.setup.TC_PATH.blank() ? std::string() : ctx.setup.TC_FILE.str());
                        },
                    .form = [&] { FILE_UPD(ctx, kind); },
                    .own_key =

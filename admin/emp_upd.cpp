@@ -316,15 +316,6 @@ void EMP_UPD2(Context& ctx) {
       default: r.USER2 = s; break;
     }
   };
-  // Reads the code from its list's file: 0 found, else the error code.
-  auto read_code = [&](int kind, int& rc, std::string& err) {
-    common::with_code_list(code_files(ctx), kind, [&](const auto& list) {
-      list.file->clear();
-      list.set_code(list.file->rec, code_text(kind));
-      rc = list.file->get(list.key);
-      err = list.file->error();
-    });
-  };
 
   for (;;) {
     auto [field, k] = f.accept();
@@ -348,12 +339,9 @@ void EMP_UPD2(Context& ctx) {
         show_calendar(ctx);
       } else if (code) {
         f.update(field);
-        int rc = 0;
-        std::string err;
-        read_code(code->kind, rc, err);  // positions the list at the code typed
+        code_into_buffer(ctx, code->kind, code_text(code->kind));  // the list starts at the code typed
         if (pick_code(ctx, code->kind)) {
-          common::with_code_list(code_files(ctx), code->kind,
-                                 [&](const auto& list) { set_code_text(code->kind, list.code(list.file->rec)); });
+          set_code_text(code->kind, picked_code(ctx, code->kind));
           f.display(field);
           f.message(action_text);  // the field now holds a code on file
           f.select(field + 1);
@@ -374,10 +362,8 @@ void EMP_UPD2(Context& ctx) {
       continue;
     }
     if (code) {
-      int rc = svc::kOk;
       std::string err;
-      if (!code_text(code->kind).empty()) read_code(code->kind, rc, err);
-      if (rc != svc::kOk) {
+      if (int rc = read_code(ctx, code->kind, code_text(code->kind), &err); rc != svc::kOk) {
         common::CHK_CODE(ctx, code->kind, rc, err);
         f.message(ctx.message);
         f.select(field);

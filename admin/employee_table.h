@@ -4,7 +4,8 @@
 // the file's employee key, Ins adds, Enter or the accept key changes and Del
 // deletes one through the record's form, Esc picks another employee and F9
 // or the reject key returns. An employee with no records is offered a first
-// one (DO_RECS); "N", or an add that wrote nothing, picks another employee.
+// one (DO_RECS); "N", or an add after which he still has none, picks another
+// employee.
 
 #include <functional>
 #include <initializer_list>
@@ -89,7 +90,13 @@ void run_employee_table(Context& ctx, svc::Form& f, svc::RecFile<Rec>& file, svc
   if (!choose_employee()) return;
   for (;;) {
     if (table.first_page() == 0) {
-      if (!(common::DO_RECS(ctx, screen.question) != 'N' && add()) && !choose_employee()) return;
+      // What is on file after the form decides: another station may have
+      // added his first record meanwhile.
+      if (common::DO_RECS(ctx, screen.question) != 'N') {
+        add();
+        if (table.first_page() > 0) continue;
+      }
+      if (!choose_employee()) return;
       continue;
     }
     for (bool same_employee = true; same_employee;) {

@@ -154,14 +154,10 @@ void MESG_TBL(Context& ctx) {
 
   ListedMessages source(ctx.VRL, ctx.user.EMP);
   svc::Table<Row> table(f, 4, 2, 14, 78, source, row_text);
-  run_record_list(ctx, table, ctx.VRL,
+  run_record_list(ctx, f, table, ctx.VRL,
                   {.question = 4,
-                   .show =
-                       [&] {
-                         auto [l1, l2] = common::XIMS(ctx.MES, 25);
-                         f.set_help_lines(l1, l2);
-                         f.message("Highlight Message To View & Press ENTER");
-                       },
+                   .window = 25,
+                   .message = [] { return std::string("Highlight Message To View & Press ENTER"); },
                    .form = [&] { MESG_UPD(ctx); }});
 }
 

@@ -7,11 +7,13 @@
 // one deleted.
 
 #include <functional>
+#include <string>
 #include <string_view>
 
 #include "admin/context.h"
 #include "common/context.h"
 #include "common/notices.h"
+#include "common/xims.h"
 #include "services/recfile/recfile.h"
 #include "services/tui/form.h"
 #include "services/tui/keys.h"
@@ -50,10 +52,10 @@ bool run_form(common::ProgramContext& ctx, int action, Form&& form) {
   return ctx.action == common::kDone;
 }
 
-// Enter, the accept key or Del on `row`: the record is read again (deleted
-// at another station, the page is refilled around its place); then `own`
-// may take the key, else `form` changes it (Del: deletes it) and the page
-// follows.
+// Enter, the accept key or Del on `row` (a copy: the page it comes from is
+// refilled): the record is read again (deleted at another station, the page
+// is refilled around its place); then `own` may take the key, else `form`
+// changes it (Del: deletes it) and the page follows.
 template <class Rec, class Form>
 void edit_row(common::ProgramContext& ctx, svc::Table<svc::RecordRow<Rec>>& table, svc::RecFile<Rec>& file, int k,
               const svc::RecordRow<Rec> row, Form&& form,
@@ -73,8 +75,9 @@ void edit_row(common::ProgramContext& ctx, svc::Table<svc::RecordRow<Rec>>& tabl
 // What a record list does beside the common keys.
 template <class Rec>
 struct ListScreen {
-  int question = 0;             // the DO_RECS question of an empty list
-  std::function<void()> show = {};   // before each key: the help lines and the message
+  int question = 0;  // the DO_RECS question of an empty list
+  int window = 0;    // the information window of the help lines
+  std::function<std::string()> message = {};  // the message line, before each key
   std::function<void()> form = {};   // the record's form on the file's buffer and ctx.action
   std::function<void()> ready = {};  // an add: the cleared buffer made ready for the form
   // A key of the screen's own (before Ins and the row keys); true when taken.
@@ -88,7 +91,7 @@ struct ListScreen {
 // "N" leaves); Esc, F9 and the reject key leave. An add that wrote shows its
 // record, one that did not shows the first page again.
 template <class Rec>
-void run_record_list(common::ProgramContext& ctx, svc::Table<svc::RecordRow<Rec>>& table, svc::RecFile<Rec>& file,
+void run_record_list(Context& ctx, svc::Form& f, svc::Table<svc::RecordRow<Rec>>& table, svc::RecFile<Rec>& file,
                      const ListScreen<Rec>& screen) {
   namespace key = svc::key;
   auto add = [&] {
@@ -106,7 +109,9 @@ void run_record_list(common::ProgramContext& ctx, svc::Table<svc::RecordRow<Rec>
       add();
       continue;
     }
-    if (screen.show) screen.show();
+    auto [l1, l2] = common::XIMS(ctx.MES, screen.window);
+    f.set_help_lines(l1, l2);
+    f.message(screen.message());
     auto [k, current] = table.accept();
     if (k == key::kEsc || k == key::kReject || k == key::kF(9)) return;
     if (screen.own_key && screen.own_key(k)) continue;

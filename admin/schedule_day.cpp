@@ -151,12 +151,8 @@ ScheduleTotals SDAY_UPD(Context& ctx, int all) {
   f.display();
 
   auto other_station = [&] {
-    f.message(kChanged);
-    ctx.beep();
-    saved = ctx.TRX.rec;
-    rec = saved;
+    take_changed(ctx, f, rec, saved, hours);
     date = rec.DATE;
-    hours.take(rec);
     show_employee();
     show_date();
     f.display();
@@ -167,26 +163,12 @@ ScheduleTotals SDAY_UPD(Context& ctx, int all) {
   auto save = [&]() -> bool {
     rec.DATE = date;
     rec.HOURS = hours.net;
-    if (action == common::kDelete) {
-      ctx.TRX.rec = rec;
-      auto outcome = svc::save_checked(ctx.TRX, svc::WriteAction::Delete, pos, saved);
-      if (outcome == svc::SaveOutcome::Changed) {
-        other_station();
-        return false;
-      }
-      if (outcome == svc::SaveOutcome::Failed) common::CHKERR(ctx, ctx.TRX, "SDAYUPD/331");
-      ctx.action = common::kDone;
-      return true;
-    }
-    if (!every_employee) {
-      auto parts = overnight(rec, hours.brk, ctx.acct_method.view());
-      if (write_parts(ctx, parts, action == common::kChange, pos, saved, {"SDAYUPD/331", "SDAY/370", "SDAY/379"}) ==
-          svc::SaveOutcome::Changed) {
-        other_station();
-        return false;
-      }
-      ctx.action = common::kDone;
-      return true;
+    if (action == common::kDelete || !every_employee) {
+      if (save_schedule(ctx, action, rec, hours, pos, saved,
+                        {.del = "SDAYUPD/331", .write = {"SDAYUPD/331", "SDAY/370", "SDAY/379"}}))
+        return true;
+      other_station();
+      return false;
     }
     svc::Window w(ctx.con, 10, 20, 5, 42, svc::Frame::Double, svc::kWindowAttr);
     w.put(2, 3, "Scheduling:");
@@ -243,12 +225,7 @@ ScheduleTotals SDAY_UPD(Context& ctx, int all) {
       }
       (field == fStart ? ctx.last_start : ctx.last_end) = t;
     } else if (field == fBreak) {
-      if (k == key::kF(5)) {
-        f.select(field);
-        continue;
-      }
-      hours.count(rec);
-      f.display(fHours);
+      leave_break(f, k, fBreak, fHours, hours, rec);
     } else if (field == fWork) {
       if (k == key::kF(5)) {
         pick_into_field(ctx, f, fWork, common::kAbsCode, rec.WORK_CODE);

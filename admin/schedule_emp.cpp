@@ -116,41 +116,24 @@ ScheduleTotals SPEED_UPD(Context& ctx) {
   f.display();
 
   auto other_station = [&] {
-    f.message(kChanged);
-    ctx.beep();
-    saved = ctx.TRX.rec;
-    rec = saved;
+    take_changed(ctx, f, rec, saved, hours);
     start_date = rec.DATE;
-    hours.take(rec);
     show_days();
     f.display();
     f.select(fStartDate);
   };
 
   auto save = [&]() -> bool {
-    if (action == common::kDelete) {
-      ctx.TRX.rec = rec;
-      auto outcome = svc::save_checked(ctx.TRX, svc::WriteAction::Delete, pos, saved);
-      if (outcome == svc::SaveOutcome::Changed) {
-        other_station();
-        return false;
-      }
-      if (outcome == svc::SaveOutcome::Failed) common::CHKERR(ctx, ctx.TRX, ctx.TRX.error());
-      ctx.action = common::kDone;
-      return true;
+    if (action != common::kDelete) {
+      rec.HOURS = hours.net;
+      rec.DATE = start_date;
     }
-    rec.HOURS = hours.net;
-    rec.DATE = start_date;
-    if (action == common::kChange) {
-      auto parts = overnight(rec, hours.brk, ctx.acct_method.view());
-      const char* plain = parts.front().DATE != start_date ? "SPEED/354" : "SPEED/351";
-      if (write_parts(ctx, parts, true, pos, saved, {plain, "SPEED/379", "SPEED/389"}) ==
-          svc::SaveOutcome::Changed) {
-        other_station();
-        return false;
-      }
-      ctx.action = common::kDone;
-      return true;
+    if (action != common::kAdd) {
+      if (save_schedule(ctx, action, rec, hours, pos, saved,
+                        {.write = {"SPEED/351", "SPEED/379", "SPEED/389"}, .moved = "SPEED/354"}))
+        return true;
+      other_station();
+      return false;
     }
     svc::Window w(ctx.con, 11, 25, 3, 32, svc::Frame::Single, svc::kWindowAttr);
     w.center(2, "Updating Data Files");
@@ -236,12 +219,7 @@ ScheduleTotals SPEED_UPD(Context& ctx) {
       }
       (field == fFrom ? ctx.last_start : ctx.last_end) = field == fFrom ? rec.START : rec.END;
     } else if (field == fBreak) {
-      if (k == key::kF(5)) {
-        f.select(field);
-        continue;
-      }
-      hours.count(rec);
-      f.display(fHours);
+      leave_break(f, k, fBreak, fHours, hours, rec);
     } else if (field == fWork || field == fAcct) {
       const bool work_code = field == fWork;
       const int kind = work_code ? common::kAbsCode : common::kAccountCode;

@@ -1,6 +1,7 @@
 #include "admin/schedule_parts.h"
 
 #include "common/hours.h"
+#include "services/tui/keys.h"
 
 namespace admin::schedule {
 
@@ -17,6 +18,24 @@ void FormHours::count(const TrxRec& rec) {
   shown = common::shown_hours(net);
 }
 
+void leave_break(svc::Form& f, int k, svc::Form::FieldId field, svc::Form::FieldId shown, FormHours& hours,
+                 const TrxRec& rec) {
+  if (k == svc::key::kF(5)) {
+    f.select(field);
+    return;
+  }
+  hours.count(rec);
+  f.display(shown);
+}
+
+void take_changed(Context& ctx, svc::Form& f, TrxRec& rec, TrxRec& saved, FormHours& hours) {
+  f.message(kChanged);
+  ctx.beep();
+  saved = ctx.TRX.rec;
+  rec = saved;
+  hours.take(rec);
+}
+
 FormHours start_hours(Context& ctx, TrxRec& rec, bool add) {
   FormHours hours{.brk = ctx.def_breaks};
   if (!add) {
@@ -30,6 +49,24 @@ FormHours start_hours(Context& ctx, TrxRec& rec, bool add) {
   hours.count(rec);
   rec.HOURS = hours.net;
   return hours;
+}
+
+bool save_schedule(Context& ctx, int action, const TrxRec& rec, const FormHours& hours, svc::RecPos pos,
+                   const TrxRec& saved, const SaveTags& tags) {
+  if (action == common::kDelete) {
+    ctx.TRX.rec = rec;
+    const svc::SaveOutcome outcome = svc::save_checked(ctx.TRX, svc::WriteAction::Delete, pos, saved);
+    if (outcome == svc::SaveOutcome::Changed) return false;
+    if (outcome == svc::SaveOutcome::Failed) common::CHKERR(ctx, ctx.TRX, tags.del ? tags.del : ctx.TRX.error());
+    ctx.action = common::kDone;
+    return true;
+  }
+  const auto parts = common::overnight(rec, hours.brk, ctx.acct_method.view());
+  WriteTags write = tags.write;
+  if (tags.moved && parts.front().DATE != rec.DATE) write.plain = tags.moved;
+  if (write_parts(ctx, parts, action == common::kChange, pos, saved, write) == svc::SaveOutcome::Changed) return false;
+  ctx.action = common::kDone;
+  return true;
 }
 
 svc::SaveOutcome write_parts(Context& ctx, const std::vector<TrxRec>& parts, bool change, svc::RecPos pos,

@@ -39,6 +39,15 @@ struct FormHours {
 // those times less the default break; a record read keeps its hours.
 FormHours start_hours(Context& ctx, data::TrxRec& rec, bool add);
 
+// The break field left with `k`: F5 keeps the cursor there; another key
+// counts the hours again and shows them in `shown`.
+void leave_break(svc::Form& f, int k, svc::Form::FieldId field, svc::Form::FieldId shown, FormHours& hours,
+                 const data::TrxRec& rec);
+
+// Another station changed the schedule since the form read it: the form
+// says so and takes the record as it is now (in ctx.TRX's buffer).
+void take_changed(Context& ctx, svc::Form& f, data::TrxRec& rec, data::TrxRec& saved, FormHours& hours);
+
 // A code field's F5: the list of the field's kind started at its code; a code picked
 // replaces it, and the cursor stays on the field.
 template <std::size_t N>
@@ -60,5 +69,20 @@ struct WriteTags {
 };
 svc::SaveOutcome write_parts(Context& ctx, const std::vector<data::TrxRec>& parts, bool change, svc::RecPos pos,
                              const data::TrxRec& saved, const WriteTags& tags, std::int64_t* hours = nullptr);
+
+// A form's save of the one schedule it shows: a delete, or the record split
+// at midnight as the account method says and written as an add or over the
+// record at `pos`. False when another station changed the record since the
+// form read it (ctx.TRX then holds it as it is now); true, with ctx.action
+// 0, when it was saved. A failed delete stops with `del` (null: the file's
+// error text); a failed write with `write`'s tags, or `moved` for a shift
+// that moved whole to the next date.
+struct SaveTags {
+  const char* del = nullptr;
+  WriteTags write{};
+  const char* moved = nullptr;
+};
+bool save_schedule(Context& ctx, int action, const data::TrxRec& rec, const FormHours& hours, svc::RecPos pos,
+                   const data::TrxRec& saved, const SaveTags& tags);
 
 }  // namespace admin::schedule

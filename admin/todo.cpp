@@ -68,14 +68,10 @@ void TODO_TBL(Context& ctx) {
       ctx.VTO, data::VtoRec::EMP_KEY, [&](data::VtoRec& r) { r.EMP = owner; },
       [&](const data::VtoRec& r) { return r.EMP == owner; });
   svc::Table<Row> table(f, 5, 2, 13, 78, source, row_text);
-  run_record_list(ctx, table, ctx.VTO,
+  run_record_list(ctx, f, table, ctx.VTO,
                   {.question = 5,
-                   .show =
-                       [&] {
-                         auto [l1, l2] = common::XIMS(ctx.MES, 27);
-                         f.set_help_lines(l1, l2);
-                         f.message("To Do Reminders for " + common::first_last(n));
-                       },
+                   .window = 27,
+                   .message = [&] { return "To Do Reminders for " + common::first_last(n); },
                    .form = [&] { TODO_UPD(ctx, 0); },
                    .ready = [&] { ctx.VTO.rec.EMP = owner; }});
 }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "admin/form_rules.h"
+#include "admin/record_list.h"
 #include "common/signon.h"
 #include "common/startup.h"
 #include "services/core/picture.h"
@@ -110,14 +111,7 @@ void SMW_TBL(Context& ctx) {
     if (k == key::kEsc || k == key::kReject || k == key::kF(9)) return;
     if (current == nullptr) continue;
     if (k != key::kEnter && k != key::kAccept) continue;
-    const Row row = *current;
-    if (ctx.MES.get_pos(row.pos) != svc::kOk) {  // gone meanwhile
-      table.refill_at(row);
-      continue;
-    }
-    ctx.action = common::kChange;
-    SMW_UPD(ctx);
-    if (ctx.action == common::kDone) table.refill_at(Row{ctx.MES.rec, ctx.MES.position()});
+    edit_row(ctx, table, ctx.MES, k, *current, [&] { SMW_UPD(ctx); });
   }
 }
 

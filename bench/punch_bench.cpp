@@ -640,12 +640,17 @@ struct Figure {
   }
 };
 
-enum class Goal { AtLeast, AtMost, Below };
+enum class Goal { AtLeast, AtMost, Below, None };
 
 // One line: the figure's min, median and max over the runs and whether it
 // meets its goal. Ratios are judged on the median; a worst case (`on_max`)
 // on the worst run.
 bool report(const char* what, const Figure& f, const char* unit, Goal goal, double limit, bool on_max = false) {
+  if (goal == Goal::None) {
+    std::printf("  %-30s min %8.2f%-2s median %8.2f%-2s max %8.2f%-2s  (no goal)\n", what, f.min(), unit, f.median(),
+                unit, f.max(), unit);
+    return true;
+  }
   const double judged = on_max ? f.max() : f.median();
   const bool met = goal == Goal::AtLeast ? judged >= limit : goal == Goal::AtMost ? judged <= limit : judged < limit;
   const char* sign = goal == Goal::AtLeast ? ">=" : goal == Goal::AtMost ? "<=" : "<";
@@ -656,7 +661,7 @@ bool report(const char* what, const Figure& f, const char* unit, Goal goal, doub
 }
 
 struct LoadFigures {
-  Figure rate, p99, worst_ms, wal_mb;
+  Figure rate, p99, worst_ms, raw_worst_ms, wal_mb;
   Figure lost, doubled, errors;
 };
 
@@ -685,20 +690,31 @@ void one_run(const Site& site, const std::string& root, const std::string& vrlca
   const Ledger::Count count = ledger.check(site.vtime(), emps);
   std::vector<double> lat;
   for (auto& st : stations) lat.insert(lat.end(), st.latency_ms.begin(), st.latency_ms.end());
+  const auto slow = std::count_if(lat.begin(), lat.end(), [](double ms) { return ms >= 100; });
+  std::string worst_at;  // which punch of which station waited longest
+  for (std::size_t k = 0; k < stations.size(); ++k) {
+    const auto& l = stations[k].latency_ms;
+    auto it = std::max_element(l.begin(), l.end());
+    if (it != l.end() && *it == percentile(lat, 1.0))
+      worst_at = "punch " + std::to_string(it - l.begin() + 1) + " of station " + std::to_string(k + 1);
+  }
   const double total = static_cast<double>(n) * each;
   const double raw_rate = total / raw.seconds;
   const double station_rate = total / station_s;
   out.rate.v.push_back(station_rate / raw_rate);
   out.p99.v.push_back(percentile(lat, 0.99) / percentile(raw.latency_ms, 0.99));
   out.worst_ms.v.push_back(percentile(lat, 1.0));
+  out.raw_worst_ms.v.push_back(percentile(raw.latency_ms, 1.0));
   out.wal_mb.v.push_back(static_cast<double>(wal) / (1 << 20));
   out.lost.v.push_back(static_cast<double>(count.lost));
   out.doubled.v.push_back(static_cast<double>(count.doubled + count.out_of_turn));
   out.errors.v.push_back(errors);
-  std::printf("  run %d, %d station(s) x %d: raw %.0f rows/s (p99 %.2f ms), vrlcard %.0f punches/s "
-              "(p99 %.2f ms, worst %.1f ms), ratio %.2fx, largest log %.2f MB, %zu confirmations\n",
-              run + 1, n, each, raw_rate, percentile(raw.latency_ms, 0.99), station_rate, percentile(lat, 0.99),
-              percentile(lat, 1.0), station_rate / raw_rate, static_cast<double>(wal) / (1 << 20), lat.size());
+  std::printf("  run %d, %d station(s) x %d: raw %.0f rows/s (p99 %.2f ms, worst %.1f ms), vrlcard %.0f punches/s "
+              "(p99 %.2f ms, worst %.1f ms at %s, %ld of 100 ms or more), ratio %.2fx, largest log %.2f MB, "
+              "%zu confirmations\n",
+              run + 1, n, each, raw_rate, percentile(raw.latency_ms, 0.99), percentile(raw.latency_ms, 1.0),
+              station_rate, percentile(lat, 0.99), percentile(lat, 1.0), worst_at.c_str(), static_cast<long>(slow), station_rate / raw_rate,
+              static_cast<double>(wal) / (1 << 20), lat.size());
   std::fflush(stdout);
 }
 
@@ -821,8 +837,9 @@ int main(int argc, char** argv) {
     std::printf("%d stations x %d badge punches, %d runs, against %d raw processes in the same run:\n", kStations,
                 kPunches, runs, kStations);
     ok = report("punch rate / raw rate", eight.rate, "x", Goal::AtLeast, 0.8) && ok;
-    report("p99 latency / raw p99", eight.p99, "x", Goal::AtMost, 1e9);  // shown, no goal
+    report("p99 latency / raw p99", eight.p99, "x", Goal::None, 0);
     ok = report("worst wait", eight.worst_ms, "ms", Goal::Below, 100, true) && ok;
+    report("raw's worst wait", eight.raw_worst_ms, "ms", Goal::None, 0);
     ok = report("largest log during the run", eight.wal_mb, "MB", Goal::AtMost, bound_mb, true) && ok;
     ok = report("punches lost", eight.lost, "", Goal::AtMost, 0, true) && ok;
     ok = report("punches doubled/out of turn", eight.doubled, "", Goal::AtMost, 0, true) && ok;

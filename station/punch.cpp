@@ -146,14 +146,22 @@ common::PunchAdd record_punch(Context& ctx, const VtiRec& punch, const PunchPlan
     ctx.VTI.core().restore_error(ctx.PID.errcode(), ctx.PID.error());
     return common::PunchAdd::Failed;
   }
+  // The entries are made before the lock: the station's name asks the
+  // system, and other stations wait while this one holds the file.
+  data::JrnRec e = common::journal_entry(ctx, data::journal_kind::kPunch);
+  common::describe_punch(e, punch);
+  e.RAW_DATE = read.date != 0 ? read.date : punch.DATE;
+  e.RAW_TIME = read.date != 0 ? read.time : punch.ATIME;
+  if (read.date != 0) {
+    e.DATE = read.date;
+    e.TIME = read.time;
+  }
+  std::optional<data::JrnRec> open_in;
+  if (plan.forgotten) open_in = open_in_entry(ctx, *plan.forgotten);
   return common::add_punch(ctx.VTI, punch, plan.opened_with, on_file, [&]() -> int {
-    data::JrnRec e = common::journal_entry(ctx, data::journal_kind::kPunch);
-    common::describe_punch(e, punch);
-    e.RAW_DATE = read.date != 0 ? read.date : punch.DATE;
-    e.RAW_TIME = read.date != 0 ? read.time : punch.ATIME;
-    if (read.date != 0) {
-      e.DATE = read.date;
-      e.TIME = read.time;
+    if (read.date == 0) {  // no reading: the entry is stamped when written
+      e.DATE = ctx.clock.today();
+      e.TIME = ctx.clock.now();
     }
     if (int rc = common::journal_append(ctx.JRN, ctx.VTI, e); rc != svc::kOk) return rc;
     if (!plan.punch_id.empty()) {
@@ -165,8 +173,8 @@ common::PunchAdd record_punch(Context& ctx, const VtiRec& punch, const PunchPlan
       id.STATION = e.STATION;
       if (int rc = data::add_punch_id(ctx.PID, id); rc != svc::kOk) return rc;
     }
-    if (!plan.forgotten) return svc::kOk;
-    return common::journal_append(ctx.JRN, ctx.VTI, open_in_entry(ctx, *plan.forgotten));
+    if (!open_in) return svc::kOk;
+    return common::journal_append(ctx.JRN, ctx.VTI, *open_in);
   });
 }
 

@@ -4,7 +4,6 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <map>
 #include <memory>
 
@@ -54,7 +53,7 @@ void fill_dots(std::uint8_t* row, int x0, int x1) {
     return;
   }
   row[a] |= first;
-  std::memset(row + a + 1, 0xFF, static_cast<std::size_t>(z - a - 1));
+  for (int i = a + 1; i < z; ++i) row[i] = 0xFF;  // a bar spans a few bytes: no call for it
   row[z] |= last;
 }
 
@@ -359,13 +358,15 @@ class Pcl : public Driver {
     pcl(out, "*b", 3, 'M');
     pcl(out, "*r", 1, 'A');
     seed_.assign(bytes, 0);  // the printer's seed row starts blank
-    static constexpr char kRepeat[] = {ESC, '*', 'b', '0', 'W'};
+    constexpr std::string_view kRepeat = "\x1B*b0W";
     for (const auto& st : r.stripes) {
       delta_.clear();
       pcl_delta_row(seed_.data(), st.bits.data(), bytes, delta_);
       pcl(out, "*b", static_cast<long>(delta_.size()), 'W');
       out += delta_;
-      for (int y = st.y0 + 1; y < st.y1; ++y) out.append(kRepeat, sizeof kRepeat);
+      const auto more = static_cast<std::size_t>(st.y1 - st.y0 - 1);
+      while (repeats_.size() < more * kRepeat.size()) repeats_ += kRepeat;
+      out.append(repeats_, 0, more * kRepeat.size());
       seed_ = st.bits;
     }
     // The end that also sets the compression back to none.
@@ -380,6 +381,7 @@ class Pcl : public Driver {
   Raster raster_;
   std::string key_;
   std::string delta_;
+  std::string repeats_;  // empty delta rows, as many as the tallest raster yet
   std::vector<std::uint8_t> seed_;
 };
 
@@ -615,12 +617,6 @@ void rasterize(const Symbol& s, int narrow, double ratio, int height, Raster& r)
     y = y_end;
   }
   r.stripes.resize(used);
-}
-
-Raster rasterize(const Symbol& s, int narrow, double ratio, int height) {
-  Raster r;
-  rasterize(s, narrow, ratio, height, r);
-  return r;
 }
 
 std::unique_ptr<Driver> make_driver(int printer) {

@@ -40,16 +40,6 @@ struct Raster {
   std::vector<Stripe> stripes;  // top to bottom, covering 0 .. h
 
   std::size_t row_bytes() const { return static_cast<std::size_t>((w + 7) / 8); }
-  // The packed row of line y; null outside 0 .. h-1.
-  const std::uint8_t* row(int y) const {
-    for (const auto& s : stripes)
-      if (y >= s.y0 && y < s.y1) return s.bits.data();
-    return nullptr;
-  }
-  bool at(int x, int y) const {
-    const std::uint8_t* r = x >= 0 && x < w ? row(y) : nullptr;
-    return r && (r[x >> 3] & (0x80u >> (x & 7))) != 0;
-  }
 };
 
 // Widths of a row's elements: light and dark alternating, starting light
@@ -75,8 +65,7 @@ Geometry geometry(int printer);
 int narrow_dots(int density, int hdpi);
 int height_dots(const Settings& s, const Geometry& g);
 
-Raster rasterize(const Symbol& s, int narrow, double ratio, int height);
-// The same into `out`, reusing its buffers.
+// Draws `s` into `out`, reusing its buffers.
 void rasterize(const Symbol& s, int narrow, double ratio, int height, Raster& out);
 
 // PCL delta-row compression (mode 3): `row` as changes to `seed`, the row

@@ -16,6 +16,18 @@ bool module_set(const zint_symbol& s, int row, int x) {
   return ((s.encoded_data[row][x >> 3] >> (x & 7)) & 1) != 0;
 }
 
+// The runs of like modules of a row, left to right.
+void row_runs(const zint_symbol& s, int row, std::vector<Symbol::Run>& out) {
+  out.reserve(static_cast<std::size_t>(s.width / 2 + 2));
+  for (int x = 0; x < s.width;) {
+    const bool dark = module_set(s, row, x);
+    int len = 1;
+    while (x + len < s.width && module_set(s, row, x + len) == dark) ++len;
+    out.push_back({dark, len});
+    x += len;
+  }
+}
+
 }  // namespace
 
 int zint_symbology(int type) {
@@ -72,18 +84,12 @@ bool encode(int type, std::string_view data, bool check, Symbol& out, std::strin
   }
   out.width = s->width;
   out.two_widths = type == 5 || type == 6 || type == 7 || type == 9 || type == 11;
+  out.row_share.reserve(static_cast<std::size_t>(s->rows));
   double total = 0;
   for (int r = 0; r < s->rows; ++r) total += s->row_height[r];
+  out.rows.resize(static_cast<std::size_t>(s->rows));
   for (int r = 0; r < s->rows; ++r) {
-    std::vector<Symbol::Run> row;
-    for (int x = 0; x < s->width;) {
-      const bool dark = module_set(*s, r, x);
-      int len = 1;
-      while (x + len < s->width && module_set(*s, r, x + len) == dark) ++len;
-      row.push_back({dark, len});
-      x += len;
-    }
-    out.rows.push_back(std::move(row));
+    row_runs(*s, r, out.rows[static_cast<std::size_t>(r)]);
     out.row_share.push_back(total > 0 ? s->row_height[r] / total : 1.0 / s->rows);
   }
   return true;

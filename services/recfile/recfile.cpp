@@ -764,7 +764,7 @@ void RecFileCore::gate_drop() {
 // It works in two steps: first it copies the log into the main file while
 // the stations go on committing; then it queues at the write gate like a
 // station and, while no station writes, copies the little committed since
-// and cuts the log to nothing, so the next commit starts it from the top.
+// and marks the log done, so the next commit starts it from the top.
 // Without the second step a busy site never lets a checkpoint catch up and
 // the log only grows. The sidecar is opened again for the thread: kernel
 // locks belong to an open file, and the gate must exclude this process's
@@ -827,8 +827,12 @@ struct RecFileCore::Checkpointer {
       }
       if (take_byte_lock(fd_, kGateByte, kCatchUpWaitMs) == 1) {
         // No busy handler: with a reader still on the log this does what
-        // it can at once and leaves the rest to the next round.
-        sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+        // it can at once and leaves the rest to the next round. The log is
+        // started over from its top, not cut: a commit that overwrites the
+        // log's blocks syncs its data alone, one that makes the file longer
+        // syncs its size as well; journal_size_limit keeps it at
+        // kWalKeepBytes when it starts over.
+        sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_RESTART, nullptr, nullptr);
         drop_byte_lock(fd_, kGateByte);
       }
     }
