@@ -34,7 +34,7 @@ int main(int argc, char** argv) {
       return fix_site_permissions(args.options.fix_dir, args.options.group, std::cout) ? 0 : 1;
     // Refuse an existing site before asking for anything.
     SitePaths paths = resolve_paths(args.options);
-    if (auto existing = existing_site_file(paths); !existing.empty() && !args.options.force) {
+    if (auto existing = existing_site_file(paths, args.options.database); !existing.empty() && !args.options.force) {
       std::cerr << "vrlinit: a site already exists here (" << existing
                 << "); give --force to replace it and lose its data\n";
       return 3;

@@ -3,6 +3,8 @@
 #include <cctype>
 #include <charconv>
 
+#include "tools/vrlmigrate/migrate.h"
+
 namespace vrlinit {
 namespace {
 
@@ -50,6 +52,9 @@ std::string usage() {
          "  --company NAME           the company name printed on reports\n"
          "  --demo                   add a sample company to try every screen and report\n"
          "  --size EMPLOYEES:PUNCHES add a large company for benchmarks, e.g. 1000:1000000\n"
+         "  --database CONNINFO      keep the data files on a PostgreSQL server, for\n"
+         "                           example \"host=db1 dbname=vrl user=vrl\"; the\n"
+         "                           password goes in ~/.pgpass or PGPASSWORD, never here\n"
          "  --group NAME             the group of the site's users (default: yours)\n"
          "  --fix-permissions DIR    close DIR and everything in it to other users\n"
          "  --force                  replace an existing site (its data is lost)\n"
@@ -104,6 +109,11 @@ ParsedArgs parse_args(const std::vector<std::string>& args) {
       if (value(v)) {
         parse_name(v, r.options.admin);
         r.have_name = true;
+      }
+    } else if (a == "--database") {
+      if (value(v)) {
+        r.options.database = v;
+        if (auto why = vrlmigrate::conninfo_problem(v); !why.empty()) fail(why);
       }
     } else if (a == "--group") {
       if (value(v)) r.options.group = v;

@@ -17,6 +17,7 @@
 #include "tools/vrlinit/embedded.h"
 #include "tools/vrlinit/files.h"
 #include "tools/vrlinit/guide.h"
+#include "tools/vrlmigrate/migrate.h"
 
 namespace vrlinit {
 namespace fs = std::filesystem;
@@ -39,9 +40,32 @@ bool exists(const std::string& path) {
   return fs::exists(path, ec);
 }
 
+// While it lives, every record file opened or made is on the server
+// `conninfo` names (SQLite files when blank), as in the programs.
+struct SiteServer {
+  SiteServer(const std::string& conninfo, const std::string& program_dir) : on(!conninfo.empty()) {
+    if (!on) return;
+    svc::set_site_server(conninfo);
+    svc::set_site_home(program_dir);
+  }
+  ~SiteServer() {
+    if (!on) return;
+    svc::set_site_server({});
+    svc::set_site_home({});
+  }
+  SiteServer(const SiteServer&) = delete;
+  SiteServer& operator=(const SiteServer&) = delete;
+  bool on;
+};
+
 // A record file with the sidecars SQLite and the open-for-one-station lock
-// leave beside it.
-void remove_record_file(const std::string& path) {
+// leave beside it, or its table on the server.
+void remove_record_file(const std::string& path, bool server) {
+  if (server) {
+    if (svc::file_exists(path) && svc::remove_file(path) != svc::kOk)
+      throw SiteError(path + ": the old table cannot be removed from the server");
+    return;
+  }
   std::error_code ec;
   for (const char* suffix : {"", "-wal", "-shm", ".lck"}) fs::remove(path + suffix, ec);
 }
@@ -109,7 +133,7 @@ data::EmpRec admin_record(const Admin& a, const svc::Clock& clock) {
 
 // The site settings, each with its default in a comment; the demo company
 // turns the forgotten punch-out rule on.
-std::string site_settings(bool demo) {
+std::string site_settings(bool demo, const std::string& database) {
   std::string s =
       "# Vorlane! site settings (see vrl.cfg(5)). A setting left out has its default.\n"
       "\n"
@@ -122,6 +146,11 @@ std::string site_settings(bool demo) {
       "# A punch-in older than this many hours is a forgotten punch-out: the\n"
       "# station punches In for a new shift and tells the supervisor.\n";
   s += demo ? "MAX_SHIFT_HOURS = 16\n" : "# MAX_SHIFT_HOURS = 16\n";
+  s += "\n"
+       "# The PostgreSQL server that holds the data files, as a connection string\n"
+       "# without a password (that goes in ~/.pgpass or PGPASSWORD). Left out: the\n"
+       "# SQLite files of the data directory. Move a site with vrlmigrate(1).\n";
+  s += database.empty() ? "# DATABASE = host=db1 dbname=vrl user=vrl\n" : "DATABASE = " + database + "\n";
   return s;
 }
 
@@ -136,7 +165,7 @@ void write_program_files(const SitePaths& paths, const Options& opt) {
   // directory, with the other kinds shown in comments.
   write_text(paths.program_dir + std::string(svc::kPortConfigName), svc::default_port_config(paths.program_dir));
 
-  write_text(paths.program_dir + std::string(common::kConfigName), site_settings(opt.demo));
+  write_text(paths.program_dir + std::string(common::kConfigName), site_settings(opt.demo, opt.database));
 
   svc::RecFile<data::VtsRec> vts;
   std::string path = paths.program_dir + "VRLSET.DAT";
@@ -204,12 +233,14 @@ SitePaths resolve_paths(const Options& opt) {
   return p;
 }
 
-std::string existing_site_file(const SitePaths& paths) {
+std::string existing_site_file(const SitePaths& paths, const std::string& database) {
+  SiteServer server(database, paths.program_dir);
+  auto there = [&](const std::string& f) { return server.on ? svc::file_exists(f) : exists(f); };
   std::string setup = paths.program_dir + "VRLSET.DAT";
-  if (exists(setup)) return setup;
+  if (there(setup)) return setup;
   for (auto base : kDataFiles) {
     std::string f = paths.data_dir + std::string(base) + ".DAT";
-    if (exists(f)) return f;
+    if (there(f)) return f;
   }
   return "";
 }
@@ -219,17 +250,23 @@ Outcome create_site(const Options& opt, const svc::Clock& clock, std::ostream& l
   if (auto why = password_problem(opt.admin.password); !why.empty()) throw SiteError(why);
   SitePaths paths = resolve_paths(opt);
   const gid_t gid = site_group(opt.group);
+  if (!opt.database.empty())
+    if (auto why = vrlmigrate::conninfo_problem(opt.database); !why.empty()) throw SiteError(why);
 
-  if (!existing_site_file(paths).empty()) {
+  if (!existing_site_file(paths, opt.database).empty()) {
     if (!opt.force) return Outcome::SiteExists;
     log << "Replacing the site in " << paths.program_dir << "\n";
-    remove_record_file(paths.program_dir + "VRLSET.DAT");
-    for (auto base : kDataFiles) remove_record_file(paths.data_dir + std::string(base) + ".DAT");
+  }
+  SiteServer server(opt.database, paths.program_dir);
+  if (opt.force) {
+    remove_record_file(paths.program_dir + "VRLSET.DAT", server.on);
+    for (auto base : kDataFiles) remove_record_file(paths.data_dir + std::string(base) + ".DAT", server.on);
   }
   make_dir(paths.program_dir, gid);
   make_dir(paths.data_dir, gid);
   log << "Program directory: " << paths.program_dir << "\n"
       << "Data directory:    " << paths.data_dir << "\n";
+  if (server.on) log << "Data files on the server: " << opt.database << "\n";
 
   write_program_files(paths, opt);
 

@@ -42,6 +42,7 @@ struct Options {
   std::string company;  // blank: the demo company for --demo, else none
   std::string group;    // the site's group; blank: the invoking user's group
   std::string fix_dir;  // --fix-permissions: only close this directory
+  std::string database; // --database: the server's connection string; blank: SQLite files
   Admin admin;
 };
 
@@ -56,8 +57,9 @@ struct SitePaths {
 SitePaths resolve_paths(const Options& opt);
 
 // The first file of an existing site found at these paths (VRLSET.DAT or a
-// data file), or blank when there is none.
-std::string existing_site_file(const SitePaths& paths);
+// data file), or blank when there is none; on the server `database` names
+// when it is not blank.
+std::string existing_site_file(const SitePaths& paths, const std::string& database = {});
 
 enum class Outcome { Created, SiteExists };
 
