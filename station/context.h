@@ -80,7 +80,7 @@ class Context : public common::ProgramContext {
   bool punches_kept = false;
   bool waiting_signon = false;
   bool started_away = false;  // started without the site's files (server away)
-  long replay_tick = 0;  // the clock tick of the last replay try
+  long replay_tick = 0;  // no replay is tried before this clock tick
 };
 
 }  // namespace station

@@ -42,7 +42,7 @@ bool wait_polls(Context& ctx, long& polls, long limit) {
     const long step = std::min(limit - polls + 1, chunk);
     if (ctx.con.wait_input(static_cast<int>(step) * unit)) return true;
     polls += step;
-    offline::on_tick(ctx);
+    offline::on_tick(ctx, kBlankAfterTicks);  // blanked: nobody is typing
   }
   return false;
 }
@@ -116,7 +116,7 @@ void BLANKER_IDLE(Context& ctx) {
     if (t != last) {
       ++ticks;
       last = t;
-      offline::on_tick(ctx);
+      offline::on_tick(ctx, ticks);
     }
   }
   blank_until_key(ctx);

@@ -1,5 +1,6 @@
 #include "station/offline.h"
 
+#include <chrono>
 #include <utility>
 
 #include "common/audit.h"
@@ -39,6 +40,10 @@ constexpr svc::Attr kScreenAttr = svc::make_attr(svc::color::kWhite, svc::color:
 // How long a kept punch waits for the local queue file (another station of
 // this program directory writing it).
 constexpr int kQueueWaitSeconds = 10;
+// Replays wait for this many seconds without a key at the sign-on screen,
+// and after a slow try that found the server away, for this many more.
+constexpr int kIdleTicksBeforeReplay = 2;
+constexpr long kSlowRetryTicks = 30;
 
 // The time a punch is recorded at from the clock as read: the minute,
 // rounded by the site's tolerances as a punch at the station is.
@@ -163,6 +168,8 @@ void back_online(Context& ctx) {
 
 bool start_away(Context& ctx) {
   if (!site_on_server(ctx.program_dir)) return false;
+  // A refused setting stops the start where the first open meets it.
+  if (common::apply_site_database(ctx.program_dir) != svc::kOk) return false;
   {
     svc::RecFile<data::VtsRec> probe;
     if (probe.open(ctx.program_dir + "VRLSET.DAT") != kNoServer) return false;
@@ -202,7 +209,7 @@ void keep_setup(Context& ctx) {
 }
 
 bool site_on_server(const std::string& program_dir) {
-  return !svc::clip(common::Config::load(program_dir).get("DATABASE", "")).empty();
+  return !svc::clip(common::Config::load(program_dir).database()).empty();
 }
 
 bool server_lost(const Context& ctx) {
@@ -218,6 +225,8 @@ void open_store(Context& ctx) {
 void open_queue(Context& ctx) {
   if (ctx.QUE.is_open()) return;
   const std::string path = ctx.program_dir + kQueueFile;
+  // The station's own file, on this machine whatever the site's files are on.
+  ctx.QUE.use_files();
   int rc = ctx.QUE.open(path);
   if (rc == svc::kErrFileNotFound) {
     // Another station of this directory may make it at the same moment.
@@ -521,12 +530,20 @@ int replay_queue(Context& ctx, bool until_key) {
   }
 }
 
-void on_tick(Context& ctx) {
+void on_tick(Context& ctx, int idle_ticks) {
   if (!ctx.waiting_signon || (!ctx.offline && !ctx.punches_kept)) return;
+  // Not while someone is typing at the station: a try may wait for the
+  // network.
+  if (idle_ticks < kIdleTicksBeforeReplay) return;
   const long tick = (static_cast<long>(ctx.clock.today()) * 86400L) + static_cast<long>(ctx.clock.now()) / 100;
-  if (tick == ctx.replay_tick) return;
-  ctx.replay_tick = tick;
+  if (tick < ctx.replay_tick) return;
+  const auto began = std::chrono::steady_clock::now();
   replay_queue(ctx, true);
+  // A server that takes long to be found away (a network that drops the
+  // packets) is tried again only after a while, so the keyboard is
+  // seldom kept waiting.
+  const bool slow = std::chrono::steady_clock::now() - began >= std::chrono::seconds(1);
+  ctx.replay_tick = tick + (ctx.offline && slow ? kSlowRetryTicks : 1);
 }
 
 }  // namespace station::offline

@@ -30,7 +30,7 @@ namespace station::offline {
 
 // The record layer's code for a server that cannot be reached, or a
 // connection lost and not made again.
-inline constexpr int kNoServer = 91;
+inline constexpr int kNoServer = svc::kErrNoServer;
 
 // Whether the program directory's VRL.CFG puts the site on a server.
 bool site_on_server(const std::string& program_dir);
@@ -116,8 +116,10 @@ Replay replay_one(Context& ctx, const QueRec& q);
 // online. Returns how many entries were taken off the queue.
 int replay_queue(Context& ctx, bool until_key);
 
-// The idle hook of the sign-on screen: a replay try each clock tick while
-// the station is offline or punches are waiting.
-void on_tick(Context& ctx);
+// The idle hook of the sign-on screen, at each clock tick without a key
+// (`idle_ticks` of them so far): a replay try while the station is offline
+// or punches are waiting, once no key came for two seconds, and only every
+// 30 seconds while finding the server away takes a second or more.
+void on_tick(Context& ctx, int idle_ticks);
 
 }  // namespace station::offline

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <random>
 #include <cstdlib>
 #include <string_view>
 #include <vector>
@@ -25,7 +26,11 @@ std::string fresh_server_site() {
   static std::atomic<int> n{0};
   const std::string base = test_server();
   if (base.empty()) return {};
-  return base + " options='-c search_path=t" + std::to_string(::getpid()) + "_" + std::to_string(n++) + "'";
+  // The server outlives a run and process ids come round again: a random
+  // part keeps an earlier run's schema of the same pid from being reused.
+  static const unsigned salt = std::random_device{}();
+  return base + " options='-c search_path=t" + std::to_string(::getpid()) + "_" + std::to_string(salt) + "_" +
+         std::to_string(n++) + "'";
 }
 
 bool on_server() {

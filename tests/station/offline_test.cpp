@@ -10,6 +10,7 @@
 #include "data/journal.h"
 #include "data/punch_id.h"
 #include "services/tui/keys.h"
+#include "station/idle.h"
 #include "station/offline.h"
 #include "station/punch.h"
 #include "station/signon.h"
@@ -187,6 +188,27 @@ TEST_F(OfflineTest, TheReplayDecidesDirectionAndRoundingAsOfThePunchTime) {
   // As of 12:40 the last is the 12:10 Out: an In, as kept.
   EXPECT_EQ(p[3].PUNCH, "I");
   EXPECT_EQ(p[3].ATIME, svc::time_of(12, 40));
+}
+
+TEST_F(OfflineTest, TheIdleSignOnScreenReplaysAndTakesTheNoticeAway) {
+  start();
+  serve({"..MARIA", key::kEnter});
+  offline::go_offline(ctx);
+  at(10, 0);
+  serve({"..MARIA", key::kEnter});
+  ASSERT_EQ(queue().size(), 1u);
+  station::arm_idle(ctx);
+  // A key every second: nobody is replayed over while typing.
+  d.keys({Keys::idle(1), "E", Keys::idle(1), "R"});
+  d.run([&] { station::SIGNON(ctx); });
+  EXPECT_EQ(queue().size(), 1u);
+  EXPECT_NE(d.row(21).find("OFFLINE - punches are kept"), std::string::npos) << d.dump();
+  d.keys({Keys::idle(4)});
+  d.run([&] { station::SIGNON(ctx); });
+  EXPECT_TRUE(queue().empty());
+  EXPECT_FALSE(ctx.offline);
+  EXPECT_EQ(d.row(21).find("OFFLINE"), std::string::npos) << d.dump();
+  EXPECT_EQ(punches_of(kMaria).size(), 2u);
 }
 
 TEST_F(OfflineTest, AnIdOnFileUndoesThePunchTransaction) {

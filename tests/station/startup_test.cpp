@@ -153,7 +153,7 @@ TEST_F(StartupTest, AFailedTransactionReturnsToTheSignOnInStayMode) {
 }
 
 TEST_F(StartupTest, AMissingFileEndsTheStation) {
-  std::filesystem::remove(data_file("VCOMM"));
+  ASSERT_EQ(svc::remove_file(data_file("VCOMM")), svc::kOk);
   EXPECT_FALSE(run_station("", {}));
   EXPECT_TRUE(d.shows("Program Halt!")) << d.dump();
   EXPECT_TRUE(d.shows("FILE ERROR - VCOMM"));
@@ -163,7 +163,7 @@ TEST_F(StartupTest, AMissingFileEndsTheStation) {
 
 TEST_F(StartupTest, ScheduleGroupHasItsOwnErrorText) {
   open_station();
-  std::filesystem::remove(data_file("TIMETRX"));
+  ASSERT_EQ(svc::remove_file(data_file("TIMETRX")), svc::kOk);
   EXPECT_FALSE(d.run([&] { station::G_OPENFILES(ctx, 4, false); }));
   EXPECT_TRUE(d.shows("FILE ERROR - SCHEDULE FILE")) << d.dump();
 }
