@@ -168,6 +168,9 @@ int pg_connect(const std::string& conninfo, PgConn& pc, std::string& msg) {
     pc.c = nullptr;
     return kErrNoServer;
   }
+  // The server's notices ("already exists, skipping", ...) would go to
+  // standard error, over the screen; every failure comes back as an error.
+  PQsetNoticeProcessor(pc.c, [](void*, const char*) {}, nullptr);
   PGresult* r = PQexec(pc.c, "SELECT current_setting('search_path'), coalesce(current_schema(), 'public')");
   if (PQresultStatus(r) != PGRES_TUPLES_OK) {
     msg = trim(PQerrorMessage(pc.c));
