@@ -54,8 +54,11 @@ class VrlcardTest : public ::testing::TestWithParam<Backend> {
     site->data_dir = site->program_dir + "DATA/";
     RunResult made = run_vrlinit({"--demo", "--database", conninfo_, site->program_dir}, kMorning);
     ASSERT_EQ(made.status, 0) << made.output;
+    // The setup file is named as the programs of this site name it.
+    svc::set_site_home(site->program_dir);
   }
   void TearDown() override {
+    svc::set_site_home({});
     if (!schema_.empty()) psql("DROP SCHEMA IF EXISTS " + schema_ + " CASCADE");
   }
   void psql(const std::string& sql) {
