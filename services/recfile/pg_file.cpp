@@ -60,7 +60,7 @@ constexpr Oid kText = 25;
 // The first number of the two-number advisory locks of this system: the
 // second is the catalog number of the table ("VRL").
 constexpr int kLockClass = 0x56524C;
-constexpr int kFirstPage = 16;
+constexpr int kFirstPage = 32;  // a screen table's page in one round trip
 constexpr int kMaxPage = 1024;
 // The largest code point: positions after every stored text.
 constexpr std::string_view kHighText = "\xF4\x8F\xBF\xBF";
@@ -474,9 +474,10 @@ PgStmt* PgFile::stmt(std::vector<PgStmt*>& slots, std::size_t slot, std::string 
 
 std::string PgFile::col(int i) const { return quote(core_.columns_[static_cast<std::size_t>(i)].name); }
 
-std::string PgFile::select_list() const {
+std::string PgFile::select_list(const std::vector<char>& only) const {
   std::string s = "\"POS\"";
-  for (const auto& c : core_.columns_) s += "," + quote(c.name);
+  for (std::size_t i = 0; i < core_.columns_.size(); ++i)
+    s += only.empty() || only[i] ? "," + quote(core_.columns_[i].name) : std::string(",NULL");
   return s;
 }
 
@@ -542,8 +543,23 @@ int PgFile::take_open_lock(OpenMode mode) {
   const std::string sql = std::string("SELECT ") +
                           (mode == OpenMode::Exclusive ? "pg_try_advisory_lock($1::int, $2::int)"
                                                        : "pg_try_advisory_lock_shared($1::int, $2::int)");
+  // The lock's second number is the table's own number in the database
+  // (its oid moved into the int range), so sites of other schemas in the
+  // same database never share it.
+  std::string b;
+  {
+    const char* t[] = {table_.c_str()};
+    PGresult* q = PQexecParams(conn_->c, "SELECT (to_regclass($1)::oid::bigint - 2147483648)::int", 1, nullptr, t,
+                               nullptr, nullptr, 0);
+    if (PQresultStatus(q) != PGRES_TUPLES_OK || PQgetisnull(q, 0, 0)) {
+      int rc = fail_result(q, "open", kErrInUse);
+      PQclear(q);
+      return rc == kErrEngine || rc == kErrFileNotFound ? fail(kErrLayout, std::string(core_.decl_.base) + " table missing") : rc;
+    }
+    b = PQgetvalue(q, 0, 0);
+    PQclear(q);
+  }
   const std::string a = std::to_string(kLockClass);
-  const std::string b = std::to_string(id_);
   const char* v[] = {a.c_str(), b.c_str()};
   PGresult* r = PQexecParams(conn_->c, sql.c_str(), 2, nullptr, v, nullptr, nullptr, 0);
   if (PQresultStatus(r) != PGRES_TUPLES_OK) {
@@ -554,14 +570,15 @@ int PgFile::take_open_lock(OpenMode mode) {
   const bool got = std::string(PQgetvalue(r, 0, 0)) == "t";
   PQclear(r);
   if (got) {
-    conn_->open_locks.push_back({id_, mode == OpenMode::Exclusive});
+    conn_->open_locks.push_back({std::atoi(b.c_str()), mode == OpenMode::Exclusive});
     mode_ = mode;
     return kOk;
   }
   // Who has it for one station alone, for the message.
   const char* who_sql =
       "SELECT a.application_name FROM pg_locks l JOIN pg_stat_activity a ON a.pid = l.pid"
-      " WHERE l.locktype = 'advisory' AND l.classid = $1::oid AND l.objid = $2::oid AND l.objsubid = 2"
+      " WHERE l.locktype = 'advisory' AND l.classid = $1::oid AND l.objid = ($2::bigint & 4294967295)::oid"
+      " AND l.objsubid = 2"
       " AND l.granted AND l.mode = 'ExclusiveLock' LIMIT 1";
   r = PQexecParams(conn_->c, who_sql, 2, nullptr, v, nullptr, nullptr, 0);
   std::string who;
@@ -1127,6 +1144,19 @@ RecFileCore::Stmt* PgFile::scan_open(KeyId k, bool forward, bool incl, RecPos po
   scan_close(core_.scan_);
   core_.scan_ = nullptr;
   if (not_open()) return nullptr;
+  // Scans fetch only the columns asked for (RecFile::read_only): other
+  // columns give other statements.
+  if (scan_columns_ != core_.scan_columns_) {
+    for (PgStmt*& st : scans_) {
+      if (st && st->gen == conn_->gen) {
+        std::string ignore;
+        (void)simple(conn_->c, "DEALLOCATE " + quote(st->name), ignore);
+      }
+      if (st) st->gen = -1;
+      st = nullptr;
+    }
+    scan_columns_ = core_.scan_columns_;
+  }
   // Inside a hold every record read is held: pages of one record, so only
   // the records read are.
   const bool locking = core_.hold_depth_ > 0;
@@ -1136,7 +1166,7 @@ RecFileCore::Stmt* PgFile::scan_open(KeyId k, bool forward, bool incl, RecPos po
   auto make = [&](bool inc) {
     const std::string op = forward ? (inc ? ">=" : ">") : (inc ? "<=" : "<");
     const std::string dir = forward ? "" : " DESC";
-    std::string sql = "SELECT " + select_list() + " FROM " + table_ + " WHERE ";
+    std::string sql = "SELECT " + select_list(scan_columns_) + " FROM " + table_ + " WHERE ";
     std::vector<unsigned> types;
     if (k < 0) {
       sql += "\"POS\"" + op + "$1 ORDER BY \"POS\"" + dir + " LIMIT $2";
@@ -1628,8 +1658,9 @@ CopyResult pg_copy_file(const std::string& from, const std::string& to, std::str
   }
   // A file open for one station alone (a pack) is not copied.
   {
-    const std::string sql = "SELECT pg_try_advisory_xact_lock_shared(" + std::to_string(kLockClass) + ", " +
-                            std::to_string(src[0].id) + ")";
+    const std::string sql = "SELECT pg_try_advisory_xact_lock_shared(" + std::to_string(kLockClass) +
+                            ", (to_regclass('" + pc.schema + "." + quote(src[0].tbl) +
+                            "')::oid::bigint - 2147483648)::int)";
     PGresult* r = PQexec(pc.c, sql.c_str());
     const bool got = PQresultStatus(r) == PGRES_TUPLES_OK && std::string(PQgetvalue(r, 0, 0)) == "t";
     PQclear(r);

@@ -107,7 +107,7 @@ class PgFile {
   std::string not_blank(const ResolvedKey& k) const;
   std::string index_sql(const ResolvedKey& k) const;
   std::string index_name(const ResolvedKey& k) const;
-  std::string select_list() const;
+  std::string select_list(const std::vector<char>& only = {}) const;
   std::vector<unsigned> key_types(const ResolvedKey& k, std::size_t n) const;
   [[nodiscard]] int fetch_page(PgStmt& s);
 
@@ -129,6 +129,7 @@ class PgFile {
   std::vector<PgStmt*> write_;
   std::vector<PgStmt*> get_key_;
   std::vector<PgStmt*> scans_;
+  std::vector<char> scan_columns_;  // the columns of the statements in scans_
   std::vector<PgStmt*> last_entry_;
 };
 
