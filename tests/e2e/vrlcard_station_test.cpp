@@ -1,9 +1,16 @@
 // The employee station on a real terminal: a demo site, the built vrlcard
-// in tmux, the clock fixed by faketime.
+// in tmux, the clock fixed by faketime. Every test runs twice: on a site of
+// files, and on a site made on the test server (vrlinit --database) in a
+// schema of its own.
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
 #include <fstream>
+#include <ostream>
 
 #include <functional>
 #include <memory>
@@ -24,11 +31,49 @@ using namespace testing_support;
 constexpr const char* kMorning = "2026-12-22 07:53:00";
 const svc::Date kToday = svc::date_of(12, 22, 2026);
 
-class VrlcardTest : public ::testing::Test {
+enum class Backend { Files, Server };
+void PrintTo(Backend b, std::ostream* os) { *os << (b == Backend::Files ? "files" : "server"); }
+
+class VrlcardTest : public ::testing::TestWithParam<Backend> {
  protected:
   void SetUp() override {
-    site = demo_site(kMorning);
-    ASSERT_TRUE(site);
+    if (GetParam() == Backend::Files) {
+      site = demo_site(kMorning);
+      ASSERT_TRUE(site);
+      return;
+    }
+    const char* base = std::getenv("VRL_TEST_PG");
+    if (!base || !*base) GTEST_SKIP() << "VRL_TEST_PG names no test server";
+    static std::atomic<int> n{0};
+    base_ = base;
+    schema_ = "vrlcard_" + std::to_string(::getpid()) + "_" + std::to_string(n++);
+    psql("DROP SCHEMA IF EXISTS " + schema_ + " CASCADE; CREATE SCHEMA " + schema_);
+    conninfo_ = base_ + " options='-c search_path=" + schema_ + "'";
+    site = std::make_unique<Site>();
+    site->program_dir = site->dir.path() + "site/";
+    site->data_dir = site->program_dir + "DATA/";
+    RunResult made = run_vrlinit({"--demo", "--database", conninfo_, site->program_dir}, kMorning);
+    ASSERT_EQ(made.status, 0) << made.output;
+    // The setup file is named as the programs of this site name it.
+    svc::set_site_home(site->program_dir);
+  }
+  void TearDown() override {
+    svc::set_site_home({});
+    if (!schema_.empty()) psql("DROP SCHEMA IF EXISTS " + schema_ + " CASCADE");
+  }
+  void psql(const std::string& sql) {
+    RunResult r = run_program({"psql", "-qAtX", "-v", "ON_ERROR_STOP=1", base_, "-c", sql});
+    ASSERT_EQ(r.status, 0) << r.output;
+  }
+  // A handle on the site's file, on the server when the site is there.
+  template <class T>
+  void aim(svc::RecFile<T>& f) {
+    if (conninfo_.empty()) f.use_files();
+    else f.use_server(conninfo_);
+  }
+  // VRL.CFG with these settings, and the site's server when it has one.
+  void write_config(const std::string& text) {
+    std::ofstream(site->program_file("VRL.CFG")) << text << (conninfo_.empty() ? "" : "DATABASE = " + conninfo_ + "\n");
   }
   // vrlcard under a shell that shows its exit code when it ends: tmux may
   // report a pane dead before it knows the code. The program's path is the
@@ -43,6 +88,7 @@ class VrlcardTest : public ::testing::Test {
   }
   void change_setup(const std::function<void(data::VtsRec&)>& change) {
     svc::RecFile<data::VtsRec> vts;
+    aim(vts);
     ASSERT_EQ(vts.open(site->program_file("VRLSET.DAT")), svc::kOk);
     vts.set_order();
     ASSERT_EQ(vts.next(), svc::kOk);
@@ -52,6 +98,7 @@ class VrlcardTest : public ::testing::Test {
   // The punches of one user id today, in the order they were added.
   std::vector<data::VtiRec> today_of(const char* emp_number) {
     svc::RecFile<data::VtiRec> vti;
+    aim(vti);
     std::vector<data::VtiRec> out;
     EXPECT_EQ(vti.open(site->data_file("VTIME")), svc::kOk);
     vti.set_order();
@@ -73,6 +120,7 @@ class VrlcardTest : public ::testing::Test {
     EXPECT_TRUE(t.wait_for("vrlcard exit 0"));
   }
   std::unique_ptr<Site> site;
+  std::string base_, schema_, conninfo_;
 };
 
 // Demo employee numbers: 1001 + the index in the demo company.
@@ -81,7 +129,7 @@ constexpr const char* kTom = "1008";
 constexpr const char* kRosa = "1009";
 constexpr const char* kLinh = "1020";
 
-TEST_F(VrlcardTest, ABadgePunchesInAndThenOut) {
+TEST_P(VrlcardTest, ABadgePunchesInAndThenOut) {
   auto t = start();
   ASSERT_TRUE(t->wait_for("Enter UserId"));
   t->type("..MARIA");
@@ -101,7 +149,7 @@ TEST_F(VrlcardTest, ABadgePunchesInAndThenOut) {
   EXPECT_EQ(p[1].ACCOUNT, p[0].ACCOUNT);
 }
 
-TEST_F(VrlcardTest, AKeyboardPunchPicksItsAccount) {
+TEST_P(VrlcardTest, AKeyboardPunchPicksItsAccount) {
   auto t = start();
   sign_on(*t, "TOM", "tom1");
   ASSERT_TRUE(t->wait_for("Hello Tom, Press ENTER to continue"));
@@ -122,7 +170,7 @@ TEST_F(VrlcardTest, AKeyboardPunchPicksItsAccount) {
   EXPECT_EQ(p[0].ABS_CODE, "W");
 }
 
-TEST_F(VrlcardTest, APunchWithinTheHourToleranceIsStoredOnTheHour) {
+TEST_P(VrlcardTest, APunchWithinTheHourToleranceIsStoredOnTheHour) {
   change_setup([](data::VtsRec& v) { v.TOL_HOUR = 7 * svc::kMinute; });
   auto t = start();
   ASSERT_TRUE(t->wait_for("Enter UserId"));
@@ -135,7 +183,7 @@ TEST_F(VrlcardTest, APunchWithinTheHourToleranceIsStoredOnTheHour) {
   EXPECT_EQ(p[0].ATIME, svc::time_of(8, 0));
 }
 
-TEST_F(VrlcardTest, AForgottenPunchOutStartsANewShiftOnTheDemoSite) {
+TEST_P(VrlcardTest, AForgottenPunchOutStartsANewShiftOnTheDemoSite) {
   // Linh forgot to punch out on the last working day; the demo site counts
   // an In older than 16 hours as forgotten: her punch is a new In.
   auto t = start();
@@ -156,10 +204,10 @@ TEST_F(VrlcardTest, AForgottenPunchOutStartsANewShiftOnTheDemoSite) {
   EXPECT_EQ(p[0].PUNCH, "I");
 }
 
-TEST_F(VrlcardTest, AnOutPunchShowsTheExitMessage) {
+TEST_P(VrlcardTest, AnOutPunchShowsTheExitMessage) {
   // Without the forgotten punch-out rule, Linh's open In from the last
   // working day makes her punch an Out.
-  std::ofstream(site->program_file("VRL.CFG")) << "# MAX_SHIFT_HOURS = 16\n";
+  write_config("# MAX_SHIFT_HOURS = 16\n");
   auto t = start();
   sign_on(*t, "LINH", "linh1");
   ASSERT_TRUE(t->wait_for("Hello Linh"));
@@ -177,7 +225,7 @@ TEST_F(VrlcardTest, AnOutPunchShowsTheExitMessage) {
   EXPECT_EQ(p[0].PUNCH, "O");
 }
 
-TEST_F(VrlcardTest, TheMenuPunchesReadsMailAndSignsOff) {
+TEST_P(VrlcardTest, TheMenuPunchesReadsMailAndSignsOff) {
   // The walk through of the README: Erik signs on, punches in from his time
   // card, reads a message and signs off; the station waits for the next one.
   auto t = start();
@@ -215,7 +263,7 @@ TEST_F(VrlcardTest, TheMenuPunchesReadsMailAndSignsOff) {
   EXPECT_EQ(today_of("1003").size(), 1u);
 }
 
-TEST_F(VrlcardTest, AFieldKeepsAnsweringAfterTwoThousandPastedCharacters) {
+TEST_P(VrlcardTest, AFieldKeepsAnsweringAfterTwoThousandPastedCharacters) {
   // A badge reader gone wild or a paste into the user id: ten characters
   // fit, the other 1,990 are refused with the bell. The refusals must not
   // queue up behind one another: the Enter typed after them is answered
@@ -229,5 +277,10 @@ TEST_F(VrlcardTest, AFieldKeepsAnsweringAfterTwoThousandPastedCharacters) {
   ASSERT_TRUE(t->wait_gone("not on record"));
   leave(*t);
 }
+
+INSTANTIATE_TEST_SUITE_P(Backends, VrlcardTest, ::testing::Values(Backend::Files, Backend::Server),
+                         [](const ::testing::TestParamInfo<Backend>& i) {
+                           return i.param == Backend::Files ? "Files" : "Server";
+                         });
 
 }  // namespace
