@@ -71,22 +71,9 @@ svc::Text<9> policy_account(const Context& ctx, const PunchPlan& plan, const svc
   return plan.last_account.blank() ? ctx.global_code : plan.last_account;
 }
 
-PunchInputs inputs_of(const Context& ctx, svc::Date today, svc::Time now) {
-  PunchInputs in;
-  in.EMP = ctx.user.EMP;
-  in.EMPNAME = ctx.user.EMPNAME;
-  in.DEPT = ctx.DEPT;
-  in.def_wcode = ctx.def_wcode;
-  in.default_account = ctx.global_code;
-  in.max_shift_hours = ctx.max_shift_hours;
-  in.today = today;
-  in.now = now;
-  return in;
-}
-
 template <class T>
 bool is(const svc::RecFile<T>& f) {
-  return f.errcode() == kNoServer;
+  return f.errcode() == svc::kErrNoServer;
 }
 
 // The signed-on identity of a kept punch while it is replayed: the journal
@@ -172,7 +159,7 @@ bool start_away(Context& ctx) {
   if (common::apply_site_database(ctx.program_dir) != svc::kOk) return false;
   {
     svc::RecFile<data::VtsRec> probe;
-    if (probe.open(ctx.program_dir + "VRLSET.DAT") != kNoServer) return false;
+    if (probe.open(ctx.program_dir + "VRLSET.DAT") != svc::kErrNoServer) return false;
   }
   ctx.on_server = true;
   open_queue(ctx);
@@ -400,7 +387,7 @@ void punch_offline(Context& ctx, const ServerAway* away) {
     id = away->id;
   } else {
     const std::optional<VtiRec> last = last_known(ctx, ctx.user.USERID, ctx.user.EMP);
-    const PunchPlan plan = build_punch(last, inputs_of(ctx, ctx.clock.today(), ctx.clock.now()), punch);
+    const PunchPlan plan = build_punch(last, punch_inputs(ctx, ctx.clock.today(), ctx.clock.now()), punch);
     punch.ACCOUNT = policy_account(ctx, plan, ctx.ACCOUNT);
     if (!ctx.badge_signon && !confirm_offline(ctx, plan.word)) return;
     read = stamp_punch(ctx, punch);
@@ -441,7 +428,7 @@ int punch_as_of(svc::RecFile<VtiRec>& vti, const data::NameGroup& name, const sv
 
 Replay replay_one(Context& ctx, const QueRec& q) {
   auto classify = [&](int rc) {
-    if (rc == kNoServer) return Replay::Away;
+    if (rc == svc::kErrNoServer) return Replay::Away;
     return Replay::Failed;
   };
   if (int rc = data::open_journal(ctx.JRN, ctx.VTI); rc != svc::kOk) {
@@ -469,7 +456,7 @@ Replay replay_one(Context& ctx, const QueRec& q) {
     return classify(rc);
 
   VtiRec punch;
-  PunchPlan plan = build_punch(before, inputs_of(ctx, q.RAW_DATE, q.RAW_TIME), punch);
+  PunchPlan plan = build_punch(before, punch_inputs(ctx, q.RAW_DATE, q.RAW_TIME), punch);
   plan.opened_with = newest_at;
   plan.punch_id = q.ID.clipped();
   // The account the station gave it stands while the direction does; a

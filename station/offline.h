@@ -28,10 +28,6 @@
 
 namespace station::offline {
 
-// The record layer's code for a server that cannot be reached, or a
-// connection lost and not made again.
-inline constexpr int kNoServer = svc::kErrNoServer;
-
 // Whether the program directory's VRL.CFG puts the site on a server.
 bool site_on_server(const std::string& program_dir);
 

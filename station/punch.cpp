@@ -102,7 +102,7 @@ PunchPlan build_punch(const std::optional<VtiRec>& last, const PunchInputs& in, 
   return p;
 }
 
-PunchPlan prepare_punch(Context& ctx) {
+PunchInputs punch_inputs(const Context& ctx, svc::Date today, svc::Time now) {
   PunchInputs in;
   in.EMP = ctx.user.EMP;
   in.EMPNAME = ctx.user.EMPNAME;
@@ -110,12 +110,17 @@ PunchPlan prepare_punch(Context& ctx) {
   in.def_wcode = ctx.def_wcode;
   in.default_account = ctx.global_code;
   in.max_shift_hours = ctx.max_shift_hours;
-  in.today = ctx.clock.today();
-  in.now = ctx.clock.now();
+  in.today = today;
+  in.now = now;
+  return in;
+}
+
+PunchPlan prepare_punch(Context& ctx) {
+  const PunchInputs in = punch_inputs(ctx, ctx.clock.today(), ctx.clock.now());
   std::optional<VtiRec> last;
   svc::RecPos at = 0;
   if (common::latest_punch(ctx.VTI, in.EMPNAME, in.EMP, last, &at) != svc::kOk) {
-    if (ctx.VTI.errcode() == offline::kNoServer && ctx.on_server) throw offline::ServerAway();
+    if (ctx.VTI.errcode() == svc::kErrNoServer && ctx.on_server) throw offline::ServerAway();
     read_failed("VTIME", ctx.VTI.error());
   }
   PunchPlan plan = build_punch(last, in, ctx.VTI.rec);

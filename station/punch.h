@@ -50,6 +50,9 @@ struct PunchInputs {
 // none): every field but the date and time.
 PunchPlan build_punch(const std::optional<data::VtiRec>& last, const PunchInputs& in, data::VtiRec& out);
 
+// The signed-on employee's inputs of a punch made at (today, now).
+PunchInputs punch_inputs(const Context& ctx, svc::Date today, svc::Time now);
+
 // The signed-on employee's next punch in ctx.VTI.rec, from his latest one.
 PunchPlan prepare_punch(Context& ctx);
 

@@ -87,7 +87,7 @@ bool find_user(Context& ctx, std::string_view user_id) {
   if (ctx.offline) return offline::find_seen(ctx, user_id, ctx.EMP.rec);
   int rc = ctx.EMP.get(data::EmpRec::USERID_KEY);
   if (rc == svc::kOk) return ctx.EMP.rec.LEVEL != 0;
-  if (rc == offline::kNoServer && ctx.on_server) {
+  if (rc == svc::kErrNoServer && ctx.on_server) {
     offline::go_offline(ctx);
     offline::draw_status(ctx);
     return offline::find_seen(ctx, user_id, ctx.EMP.rec);

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "services/core/cp437.h"
+#include "services/recfile/sql_names.h"
 
 namespace svc {
 
@@ -67,18 +68,8 @@ constexpr std::string_view kHighText = "\xF4\x8F\xBF\xBF";
 
 PgStmt* pg(RecFileCore::Stmt* s) { return static_cast<PgStmt*>(s); }
 
-std::string quote(std::string_view id) {
-  std::string r = "\"";
-  for (char c : id) {
-    if (c == '"') r += '"';
-    r += c;
-  }
-  return r + '"';
-}
-
-bool is_text(FieldType t) {
-  return t == FieldType::Text || t == FieldType::Memo || t == FieldType::Password;
-}
+using detail::is_text;
+using detail::quote;
 
 std::string sqlstate(const PGresult* r) {
   const char* s = r ? PQresultErrorField(r, PG_DIAG_SQLSTATE) : nullptr;

@@ -1,6 +1,7 @@
 #include "services/recfile/recfile.h"
 
 #include "services/recfile/pg_file.h"
+#include "services/recfile/sql_names.h"
 
 #include <fcntl.h>
 #include <sqlite3.h>
@@ -139,18 +140,8 @@ void note_bind(int rc) {
   if (rc != SQLITE_OK && g_bind_rc == SQLITE_OK) g_bind_rc = rc;
 }
 
-std::string quote(std::string_view id) {
-  std::string r = "\"";
-  for (char c : id) {
-    if (c == '"') r += '"';
-    r += c;
-  }
-  return r + '"';
-}
-
-bool is_text(FieldType t) {
-  return t == FieldType::Text || t == FieldType::Memo || t == FieldType::Password;
-}
+using detail::is_text;
+using detail::quote;
 
 bool regular_file_exists(const std::string& path) {
   struct stat st {};
