@@ -17,7 +17,9 @@
 //      against COPY of the same rows into tables of the same layout. Ratio:
 //      vrlmigrate / COPY, goal <= 2.
 //
-// Usage: bench_pg_site_bench [runs] [punches_of_the_large_site]
+// Usage: bench_pg_site_bench [runs] [punches_of_the_large_site] [parts]
+// (parts: the numbers of the parts to run, "123" by default; without 3 the
+// large site is moved to the server once, untimed, for 2.)
 
 #include <libpq-fe.h>
 #include <sys/wait.h>
@@ -496,14 +498,19 @@ int main(int argc, char** argv) {
   std::setvbuf(stdout, nullptr, _IOLBF, 0);  // progress as it comes, also into a pipe
   const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
   const long large = argc > 2 ? std::atol(argv[2]) : 1000000;
+  const std::string parts = argc > 3 ? argv[3] : "123";
+  auto part = [&](char n) { return parts.find(n) != std::string::npos; };
   Cluster c;
   std::printf("private server in %s\n", c.dir.c_str());
   const std::string root = c.dir + "/sites";
   fs::create_directories(root);
 
-  svc::set_site_server(c.conninfo);
-  punches(c, root, runs);
-  svc::set_site_server({});
+  if (part('1')) {
+    svc::set_site_server(c.conninfo);
+    punches(c, root, runs);
+    svc::set_site_server({});
+  }
+  if (!part('2') && !part('3')) return 0;
 
   // The large site on SQLite files, then moved to the server by each run.
   const std::string site = root + "/large/";
@@ -512,7 +519,8 @@ int main(int argc, char** argv) {
   (void)run(tool("vrlinit"), {"--size", std::to_string(kEmployees) + ":" + std::to_string(large), "--admin-user",
                               "BENCHADM", "--admin-password", "bench1", site});
   std::printf("  made in %.1f s\n", seconds_since(t));
-  migration(c, site, runs);
-  table_page(c, site, runs);
+  if (part('3')) migration(c, site, runs);
+  else (void)run(tool("vrlmigrate"), {"--to-server", c.conninfo, site});
+  if (part('2')) table_page(c, site, runs);
   return 0;
 }

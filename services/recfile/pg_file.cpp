@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <cstring>
 
@@ -40,9 +41,9 @@ struct PgStmt : RecFileCore::Stmt {
   int gen = -1;
   PGresult* res = nullptr;
   int row = -1;
-  // A page of a scan: the statement of the following pages, and this one's size.
-  PgStmt* cont = nullptr;
+  // A page of a scan: its key and direction, and this page's size.
   KeyId key = -1;
+  bool forward = true;
   int limit = 0;
   ~PgStmt() {
     if (res) PQclear(res);
@@ -63,6 +64,8 @@ constexpr Oid kText = 25;
 constexpr int kLockClass = 0x56524C;
 constexpr int kFirstPage = 32;  // a screen table's page in one round trip
 constexpr int kMaxPage = 1024;
+// The sizes a scan's pages take: one record in a hold, else doubling.
+constexpr std::array<int, 7> kPageSizes{1, kFirstPage, 64, 128, 256, 512, kMaxPage};
 // The largest code point: positions after every stored text.
 constexpr std::string_view kHighText = "\xF4\x8F\xBF\xBF";
 
@@ -1154,43 +1157,9 @@ RecFileCore::Stmt* PgFile::scan_open(KeyId k, bool forward, bool incl, RecPos po
   // Inside a hold every record read is held: pages of one record, so only
   // the records read are.
   const bool locking = core_.hold_depth_ > 0;
-  auto slot_of = [&](bool inc) {
-    return ((static_cast<std::size_t>(k + 1) * 4 + (forward ? 0 : 2) + (inc ? 0 : 1)) * 2) + (locking ? 1 : 0);
-  };
-  auto make = [&](bool inc) {
-    const std::string op = forward ? (inc ? ">=" : ">") : (inc ? "<=" : "<");
-    const std::string dir = forward ? "" : " DESC";
-    std::string sql = "SELECT " + select_list(scan_columns_) + " FROM " + table_ + " WHERE ";
-    std::vector<unsigned> types;
-    if (k < 0) {
-      sql += "\"POS\"" + op + "$1 ORDER BY \"POS\"" + dir + " LIMIT $2";
-      types = {kInt8, kInt8};
-    } else {
-      const auto& rk = core_.key(k);
-      std::string lhs = "(";
-      std::string rhs = "(";
-      std::string order;
-      for (std::size_t i = 0; i < rk.columns.size(); ++i) {
-        lhs += col(rk.columns[i]) + ",";
-        rhs += "$" + std::to_string(i + 1) + ",";
-        order += col(rk.columns[i]) + dir + ",";
-      }
-      const std::size_t m = rk.columns.size();
-      lhs += "\"POS\")";
-      rhs += "$" + std::to_string(m + 1) + ")";
-      sql += lhs + op + rhs + " AND " + not_blank(rk) + " ORDER BY " + order + "\"POS\"" + dir + " LIMIT $" +
-             std::to_string(m + 2);
-      types = key_types(rk, m);
-      types.push_back(kInt8);
-      types.push_back(kInt8);
-    }
-    if (locking) sql += " FOR UPDATE";
-    return stmt(scans_, slot_of(inc), std::move(sql), std::move(types));
-  };
-  PgStmt* s = make(incl);
-  s->cont = incl ? make(false) : s;
+  PgStmt* s = scan_stmt(k, forward, incl, locking ? 1 : kFirstPage);
   s->key = k;
-  s->cont->key = k;
+  s->forward = forward;
   s->clear_result();
   s->limit = 0;
   const std::size_t pos_param = k < 0 ? 0 : core_.key(k).columns.size();
@@ -1198,18 +1167,60 @@ RecFileCore::Stmt* PgFile::scan_open(KeyId k, bool forward, bool incl, RecPos po
   return s;
 }
 
+// The statement of a scan's page of `limit` rows. The limit is part of the
+// statement, not a parameter: with it known, the server plans the
+// statement once and keeps the plan, where an unknown limit made it plan
+// every page again.
+PgStmt* PgFile::scan_stmt(KeyId k, bool forward, bool incl, int limit) {
+  const bool locking = limit == 1;
+  std::size_t size = 0;
+  while (size + 1 < kPageSizes.size() && kPageSizes[size] != limit) ++size;
+  const std::size_t slot =
+      ((((static_cast<std::size_t>(k + 1) * 4 + (forward ? 0 : 2) + (incl ? 0 : 1)) * 2) + (locking ? 1 : 0)) *
+       kPageSizes.size()) +
+      size;
+  if (slot < scans_.size() && scans_[slot]) return scans_[slot];
+  const std::string op = forward ? (incl ? ">=" : ">") : (incl ? "<=" : "<");
+  const std::string dir = forward ? "" : " DESC";
+  const std::string page = " LIMIT " + std::to_string(limit);
+  std::string sql = "SELECT " + select_list(scan_columns_) + " FROM " + table_ + " WHERE ";
+  std::vector<unsigned> types;
+  if (k < 0) {
+    sql += "\"POS\"" + op + "$1 ORDER BY \"POS\"" + dir + page;
+    types = {kInt8};
+  } else {
+    const auto& rk = core_.key(k);
+    std::string lhs = "(";
+    std::string rhs = "(";
+    std::string order;
+    for (std::size_t i = 0; i < rk.columns.size(); ++i) {
+      lhs += col(rk.columns[i]) + ",";
+      rhs += "$" + std::to_string(i + 1) + ",";
+      order += col(rk.columns[i]) + dir + ",";
+    }
+    const std::size_t m = rk.columns.size();
+    lhs += "\"POS\")";
+    rhs += "$" + std::to_string(m + 1) + ")";
+    sql += lhs + op + rhs + " AND " + not_blank(rk) + " ORDER BY " + order + "\"POS\"" + dir + page;
+    types = key_types(rk, m);
+    types.push_back(kInt8);
+  }
+  if (locking) sql += " FOR UPDATE";
+  return stmt(scans_, slot, std::move(sql), std::move(types));
+}
+
 int PgFile::fetch_page(PgStmt& s) {
   const std::size_t m = s.key < 0 ? 0 : core_.key(s.key).columns.size();
   const bool locking = core_.hold_depth_ > 0;
   if (s.limit == 0) {
     s.limit = locking ? 1 : kFirstPage;
-    s.vals[m + 1] = std::to_string(s.limit);
     int rc = run(s, locking && conn_in_tx());
     if (rc == kOk) s.row = -1;
     return rc;
   }
   // The next page starts after the last row of this one.
-  PgStmt& c = *s.cont;
+  const int limit = locking ? 1 : std::min(s.limit * 2, kMaxPage);
+  PgStmt& c = *scan_stmt(s.key, s.forward, false, limit);
   const int last = PQntuples(s.res) - 1;
   if (s.key < 0) {
     c.vals[0] = PQgetvalue(s.res, last, 0);
@@ -1218,8 +1229,6 @@ int PgFile::fetch_page(PgStmt& s) {
     for (std::size_t i = 0; i < m; ++i) c.vals[i] = PQgetvalue(s.res, last, 1 + rk.columns[i]);
     c.vals[m] = PQgetvalue(s.res, last, 0);
   }
-  const int limit = locking ? 1 : std::min(s.limit * 2, kMaxPage);
-  c.vals[m + 1] = std::to_string(limit);
   int rc = run(c, locking && conn_in_tx());
   if (rc != kOk) return rc;
   if (&c != &s) {

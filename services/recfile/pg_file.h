@@ -109,6 +109,7 @@ class PgFile {
   std::string index_name(const ResolvedKey& k) const;
   std::string select_list(const std::vector<char>& only = {}) const;
   std::vector<unsigned> key_types(const ResolvedKey& k, std::size_t n) const;
+  PgStmt* scan_stmt(KeyId k, bool forward, bool incl, int limit);
   [[nodiscard]] int fetch_page(PgStmt& s);
 
   RecFileCore& core_;

@@ -403,6 +403,65 @@ TEST_F(VtimeScan, ReadOnlyFillsTheNamedFieldsAndTheScanKey) {
 
 // ---- text: clipping, code page and what other tools see ----
 
+// A long scan goes on over many pages of the server (each larger than the
+// one before), in both directions and in record order, and turns round
+// anywhere, as a running statement on the files does.
+TEST(RecFileScan, LongScansGoOnAcrossPagesAndTurnRoundAnywhere) {
+  TempDir dir;
+  RecFile<VtiRec> f;
+  const std::string path = dir.file("VTIME.DAT");
+  ASSERT_EQ(f.create(path), svc::kOk) << f.error();
+  ASSERT_EQ(f.open(path), svc::kOk) << f.error();
+  constexpr int kRows = 2100;  // past a 1,024-row page
+  ASSERT_EQ(f.lock(5), svc::kOk) << f.error();
+  for (int i = 0; i < kRows; ++i) punch(f, i % 2 ? "SMITH" : "JONES", i % 2 ? "1" : "2", 50000 + i / 50, i % 50);
+  ASSERT_EQ(f.unlock(), svc::kOk) << f.error();
+
+  auto key_of = [&] {
+    return f.rec.EMPNAME.LAST.str() + std::to_string(100000 + f.rec.DATE) + std::to_string(100000 + f.rec.ATIME);
+  };
+  for (bool forward : {true, false}) {
+    f.clear(forward ? Fill::Low : Fill::High);
+    f.set(VtiRec::EMP_KEY);
+    int n = 0;
+    std::string before;
+    while ((forward ? f.next() : f.previous()) == svc::kOk) {
+      const std::string k = key_of();
+      if (n > 0) {
+        ASSERT_TRUE(forward ? before < k : k < before) << "out of order at " << n << ": " << k;
+      }
+      before = k;
+      ++n;
+    }
+    EXPECT_EQ(f.errcode(), svc::kErrNoMore);
+    EXPECT_EQ(n, kRows) << (forward ? "forward" : "backward");
+  }
+  f.set_order();
+  int n = 0;
+  svc::RecPos last = 0;
+  while (f.next() == svc::kOk) {
+    ASSERT_GT(f.position(), last);
+    last = f.position();
+    ++n;
+  }
+  EXPECT_EQ(n, kRows);
+
+  // Turned round after the first page and again deep in a later one.
+  for (int turn_at : {40, 1500}) {
+    f.clear(Fill::Low);
+    f.set(VtiRec::EMP_KEY);
+    std::vector<std::string> seen;
+    for (int i = 0; i < turn_at; ++i) {
+      ASSERT_EQ(f.next(), svc::kOk);
+      seen.push_back(key_of());
+    }
+    for (int i = turn_at - 2; i >= turn_at - 5; --i) {
+      ASSERT_EQ(f.previous(), svc::kOk);
+      EXPECT_EQ(key_of(), seen[static_cast<std::size_t>(i)]) << "turned at " << turn_at;
+    }
+  }
+}
+
 TEST(RecFileText, ClippedStoredAsUnicodeAndReadBack) {
   TwoStations<CodRec> s;
   s.a.clear();
