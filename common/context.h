@@ -9,6 +9,7 @@
 // nothing here is global.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "common/dos.h"
@@ -97,6 +98,11 @@ class ProgramContext {
 
   // Takes the working copies from the setup record.
   void copy_setup_options();
+
+  // Called by CHKERR, before it halts, for a file whose database server
+  // cannot be reached: a program that carries on without its server (the
+  // station) throws from here instead.
+  std::function<void()> on_server_lost;
 
  private:
   bool beeps_off_ = false;

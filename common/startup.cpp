@@ -168,6 +168,7 @@ int SHAREIT_core(ProgramContext& ctx, svc::RecFileCore& f, const std::string& pa
 
 void CHKERR(ProgramContext& ctx, int errcode, std::string_view errtext, std::string_view message) {
   if (errcode == 0) return;
+  if (errcode == svc::kErrNoServer && ctx.on_server_lost) ctx.on_server_lost();
   {
     // The error text and the message wrapped into the box: an engine's text
     // often names a path and runs far past one line.

@@ -48,7 +48,8 @@ int SHAREIT(ProgramContext& ctx, svc::RecFile<T>& file, const std::string& path,
 // The fatal error stop: when `errcode` is 0 it returns at once; otherwise it
 // shows the "Program Halt!" window with the error text and `message`, beeps
 // three times (unless beeps are off), waits for a key, clears the screen and
-// ends the program with exit code 1.
+// ends the program with exit code 1. A server that cannot be reached (91)
+// goes to the context's on_server_lost first, when the program set one.
 void CHKERR(ProgramContext& ctx, int errcode, std::string_view errtext, std::string_view message);
 
 template <class T>

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <utility>
+#include <vector>
 
 #include "common/audit.h"
 #include "common/config.h"
@@ -164,10 +165,18 @@ bool start_away(Context& ctx) {
   ctx.on_server = true;
   open_queue(ctx);
   svc::RecFile<data::VtsRec> copy;
-  if (copy.open_within(ctx.QUE) != svc::kOk) return false;
-  copy.set_order();
-  if (copy.next() != svc::kOk) return false;
-  copy.stop();
+  int rc = copy.open_within(ctx.QUE);
+  if (rc == svc::kOk) {
+    copy.set_order();
+    rc = copy.next();
+    copy.stop();
+  }
+  if (rc != svc::kOk) {
+    // Never started from its server: nothing to sign anybody on with.
+    copy.close();
+    wait_for_server(ctx);
+    return false;
+  }
   ctx.setup = copy.rec;
   ctx.setup_pos = 0;  // not the server's record: the archive switch is not followed
   ctx.set_beeps_off(!(ctx.setup.BEEPS == "Y"));
@@ -177,8 +186,48 @@ bool start_away(Context& ctx) {
   ctx.names = common::file_names(ctx.setup, ctx.program_dir, ctx.data_dir);
   ctx.max_shift_hours = common::max_shift_hours(common::Config::load(ctx.program_dir));
   ctx.started_away = true;
+  ctx.on_server_lost = [] { throw ServerLost(); };
   go_offline(ctx);
   return true;
+}
+
+void wait_for_server(Context& ctx) {
+  constexpr int kRetryMs = 5000;
+  svc::RecFile<data::VtsRec> probe;
+  int rc = probe.open(ctx.program_dir + "VRLSET.DAT");
+  if (rc != svc::kErrNoServer) return;
+  svc::Window w(ctx.con, 6, 10, 12, 62, svc::Frame::Double, kNoticeAttr, " Vorlane! ");
+  w.center(2, "The database server cannot be reached:");
+  w.center(6, "This station has not worked with it before, so it");
+  w.center(7, "cannot take punches yet. It starts when the server");
+  w.center(8, "answers; ask your supervisor if this lasts.");
+  w.center(10, "Trying again every 5 seconds  -  ESC to Stop");
+  for (;;) {
+    // The server library's reason, on two lines.
+    std::vector<std::string> why = common::wrap_words(probe.error(), 56);
+    why.resize(2);
+    for (int i = 0; i < 2; ++i) w.put(3 + i, 2, svc::center(why[static_cast<std::size_t>(i)], 58));
+    ctx.con.refresh();
+    if (ctx.con.wait_input(kRetryMs)) {
+      const int k = ctx.con.get_key();
+      if (k == svc::key::kEsc || k == svc::key::kReject) common::end_program(ctx, 1);
+    }
+    probe.close();
+    if (probe.open(ctx.program_dir + "VRLSET.DAT") != svc::kErrNoServer) return;
+  }
+}
+
+void session_lost(Context& ctx) {
+  go_offline(ctx);
+  ctx.screen_kind = ScreenKind::SignOn;
+  ctx.con.flush_typeahead();
+  svc::Window w(ctx.con, 9, 12, 8, 58, svc::Frame::Double, kNoticeAttr);
+  w.center(2, "The database server cannot be reached just now.");
+  w.center(3, kOfflineText);
+  w.center(4, "Sign on again to punch.");
+  w.center(6, "Press a Key to Continue");
+  ctx.beep();
+  ctx.con.get_key();
 }
 
 void keep_setup(Context& ctx) {
@@ -206,7 +255,9 @@ bool server_lost(const Context& ctx) {
 
 void open_store(Context& ctx) {
   ctx.on_server = site_on_server(ctx.program_dir);
-  if (ctx.on_server) open_queue(ctx);
+  if (!ctx.on_server) return;
+  open_queue(ctx);
+  ctx.on_server_lost = [] { throw ServerLost(); };
 }
 
 void open_queue(Context& ctx) {
@@ -482,8 +533,8 @@ int replay_queue(Context& ctx, bool until_key) {
       svc::RecFile<data::VtsRec> probe;
       if (probe.open(ctx.program_dir + "VRLSET.DAT") != svc::kOk) return 0;
     }
+    G_OPENFILES(ctx, 1, false);  // a server gone again meanwhile throws: tried again later
     ctx.started_away = false;
-    G_OPENFILES(ctx, 1, false);
   }
   int taken = 0;
   for (;;) {
@@ -525,7 +576,12 @@ void on_tick(Context& ctx, int idle_ticks) {
   const long tick = (static_cast<long>(ctx.clock.today()) * 86400L) + static_cast<long>(ctx.clock.now()) / 100;
   if (tick < ctx.replay_tick) return;
   const auto began = std::chrono::steady_clock::now();
-  replay_queue(ctx, true);
+  try {
+    replay_queue(ctx, true);
+  } catch (const ServerLost&) {
+    // Gone again while the site's files were opened: the next try opens them.
+    go_offline(ctx);
+  }
   // A server that takes long to be found away (a network that drops the
   // packets) is tried again only after a while, so the keyboard is
   // seldom kept waiting.

@@ -42,22 +42,42 @@ struct ServerAway : std::runtime_error {
   std::string id;
 };
 
+// Thrown when the server goes away while an employee's session reads or
+// writes anything but his punch (a screen of records, a note, a message):
+// the data-file error stop of every other file error (CHKERR) throws it
+// on a server site instead of halting the station.
+struct ServerLost : std::runtime_error {
+  ServerLost() : std::runtime_error("Server Not Reachable") {}
+};
+
 // Whether any of the station's open files lost its server.
 bool server_lost(const Context& ctx);
 
+// The session of the signed-on employee ended by a lost server: the
+// station goes offline and says so; his punch is taken at his next
+// sign-on, into the queue.
+void session_lost(Context& ctx);
+
 // At start-up on a server site: opens VRLQUEUE.DAT (made when missing) and
-// notes whether punches are waiting for the server.
+// notes whether punches are waiting for the server; from then on a file
+// error on a lost server throws ServerLost.
 void open_store(Context& ctx);
 // The queue file itself, whatever the site (tests).
 void open_queue(Context& ctx);
 
 // Start-up on a server site whose server is away: with a copy of the
 // setup record kept at an earlier start, the station starts offline
-// without the site's files (true); otherwise false, and the start goes on
-// (and stops on the missing server as on any missing file). After a normal
-// start the setup record's copy is kept (keep_setup).
+// without the site's files (true); otherwise it waits for the server
+// (wait_for_server) and returns false, and the start goes on. After a
+// normal start the setup record's copy is kept (keep_setup).
 bool start_away(Context& ctx);
 void keep_setup(Context& ctx);
+
+// A station that has never started from its server (no copy of the setup
+// record) and finds it away cannot take punches: it says so and tries
+// again every few seconds until the server answers (then the start goes
+// on) or Esc ends the program.
+void wait_for_server(Context& ctx);
 
 // The id a new punch carries: a fresh one on a server site, none otherwise.
 std::string punch_id_for(const Context& ctx);

@@ -163,8 +163,15 @@ bool serve_employee(Context& ctx) {
     ctx.screen_kind = ScreenKind::SignOn;
     offline::punch_offline(ctx, &away);
     return true;
+  } catch (const offline::ServerLost&) {
+    offline::session_lost(ctx);
+    return true;
   } catch (const std::exception& e) {
-    if (ctx.on_server && offline::server_lost(ctx)) offline::go_offline(ctx);
+    // A screen's read that met the lost server: the station goes on offline.
+    if (ctx.on_server && offline::server_lost(ctx)) {
+      offline::session_lost(ctx);
+      return true;
+    }
     // A kiosk goes on with the next employee; a one-employee run ends.
     if (!(ctx.op_mode == "S")) throw;
     show_failure(ctx, e.what());

@@ -512,7 +512,14 @@ std::vector<unsigned> PgFile::key_types(const ResolvedKey& k, std::size_t n) con
 int PgFile::lookup(const std::string& key) {
   const std::string sql = "SELECT id, tbl FROM " + conn_->schema + ".vrl_catalog WHERE path = $1";
   const char* v[] = {key.c_str()};
+  // A file opened within another whose connection was lost meanwhile: the
+  // connection is made again once, as for any statement.
+  const bool in = conn_in_tx();
   PGresult* r = PQexecParams(conn_->c, sql.c_str(), 1, nullptr, v, nullptr, nullptr, 0);
+  if (PQresultStatus(r) != PGRES_TUPLES_OK && PQstatus(conn_->c) == CONNECTION_BAD && !in && reconnect()) {
+    PQclear(r);
+    r = PQexecParams(conn_->c, sql.c_str(), 1, nullptr, v, nullptr, nullptr, 0);
+  }
   if (PQresultStatus(r) != PGRES_TUPLES_OK) {
     const std::string st = sqlstate(r);
     if (PQstatus(conn_->c) == CONNECTION_BAD) {
