@@ -18,7 +18,7 @@
 //      vrlmigrate / COPY, goal <= 2.
 //
 // Usage: bench_pg_site_bench [runs] [punches_of_the_large_site] [parts]
-// (parts: the numbers of the parts to run, "123" by default; without 3 the
+// (parts: the digits of the parts to run, all by default; without 3 the
 // large site is moved to the server once, untimed, for 2.)
 
 #include <libpq-fe.h>
@@ -505,11 +505,9 @@ int main(int argc, char** argv) {
   const std::string root = c.dir + "/sites";
   fs::create_directories(root);
 
-  if (part('1')) {
-    svc::set_site_server(c.conninfo);
-    punches(c, root, runs);
-    svc::set_site_server({});
-  }
+  svc::set_site_server(c.conninfo);
+  if (part('1')) punches(c, root, runs);
+  svc::set_site_server({});
   if (!part('2') && !part('3')) return 0;
 
   // The large site on SQLite files, then moved to the server by each run.
