@@ -118,6 +118,7 @@ class PgFile {
   [[nodiscard]] int wait_for_log();
   PgStmt& key_lock_stmt(std::string_view key);
   [[nodiscard]] int send_tail_lock();
+  [[nodiscard]] int begin_with_key_lock(std::string_view key, int wait_ms);
   [[nodiscard]] int run_after_tail_lock(PgStmt& s, const char* const* pv);
 
   RecFileCore& core_;
