@@ -48,9 +48,12 @@ struct PgStmt : RecFileCore::Stmt {
   int gen = -1;
   PGresult* res = nullptr;
   int row = -1;
-  // A page of a scan: its key and direction, and this page's size.
+  // A scan's statement: its key, direction, whether it starts at its
+  // values or after them, and its LIMIT; and the size of the page it holds.
   KeyId key = -1;
   bool forward = true;
+  bool incl = true;
+  int page = 0;
   int limit = 0;
   ~PgStmt() {
     if (res) PQclear(res);
@@ -908,14 +911,19 @@ int PgFile::lock_key(std::string_view key, int wait_seconds) {
   if (not_open()) return core_.err_;
   if (reading_) (void)end_read();
   const bool first = !in_tx() && !conn_in_tx();
-  std::string sql = first ? "BEGIN; " : "SAVEPOINT vrl_lock; ";
-  sql += "SET LOCAL lock_timeout = " + std::to_string(std::max(1, wait_seconds * 1000)) + "; LOCK TABLE " + table_ +
-         " IN ROW EXCLUSIVE MODE";
+  const int wait_ms = std::max(1, wait_seconds * 1000);
   const int saved_hold = core_.hold_depth_;
   core_.hold_depth_ = 0;  // a wait here is for the file: 32
-  int rc = exec(sql, "lock");
-  if (rc == kOk) rc = take_key_lock(key, false);
-  if (rc == kOk && !first) rc = exec("RELEASE vrl_lock", "lock");
+  int rc;
+  if (first) {
+    rc = begin_with_key_lock(key, wait_ms);
+  } else {
+    rc = exec("SAVEPOINT vrl_lock; SET LOCAL lock_timeout = " + std::to_string(wait_ms) + "; LOCK TABLE " + table_ +
+                  " IN ROW EXCLUSIVE MODE",
+              "lock");
+    if (rc == kOk) rc = take_key_lock(key, false);
+    if (rc == kOk) rc = exec("RELEASE vrl_lock", "lock");
+  }
   core_.hold_depth_ = saved_hold;
   if (rc != kOk) {
     const int keep = core_.err_;
@@ -931,6 +939,69 @@ int PgFile::lock_key(std::string_view key, int wait_seconds) {
   ++core_.lock_depth_;
   core_.set_error(kOk);
   return kOk;
+}
+
+// The transaction's start and both locks in one round trip (a pipeline).
+int PgFile::begin_with_key_lock(std::string_view key, int wait_ms) {
+  if (conn_->tail_pending && send_tail_lock() != kOk) return core_.err_;
+  PgStmt& l = key_lock_stmt(key);
+  const std::string wait = std::to_string(wait_ms);
+  const std::string lock_table = "LOCK TABLE " + table_ + " IN ROW EXCLUSIVE MODE";
+  for (int attempt = 0;; ++attempt) {
+    PGconn* c = conn_->c;
+    bool sent = true;
+    if (l.gen != conn_->gen) {
+      PGresult* p = PQprepare(c, l.name.c_str(), l.sql.c_str(), static_cast<int>(l.types.size()), l.types.data());
+      sent = PQresultStatus(p) == PGRES_COMMAND_OK;
+      if (!sent && PQstatus(c) != CONNECTION_BAD) {
+        int rc = fail_result(p, "lock", kErrInUse);
+        PQclear(p);
+        return rc;
+      }
+      PQclear(p);
+      if (sent) l.gen = conn_->gen;
+    }
+    const char* wv[] = {wait.c_str()};
+    const char* lv[4];
+    for (std::size_t i = 0; i < 4; ++i) lv[i] = l.vals[i].c_str();
+    sent = sent && PQenterPipelineMode(c) == 1 &&
+           PQsendQueryParams(c, "BEGIN", 0, nullptr, nullptr, nullptr, nullptr, 0) == 1 &&
+           PQsendQueryParams(c, "SELECT set_config('lock_timeout', $1, true)", 1, nullptr, wv, nullptr, nullptr, 0) ==
+               1 &&
+           PQsendQueryParams(c, lock_table.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0) == 1 &&
+           PQsendQueryPrepared(c, l.name.c_str(), 4, lv, nullptr, nullptr, 0) == 1 && PQpipelineSync(c) == 1;
+    PGresult* failed = nullptr;
+    for (int q = 0; sent && q < 4; ++q) {
+      PGresult* r = PQgetResult(c);
+      if (!r) {
+        sent = false;
+        break;
+      }
+      const auto st = PQresultStatus(r);
+      if (!failed && st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK && st != PGRES_PIPELINE_ABORTED)
+        failed = r;
+      else
+        PQclear(r);
+      while (PGresult* extra = PQgetResult(c)) PQclear(extra);
+    }
+    if (sent) {
+      PGresult* sync = PQgetResult(c);
+      sent = sync && PQresultStatus(sync) == PGRES_PIPELINE_SYNC;
+      PQclear(sync);
+    }
+    (void)PQexitPipelineMode(c);
+    if (!sent || PQstatus(c) == CONNECTION_BAD) {
+      PQclear(failed);
+      if (attempt == 0 && reconnect()) continue;  // outside a transaction: once more
+      return lost("lock");
+    }
+    if (failed) {
+      int rc = fail_result(failed, "lock", kErrInUse);
+      PQclear(failed);
+      return rc;
+    }
+    return kOk;
+  }
 }
 
 int PgFile::lock_tail() {
@@ -1348,9 +1419,7 @@ RecFileCore::Stmt* PgFile::scan_open(KeyId k, bool forward, bool incl, RecPos po
   // Inside a hold every record read is held: pages of one record, so only
   // the records read are.
   const bool locking = core_.hold_depth_ > 0;
-  PgStmt* s = scan_stmt(k, forward, incl, locking ? 1 : kFirstPage);
-  s->key = k;
-  s->forward = forward;
+  PgStmt* s = scan_stmt(k, forward, incl, locking ? 1 : kFirstPage, locking);
   s->clear_result();
   s->limit = 0;
   const std::size_t pos_param = k < 0 ? 0 : core_.key(k).columns.size();
@@ -1362,8 +1431,7 @@ RecFileCore::Stmt* PgFile::scan_open(KeyId k, bool forward, bool incl, RecPos po
 // statement, not a parameter: with it known, the server plans the
 // statement once and keeps the plan, where an unknown limit made it plan
 // every page again.
-PgStmt* PgFile::scan_stmt(KeyId k, bool forward, bool incl, int limit) {
-  const bool locking = limit == 1;
+PgStmt* PgFile::scan_stmt(KeyId k, bool forward, bool incl, int limit, bool locking) {
   std::size_t size = 0;
   while (size + 1 < kPageSizes.size() && kPageSizes[size] != limit) ++size;
   const std::size_t slot =
@@ -1397,21 +1465,37 @@ PgStmt* PgFile::scan_stmt(KeyId k, bool forward, bool incl, int limit) {
     types.push_back(kInt8);
   }
   if (locking) sql += " FOR UPDATE";
-  return stmt(scans_, slot, std::move(sql), std::move(types));
+  PgStmt* st = stmt(scans_, slot, std::move(sql), std::move(types));
+  st->key = k;
+  st->forward = forward;
+  st->incl = incl;
+  st->page = limit;
+  return st;
 }
 
 int PgFile::fetch_page(PgStmt& s) {
   const std::size_t m = s.key < 0 ? 0 : core_.key(s.key).columns.size();
   const bool locking = core_.hold_depth_ > 0;
   if (s.limit == 0) {
-    s.limit = locking ? 1 : kFirstPage;
-    int rc = run(s, locking && conn_in_tx());
-    if (rc == kOk) s.row = -1;
-    return rc;
+    // Under a tail lock the read is of the last record alone, and short.
+    const int first = locking || conn_->tail_pending == this ? 1 : kFirstPage;
+    PgStmt& f = first == s.page ? s : *scan_stmt(s.key, s.forward, s.incl, first, locking);
+    if (&f != &s) f.vals = s.vals;  // the same key values and position
+    int rc = run(f, locking && conn_in_tx());
+    if (rc != kOk) return rc;
+    if (&f != &s) {
+      s.clear_result();
+      s.res = f.res;
+      f.res = nullptr;
+    }
+    s.limit = first;
+    s.row = -1;
+    return kOk;
   }
   // The next page starts after the last row of this one.
-  const int limit = locking ? 1 : std::min(s.limit * 2, kMaxPage);
-  PgStmt& c = *scan_stmt(s.key, s.forward, false, limit);
+  // (After a short first page the pages start again at a table's page.)
+  const int limit = locking ? 1 : std::clamp(s.limit * 2, kFirstPage, kMaxPage);
+  PgStmt& c = *scan_stmt(s.key, s.forward, false, limit, locking);
   const int last = PQntuples(s.res) - 1;
   if (s.key < 0) {
     c.vals[0] = PQgetvalue(s.res, last, 0);

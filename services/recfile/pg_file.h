@@ -112,13 +112,14 @@ class PgFile {
   std::string index_name(const ResolvedKey& k) const;
   std::string select_list(const std::vector<char>& only = {}) const;
   std::vector<unsigned> key_types(const ResolvedKey& k, std::size_t n) const;
-  PgStmt* scan_stmt(KeyId k, bool forward, bool incl, int limit);
+  PgStmt* scan_stmt(KeyId k, bool forward, bool incl, int limit, bool locking);
   [[nodiscard]] int fetch_page(PgStmt& s);
   // The transaction's advisory lock on one key of this table.
   [[nodiscard]] int take_key_lock(std::string_view key, bool saved);
   [[nodiscard]] int wait_for_log();
   PgStmt& key_lock_stmt(std::string_view key);
   [[nodiscard]] int send_tail_lock();
+  [[nodiscard]] int begin_with_key_lock(std::string_view key, int wait_ms);
   [[nodiscard]] int run_after_tail_lock(PgStmt& s, const char* const* pv);
 
   RecFileCore& core_;
