@@ -918,18 +918,18 @@ int PgFile::end_level() {
 }
 
 int PgFile::unlock() {
-  if (not_open()) return core_.err_;
-  if (core_.lock_depth_ == 0)
-    return fail(kErrNotLocked, std::string(core_.decl_.base) + " unlocked without a lock");
-  --core_.lock_depth_;
-  return end_level();
+  return leave_level(core_.lock_depth_, " unlocked without a lock");
 }
 
 int PgFile::release() {
+  return leave_level(core_.hold_depth_, " released without a hold");
+}
+
+// One level of a lock or a hold let go; the last level ends the transaction.
+int PgFile::leave_level(int& depth, std::string_view without) {
   if (not_open()) return core_.err_;
-  if (core_.hold_depth_ == 0)
-    return fail(kErrNotLocked, std::string(core_.decl_.base) + " released without a hold");
-  --core_.hold_depth_;
+  if (depth == 0) return fail(kErrNotLocked, std::string(core_.decl_.base) + std::string(without));
+  --depth;
   return end_level();
 }
 

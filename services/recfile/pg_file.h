@@ -98,6 +98,7 @@ class PgFile {
   [[nodiscard]] int lookup(const std::string& key);  // kOk, kErrFileNotFound or an error
   [[nodiscard]] int take_open_lock(OpenMode mode);
   [[nodiscard]] int end_level();
+  [[nodiscard]] int leave_level(int& depth, std::string_view without);
   [[nodiscard]] int set_timeout(int ms);
   bool conn_in_tx() const;
   bool in_tx() const { return core_.lock_depth_ > 0 || core_.hold_depth_ > 0; }
