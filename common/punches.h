@@ -52,7 +52,7 @@ enum class PunchAdd {
 PunchAdd add_punch_locked(svc::RecFile<data::VtiRec>& vti, const data::VtiRec& punch, svc::RecPos opened_with,
                           std::optional<data::VtiRec>& on_file);
 
-// The punch transaction: takes the file's write lock (waiting up to
+// The punch transaction: takes the employee's key lock (waiting up to
 // kPunchWaitSeconds for other stations, error 32 after that), runs
 // add_punch_locked, then `also()` when the punch was added (the writes that
 // belong with it; it returns 0 or its error code), and commits. Anything
@@ -63,12 +63,12 @@ PunchAdd add_punch(svc::RecFile<data::VtiRec>& vti, const data::VtiRec& punch, s
                    std::optional<data::VtiRec>& on_file, Also&& also);
 
 // The punch transaction of a punch decided on what is on file inside it,
-// where no form showed an earlier view (a badge read): takes the lock, reads
-// the latest punch of (`name`, `emp`), `decide(latest)` fills `punch` from
-// it, then the add, `also()` and the commit as add_punch. One transaction
-// and no read before it; never OnFile, since nothing can come first
-// between the read and the add. `decide` is not called when the lock or
-// the read failed.
+// where no form showed an earlier view (a badge read): takes the employee's
+// key lock as add_punch does, reads the latest punch of (`name`, `emp`),
+// `decide(latest)` fills `punch` from it, then the add, `also()` and the
+// commit as add_punch. One transaction and no read before it; never OnFile,
+// since nothing can come first between the read and the add. `decide` is
+// not called when the lock or the read failed.
 template <class Decide, class Also>
 PunchAdd add_decided_punch(svc::RecFile<data::VtiRec>& vti, const data::NameGroup& name, const svc::Text<9>& emp,
                            data::VtiRec& punch, Decide&& decide, Also&& also);
@@ -109,14 +109,16 @@ template <class Also>
 PunchAdd add_punch(svc::RecFile<data::VtiRec>& vti, const data::VtiRec& punch, svc::RecPos opened_with,
                    std::optional<data::VtiRec>& on_file, Also&& also) {
   on_file.reset();
-  if (vti.lock(kPunchWaitSeconds) != svc::kOk) return PunchAdd::Failed;
+  // Only this employee's punches wait for each other (on a server; on the
+  // files every writer takes its turn).
+  if (vti.lock_key(punch.EMP.str(), kPunchWaitSeconds) != svc::kOk) return PunchAdd::Failed;
   return detail::finish_punch(vti, add_punch_locked(vti, punch, opened_with, on_file), also);
 }
 
 template <class Decide, class Also>
 PunchAdd add_decided_punch(svc::RecFile<data::VtiRec>& vti, const data::NameGroup& name, const svc::Text<9>& emp,
                            data::VtiRec& punch, Decide&& decide, Also&& also) {
-  if (vti.lock(kPunchWaitSeconds) != svc::kOk) return PunchAdd::Failed;
+  if (vti.lock_key(emp.str(), kPunchWaitSeconds) != svc::kOk) return PunchAdd::Failed;
   std::optional<data::VtiRec> latest;
   PunchAdd outcome = PunchAdd::Failed;
   if (latest_punch(vti, name, emp, latest) == svc::kOk) {
