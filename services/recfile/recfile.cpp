@@ -60,9 +60,16 @@ constexpr int kCopyPasses = 3;
 constexpr off_t kGateByte = 1 << 30;        // the write gate
 constexpr off_t kCheckpointByte = kGateByte + 1;  // one checkpoint at a time per file
 
+// Runs after every commit that wrote to the log, once the engine has let go
+// of its write lock (the engine's synchronous=NORMAL leaves the log unsynced
+// at commit). The gate is let go here too, then the log is synced: the next
+// station's transaction runs while this one waits for the disk, and the
+// syncs of stations committing close together are served by one flush of
+// the device. A commit returns only once its log frames are on disk, so it
+// is as durable as with the engine's synchronous=FULL, which syncs the same
+// file in the same way but holding the write lock.
 int commit_hook(void* p, sqlite3*, const char*, int frames) {
-  static_cast<RecFileCore*>(p)->wal_frames_ = frames;
-  return SQLITE_OK;
+  return static_cast<RecFileCore*>(p)->after_commit(frames);
 }
 
 extern "C" void on_gate_timer(int) {}
@@ -410,7 +417,9 @@ int RecFileCore::open(const std::string& path, OpenMode mode) {
   sqlite3_extended_result_codes(db_, 1);
   busy_wait_ms_ = busy_limit_ms_;
   sqlite3_busy_handler(db_, busy_handler, this);
-  int e = exec(std::string("PRAGMA journal_mode=WAL; PRAGMA synchronous=") + (durable_ ? "FULL" : "OFF") +
+  // NORMAL: the log is synced after the commit, outside the write lock
+  // (after_commit), not by the engine inside it.
+  int e = exec(std::string("PRAGMA journal_mode=WAL; PRAGMA synchronous=") + (durable_ ? "NORMAL" : "OFF") +
                "; PRAGMA journal_size_limit=" + std::to_string(kWalKeepBytes) + ";");
   // No checkpoint runs inside a commit: the committing handle hands it to
   // its checkpointer thread once the log is long (checkpoint_if_due). The
@@ -738,6 +747,17 @@ bool RecFileCore::gate_take(int wait_ms) {
   if (r == 0) return false;
   gate_held_ = r == 1;  // -1: a sidecar without the lock; the engine's wait alone
   return true;
+}
+
+int RecFileCore::after_commit(int frames) {
+  wal_frames_ = frames;
+  gate_drop();
+  if (!durable_) return SQLITE_OK;
+  sqlite3_file* log = nullptr;
+  if (sqlite3_file_control(db_, "main", SQLITE_FCNTL_JOURNAL_POINTER, &log) != SQLITE_OK || !log || !log->pMethods)
+    return SQLITE_IOERR_FSYNC;
+  // The flags the engine itself syncs the log with at a commit.
+  return log->pMethods->xSync(log, SQLITE_SYNC_NORMAL);
 }
 
 void RecFileCore::gate_drop() {

@@ -268,6 +268,9 @@ class RecFileCore {
   long long busy_started_us_ = 0;
   // The engine's commit hook writes this.
   int wal_frames_ = 0;
+  // Called by that hook: notes the log's length, lets go of the gate and
+  // syncs the log. An engine result code.
+  int after_commit(int frames);
 
  private:
   friend class PgFile;
