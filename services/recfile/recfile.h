@@ -320,6 +320,7 @@ class RecFileCore {
   int lock_depth_ = 0;
   int hold_depth_ = 0;
   bool gate_held_ = false;
+  std::int64_t ticket_ = -1;  // this handle's place in the queue at the gate
   bool durable_ = true;
   bool in_read_ = false;
   int checkpointed_at_ = 0;  // wal_frames_ when a checkpoint was last started
