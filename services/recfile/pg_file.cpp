@@ -106,7 +106,8 @@ std::string holder_name() {
   return "vrl " + std::string(host) + " pid " + std::to_string(::getpid());
 }
 
-// The first schema of a search_path setting, unquoted; "" for "$user".
+// The first schema of a search_path setting, unquoted; "" for "$user"
+// (the server shows its default as "\"$user\", public", quoted).
 std::string first_schema(std::string_view path) {
   std::string out;
   std::size_t i = 0;
@@ -123,7 +124,7 @@ std::string first_schema(std::string_view path) {
       }
       out += path[i];
     }
-    return out;
+    return out == "$user" ? "" : out;
   }
   while (i < path.size() && path[i] != ',') out += path[i++];
   out = trim(out);

@@ -148,6 +148,26 @@ TEST(ServerConnection, APasswordInTheConnectionStringIsRefused) {
   EXPECT_EQ(f.error().find("secret"), std::string::npos) << "the secret is never shown";
 }
 
+// A connection string that names no schema: the site is in the server's
+// default schema (the first of "$user", public that exists), not in one
+// named "$user".
+TEST(ServerConnection, WithoutASchemaTheSiteIsInTheServersDefault) {
+  NEEDS_SERVER();
+  const std::string plain = testing_support::test_server();
+  if (plain.find("search_path") != std::string::npos) GTEST_SKIP() << "the test server names a schema";
+  TempDir dir;
+  {
+    RecFile<VtiRec> f;
+    f.use_server(plain);
+    ASSERT_EQ(f.create(dir.file("VTIME.DAT")), svc::kOk) << f.error();
+  }
+  const std::string site = svc::site_server();
+  svc::set_site_server(plain);
+  EXPECT_EQ(testing_support::server_value("SELECT count(*) FROM pg_namespace WHERE nspname = '$user'"), "0");
+  EXPECT_EQ(testing_support::server_value("SELECT to_regclass(current_schema() || '.vrl_catalog') IS NOT NULL"), "t");
+  svc::set_site_server(site);
+}
+
 // ---- both backends ----
 
 TEST(RecFileCopies, AddAtKeepsPositionsAndMovesThePositionsOn) {
