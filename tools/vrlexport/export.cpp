@@ -269,11 +269,16 @@ std::string write_csv(const Options& o, const std::string& path, std::ostream& o
     std::int64_t span;
   };
   std::map<std::pair<std::string, svc::Date>, std::int64_t> sums;
+  // The sum last added to: an employee's punches come in date order, so the
+  // next pair nearly always belongs to it too.
+  std::pair<std::string, svc::Date> last_key;
+  std::int64_t* last_sum = nullptr;
   std::vector<Row> rows;
   std::vector<Who> people;
   auto flush = [&] {
     for (const auto& [k, span] : sums) rows.push_back({people.size() - 1, k.first, k.second, span});
     sums.clear();
+    last_sum = nullptr;
   };
   svc::Date first_seen = 0, last_seen = 0;
   auto period_of = [&](svc::Date d) -> svc::Date {
@@ -291,16 +296,18 @@ std::string write_csv(const Options& o, const std::string& path, std::ostream& o
 
   // Only the fields the rows and the filter use are read. When those are
   // all in the key's index (totals without accounts, no list filter) the
-  // scan never visits the records themselves, and an employee's department
-  // is read with their first record; one view of the file serves both.
+  // scan never visits the records themselves, and an employee's name and
+  // department are read with their first record; one view of the file
+  // serves both.
   const bool every_field = o.mode == Mode::Pairs || o.by_account || !q.DEPT.blank() || !q.ACCOUNT.blank() ||
                            !q.CODE.blank();
-  std::vector<std::string_view> fields = {"EMP", "EMPNAME", "DATE", "ATIME", "PUNCH"};
-  if (every_field) fields.insert(fields.end(), {"DEPT", "ACCOUNT", "ABS_CODE"});
+  std::vector<std::string_view> fields = {"EMP", "DATE", "ATIME", "PUNCH"};
+  if (every_field) fields.insert(fields.end(), {"EMPNAME", "DEPT", "ACCOUNT", "ABS_CODE"});
   f.read_only(fields);
   if (f.begin_read() != svc::kOk) return path + ": " + f.error();
-  f.clear();
+  f.clear(svc::Fill::Low);  // from the key's first entry: no bound to test each record against
   f.set(data::VtiRec::EMP_KEY);
+  f.clear();
   std::string last_emp;
   int rc;
   while ((rc = f.next()) == svc::kOk) {
@@ -331,7 +338,13 @@ std::string write_csv(const Options& o, const std::string& path, std::ostream& o
       else
         pair_row(nullptr, &r, 0, "no_in");
     } else if (l.paired) {
-      sums[{o.by_account ? r.ACCOUNT.str() : std::string(), period_of(l.in_date)}] += span;
+      const svc::Date day = period_of(l.in_date);
+      const std::string_view account = o.by_account ? r.ACCOUNT.clipped() : std::string_view();
+      if (last_sum == nullptr || day != last_key.second || account != last_key.first) {
+        last_key = {std::string(account), day};
+        last_sum = &sums[last_key];
+      }
+      *last_sum += span;
     }
     pending.set = false;
   }
