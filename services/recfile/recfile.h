@@ -483,6 +483,16 @@ class RecFile {
     RecFileCore::bind_int(s, 1, pos);
     return finish_read(s);
   }
+  // The record at a position as the running scan sees the file, every field
+  // read, the scan left running (a look-up beside a long read, consistent
+  // with it). Without a running scan, or on a server, the same as get_pos().
+  [[nodiscard]] int get_pos_in_scan(RecPos pos) {
+    if (!core_.scan() || core_.on_server()) return get_pos(pos);
+    auto* s = core_.write_stmt(RecFileCore::Op::GetPos);
+    if (!s) return core_.errcode();
+    RecFileCore::bind_int(s, 1, pos);
+    return finish_read(s);
+  }
   // Positions along a key at the buffer's key values: next() reads the first
   // record at or after them, previous() the last at or before them.
   void set(KeyId k) { start(k, false, 0); }

@@ -424,6 +424,26 @@ TEST_F(VtimeScan, ReadOnlyFillsOnlyTheNamedFieldsAndStillGoesOnFromTheRecordLast
   EXPECT_THROW(f.read_only({"NO_SUCH"}), std::invalid_argument);
 }
 
+TEST_F(VtimeScan, ALookUpBesideAScanSeesTheFileAsTheScanDoesAndLeavesItRunning) {
+  f.read_only({"ATIME"});
+  f.clear(Fill::Low);
+  f.set(VtiRec::EMP_KEY);
+  ASSERT_EQ(f.next(), svc::kOk);
+  const svc::RecPos pos = f.position();
+  ASSERT_EQ(s.b.get_pos(pos), svc::kOk);
+  s.b.rec.DEPT = "NEW";
+  ASSERT_EQ(s.b.put(), svc::kOk) << s.b.error();
+
+  ASSERT_EQ(f.get_pos_in_scan(pos), svc::kOk) << f.error();
+  EXPECT_EQ(f.rec.EMPNAME.LAST, "JONES");
+  if (!f.on_server()) EXPECT_EQ(f.rec.DEPT, "") << "the scan's view of the file";
+  ASSERT_EQ(f.next(), svc::kOk);
+  EXPECT_EQ(f.rec.ATIME, svc::time_of(12, 0));
+  f.stop();
+  ASSERT_EQ(f.get_pos_in_scan(pos), svc::kOk);
+  EXPECT_EQ(f.rec.DEPT, "NEW") << "no scan running: the file as it is now";
+}
+
 TEST_F(VtimeScan, ARecordReadWithReadOnlyIsNotWrittenBack) {
   f.read_only({"PUNCH"});
   f.clear(Fill::Low);

@@ -365,7 +365,7 @@ std::string write_csv(const Options& o, const std::string& path, std::ostream& o
     if (q.in_use() && common::ANL_QBE(q, 7, r) != common::kQbeTake) continue;
     bool new_emp = people.empty() || r.EMP.view() != last_emp;
     if (new_emp) {
-      if (!every_field && f.get_pos(f.position()) != svc::kOk) return path + ": " + f.error();
+      if (!every_field && f.get_pos_in_scan(f.position()) != svc::kOk) return path + ": " + f.error();
       if (o.mode == Mode::Pairs && pending.set) pair_row(&pending.in, nullptr, 0, "no_out");
       pending.set = false;
       flush();
