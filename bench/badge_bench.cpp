@@ -18,7 +18,8 @@
 // Each figure and each ratio (the two sides from the same run) is given as
 // the minimum and the median of the runs.
 //
-// Usage: bench_badge_bench [runs] [employees]
+// Usage: bench_badge_bench [runs] [employees] [keep]
+// `keep`: a path the last run's port output is copied to, to compare runs.
 
 #include <zint.h>
 
@@ -242,6 +243,7 @@ int main(int argc, char** argv) {
   print_ratio("run / zint encode and buffer", r_zbuf);
   print_ratio("run / floor", r_floor);
   print_ratio("library alone / zint buffer", r_library);
+  if (argc > 3) fs::copy_file(dir + "LPT1.PRN", argv[3], fs::copy_options::overwrite_existing);
   fs::remove_all(dir);
   return 0;
 }
