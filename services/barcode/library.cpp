@@ -2,7 +2,9 @@
 
 #include "services/barcode/command.h"
 
+#include <algorithm>
 #include <condition_variable>
+#include <iterator>
 #include <mutex>
 #include <thread>
 
@@ -10,8 +12,10 @@ namespace bc {
 
 
 // The thread that encodes ahead, with its own encoder. The caller hands it
-// keys under the lock; it encodes outside the lock and keeps what it made
-// to itself until the caller collects it after the thread has ended.
+// jobs under the lock; it takes a batch at a time, encodes outside the lock
+// and keeps what it made to itself until it has ended. When the caller needs
+// the symbols it takes back the jobs not yet begun and encodes them itself,
+// so a thread that gets no processor costs no more than encoding in line.
 struct Library::Ahead {
   struct Job {
     std::string key;
@@ -22,16 +26,18 @@ struct Library::Ahead {
   std::mutex m;
   std::condition_variable cv;
   std::vector<Job> queue;  // guarded by m
-  bool done = false;       // guarded by m: nothing more comes, or stop
-  bool stop = false;       // guarded by m: drop the rest
-  std::size_t given = 0;   // jobs handed over, for the limit (caller only)
+  bool done = false;       // guarded by m: nothing more comes
+  std::size_t given = 0;   // jobs given, for the limit (caller only)
   std::vector<Job> pending;  // the caller's, not yet handed over
   std::unordered_map<std::string, Symbol> made;  // the thread's until it ends
   std::thread thread;
   static constexpr std::size_t kBatch = 32;
 
   Ahead() : thread([this] { run(); }) {}
-  ~Ahead() { finish(true); }
+  ~Ahead() {
+    end(nullptr);
+    if (thread.joinable()) thread.join();
+  }
 
   void hand_over() {
     if (pending.empty()) return;
@@ -39,41 +45,63 @@ struct Library::Ahead {
     {
       std::lock_guard<std::mutex> g(m);
       wake = queue.empty();
-      if (wake) queue.swap(pending);
-      else queue.insert(queue.end(), std::make_move_iterator(pending.begin()), std::make_move_iterator(pending.end()));
+      queue.insert(queue.end(), std::make_move_iterator(pending.begin()), std::make_move_iterator(pending.end()));
     }
     pending.clear();
     if (wake) cv.notify_one();
   }
 
-  void finish(bool drop) {
-    if (!drop) hand_over();
+  // Tells the thread to stop after its batch; the jobs it has not begun
+  // go to `left` (or are dropped).
+  void end(std::vector<Job>* left) {
     {
       std::lock_guard<std::mutex> g(m);
       done = true;
-      stop = stop || drop;
+      if (left) left->swap(queue);
+      queue.clear();
     }
     cv.notify_one();
+  }
+
+  // Everything given, encoded: by the thread or, for what it had not begun,
+  // here with `enc`. The thread has ended when this returns.
+  std::unordered_map<std::string, Symbol> collect(Encoder& enc) {
+    std::vector<Job> left;
+    end(&left);
+    left.insert(left.end(), std::make_move_iterator(pending.begin()), std::make_move_iterator(pending.end()));
+    pending.clear();
+    std::unordered_map<std::string, Symbol> mine;
+    encode_all(enc, left, mine);
     if (thread.joinable()) thread.join();
+    if (mine.size() > made.size()) mine.swap(made);
+    made.merge(mine);
+    return std::move(made);
+  }
+
+  static void encode_all(Encoder& enc, const std::vector<Job>& jobs, std::unordered_map<std::string, Symbol>& into) {
+    std::string error;  // data the encoder refuses is met again when printed
+    for (const Job& j : jobs) {
+      if (into.count(j.key) != 0) continue;
+      Symbol sym;
+      if (enc.encode(j.type, std::string_view(j.key).substr(j.data_at), j.check, sym, error))
+        into.emplace(j.key, std::move(sym));
+    }
   }
 
   void run() {
     Encoder enc;
-    std::string error;
     std::vector<Job> batch;
     for (;;) {
       {
         std::unique_lock<std::mutex> g(m);
         cv.wait(g, [&] { return !queue.empty() || done; });
-        if (stop || (queue.empty() && done)) return;
-        batch.swap(queue);
+        if (done) return;
+        const std::size_t n = std::min(queue.size(), kBatch);
+        batch.assign(std::make_move_iterator(queue.end() - static_cast<std::ptrdiff_t>(n)),
+                     std::make_move_iterator(queue.end()));
+        queue.resize(queue.size() - n);
       }
-      for (const Job& j : batch) {
-        Symbol sym;
-        if (made.count(j.key) == 0 && enc.encode(j.type, std::string_view(j.key).substr(j.data_at), j.check, sym, error))
-          made.emplace(j.key, std::move(sym));
-      }
-      batch.clear();
+      encode_all(enc, batch, made);
     }
   }
 };
@@ -103,10 +131,10 @@ void Library::ahead_stop() { ahead_.reset(); }
 
 void Library::ahead_collect() {
   if (!ahead_) return;
-  ahead_->finish(false);
-  if (cache_.empty()) cache_.swap(ahead_->made);
-  else cache_.merge(ahead_->made);
+  std::unordered_map<std::string, Symbol> made = ahead_->collect(encoder_);
   ahead_.reset();
+  if (cache_.empty()) cache_.swap(made);
+  else cache_.merge(made);
 }
 
 void Library::setup(const Settings& s) {
