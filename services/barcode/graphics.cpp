@@ -615,6 +615,15 @@ std::vector<Element> elements(const Symbol& s, int row, double narrow, double ra
 }
 
 double symbol_width(const Symbol& s, double narrow, double ratio) {
+  // Whole dots and wide elements of whole or half dots add up without
+  // rounding in any order: counted, not summed element by element.
+  const bool exact = narrow == std::floor(narrow) && narrow * ratio * 2 == std::floor(narrow * ratio * 2) &&
+                     narrow < 1e6 && !s.rows.empty();
+  if (exact) {
+    const auto runs = static_cast<double>(s.rows.front().size());
+    if (!s.two_widths) return narrow * (2 * kQuietNarrow + s.width);
+    return narrow * (2 * kQuietNarrow + runs - s.wide_runs) + s.wide_runs * (narrow * ratio);
+  }
   double w = 0;
   each_element(s, 0, narrow, ratio, [&](bool, double e) { w += e; });
   return w;
