@@ -1,16 +1,8 @@
 // vrl: the administrator's program.
 
-#include <cstdio>
-#include <exception>
-
 #include "admin/context.h"
 #include "admin/startup.h"
-#include "common/about.h"
-#include "common/dos.h"
-#include "services/core/clock.h"
-#include "services/sys/program.h"
-#include "services/tui/console.h"
-#include "services/tui/terminal.h"
+#include "common/program_main.h"
 
 namespace {
 const common::About kAbout{
@@ -27,19 +19,4 @@ const common::About kAbout{
     "                      KORMEX): level 1 while no level-1 user has a password\n"};
 }  // namespace
 
-int main(int argc, char** argv) {
-  if (auto rc = common::answer_info_switches(argc, argv, kAbout)) return *rc;
-  try {
-    svc::SystemClock clock;
-    svc::Console con(svc::open_terminal(), clock);
-    common::DosServices dos(svc::command_tail(argc, argv));
-    admin::Context ctx(con, clock, dos);
-    return svc::run_main([&] {
-      admin::VRL(ctx);
-      return 0;
-    });
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "vrl: %s\n", e.what());
-    return 1;
-  }
-}
+int main(int argc, char** argv) { return common::program_main(argc, argv, kAbout, admin::VRL); }

@@ -15,24 +15,6 @@
 namespace admin {
 namespace {
 
-constexpr svc::Attr kWhiteOnBlack = svc::make_attr(svc::color::kWhite, svc::color::kBlack);
-
-void clear_screen(Context& ctx) {
-  ctx.con.screen().clear(kWhiteOnBlack);
-  ctx.con.refresh();
-}
-
-// Opens one file for shared use; a file that cannot be opened ends the
-// program with `missing`.
-template <class T>
-void open_or_halt(Context& ctx, svc::RecFile<T>& f, const std::string& path, std::string_view name,
-                  std::string_view missing) {
-  if (common::SHAREIT(ctx, f, path, name, common::kShareOpen, ctx.share_timing) == 1) return;
-  int err = f.errcode() != 0 ? f.errcode() : svc::kErrFileNotFound;
-  std::string text = f.errcode() != 0 ? f.error() : std::string(svc::rec_error_text(err));
-  common::CHKERR(ctx, err, text, missing);
-}
-
 void open_mode1(Context& ctx) {
   common::read_setup(ctx, ctx.VTS, "VRLSET FILE NOT FOUND", ctx.share_timing);
   common::settle_data_dir(ctx, ctx.VTS);
@@ -40,18 +22,20 @@ void open_mode1(Context& ctx) {
   // the data directory in memory only).
   ctx.setup_stored = ctx.VTS.get_pos(ctx.setup_pos) == svc::kOk ? ctx.VTS.rec : ctx.setup;
   ctx.names = common::file_names(ctx.setup, ctx.program_dir, ctx.data_dir);
-  open_or_halt(ctx, ctx.EMP, ctx.names.EMPWIN, "EMPWIN", "EMPWIN FILE NOT FOUND");
-  open_or_halt(ctx, ctx.VTI, ctx.names.VTIME, "VTIME", "VTIME FILE NOT FOUND");
-  open_or_halt(ctx, ctx.COD, ctx.names.CODES, "CODES", "CODES FILE NOT FOUND");
-  open_or_halt(ctx, ctx.CM1, ctx.names.CODES1, "CODES1", "CODES1 FILE NOT FOUND");
-  open_or_halt(ctx, ctx.CM2, ctx.names.CODES2, "CODES2", "CODES2 FILE NOT FOUND");
-  open_or_halt(ctx, ctx.MES, ctx.names.MESYS, "MESYS", "MESYS FILE NOT FOUND");
-  open_or_halt(ctx, ctx.TRX, ctx.names.TIMETRX, "TIMETRX", "TIMETRX FILE NOT FOUND");
+  const common::ShareTiming& t = ctx.share_timing;
+  common::open_or_halt(ctx, ctx.EMP, ctx.names.EMPWIN, "EMPWIN", "EMPWIN", t);
+  common::open_or_halt(ctx, ctx.VTI, ctx.names.VTIME, "VTIME", "VTIME", t);
+  common::open_or_halt(ctx, ctx.COD, ctx.names.CODES, "CODES", "CODES", t);
+  common::open_or_halt(ctx, ctx.CM1, ctx.names.CODES1, "CODES1", "CODES1", t);
+  common::open_or_halt(ctx, ctx.CM2, ctx.names.CODES2, "CODES2", "CODES2", t);
+  common::open_or_halt(ctx, ctx.MES, ctx.names.MESYS, "MESYS", "MESYS", t);
+  common::open_or_halt(ctx, ctx.TRX, ctx.names.TIMETRX, "TIMETRX", "TIMETRX", t);
 }
 
 void open_mode5(Context& ctx) {
-  open_or_halt(ctx, ctx.DEF, ctx.names.VRLLIB, "DEFPRINT", "DEFPRINT FILE NOT FOUND");
-  open_or_halt(ctx, ctx.TOK, ctx.names.PRTCODE, "PRTCODE", "PRTCODE FILE NOT FOUND");
+  const common::ShareTiming& t = ctx.share_timing;
+  common::open_or_halt(ctx, ctx.DEF, ctx.names.VRLLIB, "DEFPRINT", "DEFPRINT", t);
+  common::open_or_halt(ctx, ctx.TOK, ctx.names.PRTCODE, "PRTCODE", "PRTCODE", t);
   ctx.TOK.set_order();
   if (ctx.TOK.next() != svc::kOk) {
     // An empty token file is as unusable as a missing one.
@@ -59,14 +43,7 @@ void open_mode5(Context& ctx) {
     std::string text = err == ctx.TOK.errcode() ? ctx.TOK.error() : std::string(svc::rec_error_text(err));
     common::CHKERR(ctx, err, text, "PRTCODE FILE NOT FOUND");
   }
-  open_or_halt(ctx, ctx.PRI, ctx.names.PRINTERS, "PRINTERS", "PRINTERS FILE NOT FOUND");
-}
-
-// The value after `tag` in the command line, up to `n` characters.
-std::string after(std::string_view line, std::string_view tag, std::size_t n) {
-  std::size_t at = line.find(tag);
-  if (at == std::string_view::npos) return {};
-  return std::string(line.substr(at + tag.size(), n));
+  common::open_or_halt(ctx, ctx.PRI, ctx.names.PRINTERS, "PRINTERS", "PRINTERS", t);
 }
 
 bool sign_on(Context& ctx, const CommandIdentity& id) {
@@ -87,9 +64,9 @@ bool sign_on(Context& ctx, const CommandIdentity& id) {
 CommandIdentity command_identity(std::string_view line) {
   CommandIdentity id;
   if (line.find("/U=") == std::string_view::npos) return id;
-  id.level = after(line, "/A=", 1);
+  id.level = common::switch_value(line, "/A=", 1);
   // The identity is one argument: the switches after it are not part of it.
-  std::string u = after(line, "/U=", 22);
+  std::string u = common::switch_value(line, "/U=", 22);
   if (std::size_t blank = u.find(' '); blank != std::string::npos) u.resize(blank);
   std::size_t slash = u.find('/');
   if (slash == std::string::npos) return id;
@@ -105,14 +82,15 @@ void G_OPENFILES(Context& ctx, int mode, bool show) {
     notice->center(2, "Sharing Data Files...");
     ctx.con.refresh();
   }
+  const common::ShareTiming& t = ctx.share_timing;
   switch (mode) {
     case 1: open_mode1(ctx); break;
-    case 2: open_or_halt(ctx, ctx.TRX, ctx.names.TIMETRX, "TIMETRX", "TIMETRX FILE NOT FOUND"); break;
-    case 3: open_or_halt(ctx, ctx.VRL, ctx.names.VCOMM, "VCOMM", "VCOMM FILE NOT FOUND"); break;
-    case 4: open_or_halt(ctx, ctx.VTO, ctx.names.VTODO, "VTODO", "VTODO FILE NOT FOUND"); break;
+    case 2: common::open_or_halt(ctx, ctx.TRX, ctx.names.TIMETRX, "TIMETRX", "TIMETRX", t); break;
+    case 3: common::open_or_halt(ctx, ctx.VRL, ctx.names.VCOMM, "VCOMM", "VCOMM", t); break;
+    case 4: common::open_or_halt(ctx, ctx.VTO, ctx.names.VTODO, "VTODO", "VTODO", t); break;
     case 5: open_mode5(ctx); break;
-    case 6: open_or_halt(ctx, ctx.EMP, ctx.names.EMPWIN, "EMPWIN", "EMPWIN FILE NOT FOUND"); break;
-    case 7: open_or_halt(ctx, ctx.DBF, ctx.names.DBFILES, "DBFILES", "DBFILES FILE NOT FOUND"); break;
+    case 6: common::open_or_halt(ctx, ctx.EMP, ctx.names.EMPWIN, "EMPWIN", "EMPWIN", t); break;
+    case 7: common::open_or_halt(ctx, ctx.DBF, ctx.names.DBFILES, "DBFILES", "DBFILES", t); break;
     default: break;
   }
 }
@@ -140,7 +118,7 @@ void VRL(Context& ctx) {
   ctx.user.clear();
   CommandIdentity id = command_identity(ctx.command_line);
 
-  clear_screen(ctx);
+  common::clear_screen(ctx);
   G_OPENFILES(ctx, 1, false);
   ctx.help_file = ctx.program_dir + "VRL.HLP";
   ctx.con.set_help_file(ctx.help_file);
@@ -151,7 +129,7 @@ void VRL(Context& ctx) {
     MAIN_MENU(ctx);
     LOGOFF(ctx);
   }
-  clear_screen(ctx);
+  common::clear_screen(ctx);
 }
 
 }  // namespace admin

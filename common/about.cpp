@@ -52,4 +52,13 @@ std::optional<int> answer_info_switches(int argc, char** argv, const About& abou
   return answer_info_switches(argc, argv, about, std::cout);
 }
 
+int usage_error(std::string_view name, std::string_view why, std::string_view usage, std::ostream& err) {
+  err << name << ": " << why << "\n\n" << usage;
+  return 2;
+}
+
+int usage_error(std::string_view name, std::string_view why, std::string_view usage) {
+  return usage_error(name, why, usage, std::cerr);
+}
+
 }  // namespace common

@@ -32,4 +32,9 @@ std::optional<int> answer_info_switches(int argc, char** argv, const About& abou
                                         std::ostream& out);
 std::optional<int> answer_info_switches(int argc, char** argv, const About& about);
 
+// A bad command line of a tool: "NAME: WHY", a blank line and `usage` on
+// `err` (standard error unless given). Returns 2, the exit code for it.
+int usage_error(std::string_view name, std::string_view why, std::string_view usage, std::ostream& err);
+int usage_error(std::string_view name, std::string_view why, std::string_view usage);
+
 }  // namespace common

@@ -65,15 +65,25 @@ std::vector<std::string> wrap_words(std::string_view text, std::size_t width) {
   return out;
 }
 
+std::string switch_value(std::string_view line, std::string_view tag, std::size_t n) {
+  std::size_t at = line.find(tag);
+  if (at == std::string_view::npos) return {};
+  return std::string(line.substr(at + tag.size(), n));
+}
+
 std::string with_slash(std::string_view dir) {
   std::string d(svc::clip_view(dir));
   if (d.empty() || d.back() != '/') d += '/';
   return d;
 }
 
-[[noreturn]] void end_program(ProgramContext& ctx, int code) {
+void clear_screen(ProgramContext& ctx) {
   ctx.con.screen().clear(svc::make_attr(svc::color::kWhite, svc::color::kBlack));
   ctx.con.refresh();
+}
+
+[[noreturn]] void end_program(ProgramContext& ctx, int code) {
+  clear_screen(ctx);
   ctx.dos.GODOS(code);
 }
 
@@ -164,6 +174,14 @@ int SHAREIT_core(ProgramContext& ctx, svc::RecFileCore& f, const std::string& pa
   }
   if (action == kShareOpenLock) return lock();
   return 1;
+}
+
+void open_or_halt_core(ProgramContext& ctx, svc::RecFileCore& f, const std::string& path, std::string_view name,
+                       std::string_view shown, const ShareTiming& timing) {
+  if (SHAREIT_core(ctx, f, path, name, kShareOpen, timing) == 1) return;
+  int err = f.errcode() != 0 ? f.errcode() : svc::kErrFileNotFound;
+  std::string text = f.errcode() != 0 ? f.error() : std::string(svc::rec_error_text(err));
+  CHKERR(ctx, err, text, std::string(shown) + " FILE NOT FOUND");
 }
 
 void CHKERR(ProgramContext& ctx, int errcode, std::string_view errtext, std::string_view message) {

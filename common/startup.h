@@ -45,6 +45,17 @@ int SHAREIT(ProgramContext& ctx, svc::RecFile<T>& file, const std::string& path,
   return SHAREIT_core(ctx, file.core(), path, name, action, timing);
 }
 
+// Opens `file` for shared use; one that cannot be opened ends the program
+// through CHKERR with "<shown> FILE NOT FOUND" and the record error.
+void open_or_halt_core(ProgramContext& ctx, svc::RecFileCore& file, const std::string& path, std::string_view name,
+                       std::string_view shown, const ShareTiming& timing);
+
+template <class T>
+void open_or_halt(ProgramContext& ctx, svc::RecFile<T>& file, const std::string& path, std::string_view name,
+                  std::string_view shown, const ShareTiming& timing) {
+  open_or_halt_core(ctx, file.core(), path, name, shown, timing);
+}
+
 // The fatal error stop: when `errcode` is 0 it returns at once; otherwise it
 // shows the "Program Halt!" window with the error text and `message`, beeps
 // three times (unless beeps are off), waits for a key, clears the screen and
@@ -77,8 +88,14 @@ bool warn_open_files(ProgramContext& ctx);
 // files must not be opened.
 int apply_site_database(const std::string& program_dir, std::string* why = nullptr);
 
+// Up to `n` characters after the first `tag` of a command line ("" without it).
+std::string switch_value(std::string_view line, std::string_view tag, std::size_t n);
+
 // `dir` with a "/" appended unless it ends in one (a root stays "/").
 std::string with_slash(std::string_view dir);
+
+// A clear screen, white on black.
+void clear_screen(ProgramContext& ctx);
 
 // Ends the program the way a program ends: white on black, a clear screen,
 // the exit code.

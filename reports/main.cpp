@@ -1,16 +1,8 @@
 // vrlprint: the report program.
 
-#include <cstdio>
-#include <exception>
-
-#include "common/about.h"
-#include "common/dos.h"
+#include "common/program_main.h"
 #include "reports/context.h"
 #include "reports/startup.h"
-#include "services/core/clock.h"
-#include "services/sys/program.h"
-#include "services/tui/console.h"
-#include "services/tui/terminal.h"
 
 namespace {
 const common::About kAbout{
@@ -28,19 +20,4 @@ const common::About kAbout{
     "  /A=LEVEL            that user's access level (honoured only with its ticket)\n"};
 }  // namespace
 
-int main(int argc, char** argv) {
-  if (auto rc = common::answer_info_switches(argc, argv, kAbout)) return *rc;
-  try {
-    svc::SystemClock clock;
-    svc::Console con(svc::open_terminal(), clock);
-    common::DosServices dos(svc::command_tail(argc, argv));
-    reports::Context ctx(con, clock, dos);
-    return svc::run_main([&] {
-      reports::VRLPRINT(ctx);
-      return 0;
-    });
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "vrlprint: %s\n", e.what());
-    return 1;
-  }
-}
+int main(int argc, char** argv) { return common::program_main(argc, argv, kAbout, reports::VRLPRINT); }

@@ -30,8 +30,4 @@ void G_OPENFILES(Context& ctx, int group, bool show);
 // Closes the files of a group opened when needed (5, 7, 10, 11).
 void close_group(Context& ctx, int group);
 
-// The user check of the program's start: the ticket vrl gave, or else the
-// sign-on form; the rescue switch as vrl honours it. True with ctx.user set.
-bool check_user(Context& ctx, const Switches& sw);
-
 }  // namespace reports

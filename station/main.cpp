@@ -1,14 +1,6 @@
 // vrlcard: the employee station.
 
-#include <cstdio>
-#include <exception>
-
-#include "common/about.h"
-#include "common/dos.h"
-#include "services/core/clock.h"
-#include "services/sys/program.h"
-#include "services/tui/console.h"
-#include "services/tui/terminal.h"
+#include "common/program_main.h"
 #include "station/context.h"
 #include "station/startup.h"
 
@@ -28,19 +20,4 @@ const common::About kAbout{
     "  /A=LEVEL            the access level that /U= must have\n"};
 }  // namespace
 
-int main(int argc, char** argv) {
-  if (auto rc = common::answer_info_switches(argc, argv, kAbout)) return *rc;
-  try {
-    svc::SystemClock clock;
-    svc::Console con(svc::open_terminal(), clock);
-    common::DosServices dos(svc::command_tail(argc, argv));
-    station::Context ctx(con, clock, dos);
-    return svc::run_main([&] {
-      station::VRLCARD(ctx);
-      return 0;
-    });
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "vrlcard: %s\n", e.what());
-    return 1;
-  }
-}
+int main(int argc, char** argv) { return common::program_main(argc, argv, kAbout, station::VRLCARD); }

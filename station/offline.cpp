@@ -315,6 +315,24 @@ bool find_seen(Context& ctx, std::string_view user_id, data::EmpRec& out) {
   return out.LEVEL != 0;
 }
 
+namespace {
+
+// A punch of `who` (a kept punch or a signed-on employee) as the screens read one.
+template <class Who>
+VtiRec known_punch(const Who& who, Date date, Time time, const Text<1>& punch, const Text<9>& account) {
+  VtiRec r;
+  r.EMP = who.EMP;
+  r.EMPNAME = who.EMPNAME;
+  r.DEPT = who.DEPT;
+  r.DATE = date;
+  r.ATIME = time;
+  r.PUNCH = punch;
+  r.ACCOUNT = account;
+  return r;
+}
+
+}  // namespace
+
 std::optional<VtiRec> last_known(Context& ctx, const svc::Text<10>& user_id, const svc::Text<9>& emp) {
   if (!ctx.QUE.is_open()) return std::nullopt;
   auto& q = ctx.QUE;
@@ -322,18 +340,9 @@ std::optional<VtiRec> last_known(Context& ctx, const svc::Text<10>& user_id, con
   q.set_order(0);
   // Newest first: the queue is short, and its newest entry of the employee wins.
   std::optional<VtiRec> found;
-  int rc = q.previous();
-  for (; rc == svc::kOk; rc = q.previous()) {
+  for (int rc = q.previous(); rc == svc::kOk; rc = q.previous()) {
     if (!(q.rec.EMP == emp)) continue;
-    VtiRec r;
-    r.EMP = q.rec.EMP;
-    r.EMPNAME = q.rec.EMPNAME;
-    r.DEPT = q.rec.DEPT;
-    r.DATE = q.rec.RAW_DATE;
-    r.ATIME = q.rec.RAW_TIME;
-    r.PUNCH = q.rec.PUNCH;
-    r.ACCOUNT = q.rec.ACCOUNT;
-    found = r;
+    found = known_punch(q.rec, q.rec.RAW_DATE, q.rec.RAW_TIME, q.rec.PUNCH, q.rec.ACCOUNT);
     break;
   }
   q.stop();
@@ -342,15 +351,7 @@ std::optional<VtiRec> last_known(Context& ctx, const svc::Text<10>& user_id, con
   seen.clear();
   seen.rec.USERID = user_id;
   if (seen.get(SeenRec::USERID_KEY) != svc::kOk || seen.rec.LAST_PUNCH.blank()) return std::nullopt;
-  VtiRec r;
-  r.EMP = seen.rec.EMP;
-  r.EMPNAME = seen.rec.EMPNAME;
-  r.DEPT = seen.rec.DEPT;
-  r.DATE = seen.rec.LAST_DATE;
-  r.ATIME = seen.rec.LAST_TIME;
-  r.PUNCH = seen.rec.LAST_PUNCH;
-  r.ACCOUNT = seen.rec.LAST_ACCOUNT;
-  return r;
+  return known_punch(seen.rec, seen.rec.LAST_DATE, seen.rec.LAST_TIME, seen.rec.LAST_PUNCH, seen.rec.LAST_ACCOUNT);
 }
 
 int keep(Context& ctx, const VtiRec& punch, const ClockReading& read, const std::string& id) {

@@ -4,10 +4,13 @@
 #include <string>
 #include <vector>
 
+#include "common/child_start.h"
 #include "common/context.h"
 #include "common/signon.h"
+#include "common/startup.h"
 #include "common/ticket.h"
 #include "data/password.h"
+#include "services/sys/program.h"
 #include "services/tui/keys.h"
 #include "tests/harness/screen_driver.h"
 #include "tests/harness/tempdir.h"
@@ -182,6 +185,7 @@ struct Child {
   People people;
   testing_support::TempDir program;
   Station s;
+  std::string ticket;
   Child() { s.ctx.program_dir = program.path(); }
   int run(const std::string& id, const std::string& level, const std::string& token, const std::vector<Keys>& keys,
           bool* returned = nullptr) {
@@ -244,6 +248,67 @@ TEST(ChildSignOn, ThePasswordSignsOnAtTheStoredLevel) {
   EXPECT_EQ(c.run("ERIK", "1", "", {"erik1", key::kEnter}), 1) << c.s.d.dump();
   EXPECT_EQ(c.s.ctx.user.USERID, "ERIK");
   EXPECT_EQ(c.s.ctx.user.LEVEL, 2);
+}
+
+TEST(ChildSwitches, ReadTheCommandLineVrlHands) {
+  struct Case {
+    const char* line;
+    bool level_needs_user;
+    bool no_beep;
+    const char* user_id;
+    const char* level;
+    int entry_no;
+  };
+  const std::vector<Case> cases = {
+      {"/U=DIANE/SECRET /A=1 /P=31 /B=NO", false, true, "DIANE", "1", 31},
+      {"/U=DIANE/SECRET /A=1 /P=31 /B=NO", true, true, "DIANE", "1", 31},
+      {"/A=1 /P=7", false, false, "", "1", 7},
+      {"/A=1 /P=7", true, false, "", "", 7},  // a level without a user counts for nothing
+      {"/U=ABCDEFGHIJKLM", true, false, "ABCDEFGHIJ", "", 0},
+      {"/P=5X", false, false, "", "", 5},
+      {"/P=X5", false, false, "", "", 0},
+      {"", false, false, "", "", 0},
+  };
+  for (const Case& k : cases) {
+    common::ChildSwitches sw = common::parse_child_switches(k.line, k.level_needs_user);
+    EXPECT_EQ(sw.no_beep, k.no_beep) << k.line;
+    EXPECT_EQ(sw.user_id, k.user_id) << k.line;
+    EXPECT_EQ(sw.level, k.level) << k.line << " " << k.level_needs_user;
+    EXPECT_EQ(sw.entry_no, k.entry_no) << k.line;
+  }
+}
+
+TEST(ChildStart, TakesTheCommandLineBeepsDirectoryAndTicket) {
+  for (const char* given : {"", "GIVEN"}) {
+    ScreenDriver d;
+    common::DosServices dos(" /u=boss /a=1 /p=4 /b=no", std::vector<std::string>{"VRL_TICKET=from-vrl"});
+    common::ProgramContext ctx(d.con(), d.clock(), dos);
+    std::string ticket = given;
+    common::ChildSwitches sw = common::begin_child(ctx, ticket, true);
+    EXPECT_EQ(ctx.command_line, " /U=BOSS /A=1 /P=4 /B=NO");
+    EXPECT_EQ(sw.user_id, "BOSS");
+    EXPECT_EQ(sw.entry_no, 4);
+    EXPECT_TRUE(ctx.beeps_off());
+    EXPECT_EQ(ctx.program_dir, common::with_slash(svc::current_directory()));
+    EXPECT_EQ(ticket, *given ? given : "from-vrl");
+  }
+}
+
+TEST(ChildStart, ACallerWhoIsNobodyIsToldToStartFromVrlAndLeftWithoutAUser) {
+  Child c;
+  bool admitted = true;
+  // Esc at the password form; the refusal stays until a key.
+  c.s.d.keys({key::kEsc});
+  EXPECT_FALSE(c.s.d.run([&] { admitted = common::admit_child(c.s.ctx, c.people.a, {}, c.ticket); }));
+  EXPECT_TRUE(c.s.d.shows("You Must Run This Program From VRL!")) << c.s.d.dump();
+
+  Child again;
+  again.s.ctx.user.USERID = "LEFTOVER";
+  again.s.d.keys({key::kEsc, key::kEnter});
+  EXPECT_TRUE(again.s.d.run([&] { admitted = common::admit_child(again.s.ctx, again.people.a, {}, again.ticket); }));
+  EXPECT_FALSE(admitted);
+  EXPECT_FALSE(again.s.d.shows("You Must Run This Program From VRL!")) << again.s.d.dump();
+  EXPECT_TRUE(again.s.ctx.user.USERID.blank());
 }
 
 TEST(PasswordSignOn, ThreeWrongTriesOrEscGiveUpAndLevel0IsNoUser) {

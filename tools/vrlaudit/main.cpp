@@ -130,10 +130,7 @@ bool time_card_path(const Args& a, std::string& path, std::string& why) {
 int main(int argc, char** argv) {
   if (auto rc = common::answer_info_switches(argc, argv, kAbout)) return *rc;
   Args a = parse(argc, argv);
-  if (!a.error.empty()) {
-    std::cerr << "vrlaudit: " << a.error << "\n\n" << common::help_text(kAbout);
-    return 2;
-  }
+  if (!a.error.empty()) return common::usage_error(kAbout.name, a.error, common::help_text(kAbout));
   std::string path, why;
   if (!time_card_path(a, path, why)) {
     std::cerr << "vrlaudit: " << why << "\n";

@@ -32,8 +32,7 @@ const common::About kAbout{
     "Exit codes: 0 done, 1 failure, 2 bad command line, 3 the site is in use.\n"};
 
 int usage_error(const std::string& why) {
-  std::cerr << "vrlbackup: " << why << "\n\n" << common::help_text(kAbout);
-  return vrlbackup::kUsage;
+  return common::usage_error(kAbout.name, why, common::help_text(kAbout));
 }
 
 }  // namespace

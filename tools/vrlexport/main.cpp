@@ -17,10 +17,7 @@ int main(int argc, char** argv) {
   if (auto rc = common::answer_info_switches(argc, argv, about)) return *rc;
   svc::SystemClock clock;
   auto args = vrlexport::parse_args(std::vector<std::string>(argv + 1, argv + argc), svc::year_of(clock.today()));
-  if (!args.error.empty()) {
-    std::cerr << "vrlexport: " << args.error << "\n\n" << kUsage;
-    return 2;
-  }
+  if (!args.error.empty()) return common::usage_error(about.name, args.error, kUsage);
   const auto& o = args.options;
   auto src = vrlexport::find_timecards(o);
   if (!src.error.empty()) {

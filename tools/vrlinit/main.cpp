@@ -24,10 +24,7 @@ int main(int argc, char** argv) {
     std::cout << usage();
     return 0;
   }
-  if (!args.error.empty()) {
-    std::cerr << "vrlinit: " << args.error << "\n\n" << usage();
-    return 2;
-  }
+  if (!args.error.empty()) return common::usage_error("vrlinit", args.error, usage());
   svc::use_site_umask();
   try {
     if (!args.options.fix_dir.empty())
