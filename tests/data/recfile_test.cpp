@@ -1088,6 +1088,7 @@ TEST(RecFileLog, EachCommitSyncsTheLogOnceOutsideTheWriteLock) {
   ASSERT_EQ(s.a.unlock(), svc::kOk);
   EXPECT_EQ(vfs.log_syncs, syncs) << "a lock that wrote nothing has nothing to sync";
   EXPECT_EQ(s.b.records(), 5);
+  vfs.at_log_sync = nullptr;  // the closes below sync too, the probe among them
 }
 
 }  // namespace
