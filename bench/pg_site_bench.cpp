@@ -17,7 +17,8 @@
 //      against COPY of the same rows into tables of the same layout. Ratio:
 //      vrlmigrate / COPY, goal <= 2.
 //
-// Usage: bench_pg_site_bench [runs] [punches_of_the_large_site]
+// Usage: bench_pg_site_bench [runs] [punches_of_the_large_site] [parts]
+// (parts: the digits of the parts to run, all by default)
 
 #include <libpq-fe.h>
 #include <sys/wait.h>
@@ -496,14 +497,16 @@ int main(int argc, char** argv) {
   std::setvbuf(stdout, nullptr, _IOLBF, 0);  // progress as it comes, also into a pipe
   const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
   const long large = argc > 2 ? std::atol(argv[2]) : 1000000;
+  const std::string parts = argc > 3 ? argv[3] : "123";
   Cluster c;
   std::printf("private server in %s\n", c.dir.c_str());
   const std::string root = c.dir + "/sites";
   fs::create_directories(root);
 
   svc::set_site_server(c.conninfo);
-  punches(c, root, runs);
+  if (parts.find('1') != std::string::npos) punches(c, root, runs);
   svc::set_site_server({});
+  if (parts.find_first_of("23") == std::string::npos) return 0;
 
   // The large site on SQLite files, then moved to the server by each run.
   const std::string site = root + "/large/";

@@ -52,7 +52,7 @@ enum class PunchAdd {
 PunchAdd add_punch_locked(svc::RecFile<data::VtiRec>& vti, const data::VtiRec& punch, svc::RecPos opened_with,
                           std::optional<data::VtiRec>& on_file);
 
-// The punch transaction: takes the file's write lock (waiting up to
+// The punch transaction: takes the employee's key lock (waiting up to
 // kPunchWaitSeconds for other stations, error 32 after that), runs
 // add_punch_locked, then `also()` when the punch was added (the writes that
 // belong with it; it returns 0 or its error code), and commits. Anything
@@ -70,7 +70,9 @@ template <class Also>
 PunchAdd add_punch(svc::RecFile<data::VtiRec>& vti, const data::VtiRec& punch, svc::RecPos opened_with,
                    std::optional<data::VtiRec>& on_file, Also&& also) {
   on_file.reset();
-  if (vti.lock(kPunchWaitSeconds) != svc::kOk) return PunchAdd::Failed;
+  // Only this employee's punches wait for each other (on a server; on the
+  // files every writer takes its turn).
+  if (vti.lock_key(punch.EMP.str(), kPunchWaitSeconds) != svc::kOk) return PunchAdd::Failed;
   PunchAdd outcome = add_punch_locked(vti, punch, opened_with, on_file);
   int code = outcome == PunchAdd::Failed ? vti.errcode() : svc::kOk;
   std::string text = code != svc::kOk ? vti.error() : std::string{};

@@ -90,6 +90,10 @@ bool last_hash(svc::RecFile<JrnRec>& j, std::string& out) {
 }  // namespace
 
 int append_journal(svc::RecFile<JrnRec>& j, JrnRec e) {
+  // Writers that may run side by side (punches of different employees on a
+  // server) take turns from reading the last entry to their commit, so each
+  // entry links to the one committed before it.
+  if (int rc = j.core().lock_tail(); rc != svc::kOk) return rc;
   std::string prev;
   if (!last_hash(j, prev)) return j.errcode();
   e.PREV = prev;

@@ -27,6 +27,13 @@ struct PgConn {
     bool exclusive;
   };
   std::vector<OpenLock> open_locks;  // taken again after a reconnect
+  // The transaction holds a tail lock: its commit lets the lock go without
+  // waiting for the disk, and the disk is waited for after it.
+  bool tail_locked = false;
+  // A tail lock asked for and not yet sent: it goes to the server with the
+  // handle's next statement (the read of the last record), one round trip.
+  PgFile* tail_pending = nullptr;
+  bool flush_works = true;  // the server lets us wait for its log
   ~PgConn() {
     if (c) PQfinish(c);
   }
@@ -61,6 +68,10 @@ constexpr Oid kText = 25;
 // The first number of the two-number advisory locks of this system: the
 // second is the catalog number of the table ("VRL").
 constexpr int kLockClass = 0x56524C;
+// The class of the transaction-scoped locks on one key of a table (a punch's
+// employee; the empty key is the table's tail): the second number is the
+// server's hash of the qualified table name and the key.
+constexpr int kKeyLockClass = kLockClass + 1;
 constexpr int kFirstPage = 32;  // a screen table's page in one round trip
 constexpr int kMaxPage = 1024;
 // The largest code point: positions after every stored text.
@@ -288,6 +299,8 @@ int PgFile::lost(std::string_view what) {
   began_ = false;
   reading_ = false;
   copying_ = false;
+  conn_->tail_locked = false;
+  conn_->tail_pending = nullptr;
   (void)reconnect();  // ready for the next call, should the server be back
   return fail(kErrNoServer, std::string(what) + (what.empty() ? "" : ": ") + msg);
 }
@@ -314,6 +327,7 @@ int PgFile::fail_result(const void* res, std::string_view what, int busy_code) {
 }
 
 int PgFile::exec(const std::string& sql, std::string_view what) {
+  if (conn_ && conn_->tail_pending && send_tail_lock() != kOk) return core_.err_;
   for (int attempt = 0;; ++attempt) {
     const bool in = conn_in_tx();
     PGresult* r = PQexec(conn_->c, sql.c_str());
@@ -335,6 +349,9 @@ int PgFile::exec(const std::string& sql, std::string_view what) {
 
 int PgFile::run(PgStmt& s, bool saved) {
   s.clear_result();
+  const bool key_lock = !key_lock_.empty() && key_lock_[0] == &s;
+  const bool after_tail_lock = conn_->tail_pending == this && !saved && !key_lock;
+  if (conn_->tail_pending && !after_tail_lock && !key_lock && send_tail_lock() != kOk) return core_.err_;
   for (int attempt = 0;; ++attempt) {
     const bool in = conn_in_tx();
     // (In a savepoint the statement is prepared there too: preparing a
@@ -365,6 +382,7 @@ int PgFile::run(PgStmt& s, bool saved) {
     }
     for (std::size_t i = 0; i < s.vals.size(); ++i) pv[i] = s.vals[i].c_str();
     if (saved) return run_saved(s, pv);
+    if (after_tail_lock) return run_after_tail_lock(s, pv);
     PGresult* r = PQexecPrepared(conn_->c, s.name.c_str(), static_cast<int>(s.vals.size()), pv, nullptr, nullptr, 0);
     const auto st = PQresultStatus(r);
     if (st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK) {
@@ -793,6 +811,9 @@ void PgFile::close() {
   get_key_.clear();
   scans_.clear();
   last_entry_.clear();
+  key_lock_.clear();
+  if (conn_ && conn_->tail_pending == this) conn_->tail_pending = nullptr;
+  if (conn_ && !core_.borrowed_) conn_->tail_locked = false;
   conn_.reset();
   core_.lock_depth_ = 0;
   core_.hold_depth_ = 0;
@@ -807,6 +828,8 @@ void PgFile::rollback() {
     core_.scan_ = nullptr;
     std::string ignore;
     (void)simple(conn_->c, "ROLLBACK", ignore);
+    conn_->tail_locked = false;
+    conn_->tail_pending = nullptr;
   }
   began_ = false;
   core_.lock_depth_ = 0;
@@ -868,6 +891,210 @@ int PgFile::lock(int wait_seconds) {
   return kOk;
 }
 
+// A punch's lock: the table in ROW EXCLUSIVE mode, which every writer takes
+// anyway and which a whole-file lock (EXCLUSIVE) waits for and keeps out,
+// then the advisory lock of the key, both until the transaction ends.
+int PgFile::lock_key(std::string_view key, int wait_seconds) {
+  if (not_open()) return core_.err_;
+  if (reading_) (void)end_read();
+  const bool first = !in_tx() && !conn_in_tx();
+  const int wait_ms = std::max(1, wait_seconds * 1000);
+  const int saved_hold = core_.hold_depth_;
+  core_.hold_depth_ = 0;  // a wait here is for the file: 32
+  int rc;
+  if (first) {
+    rc = begin_with_key_lock(key, wait_ms);
+  } else {
+    rc = exec("SAVEPOINT vrl_lock; SET LOCAL lock_timeout = " + std::to_string(wait_ms) + "; LOCK TABLE " + table_ +
+                  " IN ROW EXCLUSIVE MODE",
+              "lock");
+    if (rc == kOk) rc = take_key_lock(key, false);
+    if (rc == kOk) rc = exec("RELEASE vrl_lock", "lock");
+  }
+  core_.hold_depth_ = saved_hold;
+  if (rc != kOk) {
+    const int keep = core_.err_;
+    std::string text = core_.errtext_;
+    if (keep != kErrNoServer) {
+      std::string ignore;
+      (void)simple(conn_->c, first ? "ROLLBACK" : "ROLLBACK TO vrl_lock; RELEASE vrl_lock", ignore);
+    }
+    core_.restore_error(keep, text);
+    return keep;
+  }
+  if (first) began_ = true;
+  ++core_.lock_depth_;
+  core_.set_error(kOk);
+  return kOk;
+}
+
+// The transaction's start and both locks in one round trip (a pipeline).
+int PgFile::begin_with_key_lock(std::string_view key, int wait_ms) {
+  if (conn_->tail_pending && send_tail_lock() != kOk) return core_.err_;
+  PgStmt& l = key_lock_stmt(key);
+  const std::string wait = std::to_string(wait_ms);
+  const std::string lock_table = "LOCK TABLE " + table_ + " IN ROW EXCLUSIVE MODE";
+  for (int attempt = 0;; ++attempt) {
+    PGconn* c = conn_->c;
+    bool sent = true;
+    if (l.gen != conn_->gen) {
+      PGresult* p = PQprepare(c, l.name.c_str(), l.sql.c_str(), static_cast<int>(l.types.size()), l.types.data());
+      sent = PQresultStatus(p) == PGRES_COMMAND_OK;
+      if (!sent && PQstatus(c) != CONNECTION_BAD) {
+        int rc = fail_result(p, "lock", kErrInUse);
+        PQclear(p);
+        return rc;
+      }
+      PQclear(p);
+      if (sent) l.gen = conn_->gen;
+    }
+    const char* wv[] = {wait.c_str()};
+    const char* lv[4];
+    for (std::size_t i = 0; i < 4; ++i) lv[i] = l.vals[i].c_str();
+    sent = sent && PQenterPipelineMode(c) == 1 &&
+           PQsendQueryParams(c, "BEGIN", 0, nullptr, nullptr, nullptr, nullptr, 0) == 1 &&
+           PQsendQueryParams(c, "SELECT set_config('lock_timeout', $1, true)", 1, nullptr, wv, nullptr, nullptr, 0) ==
+               1 &&
+           PQsendQueryParams(c, lock_table.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0) == 1 &&
+           PQsendQueryPrepared(c, l.name.c_str(), 4, lv, nullptr, nullptr, 0) == 1 && PQpipelineSync(c) == 1;
+    PGresult* failed = nullptr;
+    for (int q = 0; sent && q < 4; ++q) {
+      PGresult* r = PQgetResult(c);
+      if (!r) {
+        sent = false;
+        break;
+      }
+      const auto st = PQresultStatus(r);
+      if (!failed && st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK && st != PGRES_PIPELINE_ABORTED)
+        failed = r;
+      else
+        PQclear(r);
+      while (PGresult* extra = PQgetResult(c)) PQclear(extra);
+    }
+    if (sent) {
+      PGresult* sync = PQgetResult(c);
+      sent = sync && PQresultStatus(sync) == PGRES_PIPELINE_SYNC;
+      PQclear(sync);
+    }
+    (void)PQexitPipelineMode(c);
+    if (!sent || PQstatus(c) == CONNECTION_BAD) {
+      PQclear(failed);
+      if (attempt == 0 && reconnect()) continue;  // outside a transaction: once more
+      return lost("lock");
+    }
+    if (failed) {
+      int rc = fail_result(failed, "lock", kErrInUse);
+      PQclear(failed);
+      return rc;
+    }
+    return kOk;
+  }
+}
+
+int PgFile::lock_tail() {
+  if (not_open()) return core_.err_;
+  core_.set_error(kOk);
+  if (!conn_in_tx() || conn_->tail_locked || conn_->tail_pending) return kOk;
+  conn_->tail_pending = this;
+  return kOk;
+}
+
+// Sends a tail lock still pending on its own (before any other statement
+// but the handle's next read).
+int PgFile::send_tail_lock() {
+  PgFile* owner = conn_->tail_pending;
+  conn_->tail_pending = nullptr;
+  if (owner->take_key_lock({}, false) != kOk) {
+    if (owner != this) core_.restore_error(owner->core_.err_, owner->core_.errtext_);
+    return core_.err_;
+  }
+  conn_->tail_locked = true;
+  return kOk;
+}
+
+// The tail lock and the statement in one round trip (a pipeline). A lock
+// that runs out of time fails the transaction, as a write would.
+int PgFile::run_after_tail_lock(PgStmt& s, const char* const* pv) {
+  conn_->tail_pending = nullptr;
+  PgStmt& l = key_lock_stmt({});
+  PGconn* c = conn_->c;
+  const char* lv[4];
+  for (std::size_t i = 0; i < 4; ++i) lv[i] = l.vals[i].c_str();
+  bool sent = true;
+  if (l.gen != conn_->gen) {
+    PGresult* p = PQprepare(c, l.name.c_str(), l.sql.c_str(), static_cast<int>(l.types.size()), l.types.data());
+    sent = PQresultStatus(p) == PGRES_COMMAND_OK;
+    if (!sent && PQstatus(c) != CONNECTION_BAD) {
+      int rc = fail_result(p, "journal", kErrInUse);
+      PQclear(p);
+      return rc;
+    }
+    PQclear(p);
+    if (sent) l.gen = conn_->gen;
+  }
+  sent = sent && PQenterPipelineMode(c) == 1 &&
+         PQsendQueryPrepared(c, l.name.c_str(), 4, lv, nullptr, nullptr, 0) == 1 &&
+         PQsendQueryPrepared(c, s.name.c_str(), static_cast<int>(s.vals.size()), pv, nullptr, nullptr, 0) == 1 &&
+         PQpipelineSync(c) == 1;
+  PGresult* res[2] = {nullptr, nullptr};
+  for (int q = 0; sent && q < 2; ++q) {
+    res[q] = PQgetResult(c);
+    if (!res[q]) {
+      sent = false;
+      break;
+    }
+    while (PGresult* extra = PQgetResult(c)) PQclear(extra);
+  }
+  if (sent) {
+    PGresult* sync = PQgetResult(c);
+    sent = sync && PQresultStatus(sync) == PGRES_PIPELINE_SYNC;
+    PQclear(sync);
+  }
+  (void)PQexitPipelineMode(c);
+  const auto ok = [](PGresult* r) {
+    const auto st = PQresultStatus(r);
+    return st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK;
+  };
+  int rc = kOk;
+  if (!sent || PQstatus(c) == CONNECTION_BAD) {
+    rc = lost({});
+  } else if (!ok(res[0])) {
+    rc = fail_result(res[0], "journal", core_.hold_depth_ > 0 ? kErrHeld : kErrInUse);
+  } else if (!ok(res[1])) {
+    conn_->tail_locked = true;
+    rc = fail_result(res[1], {}, core_.hold_depth_ > 0 ? kErrHeld : kErrInUse);
+  } else {
+    conn_->tail_locked = true;
+    s.res = res[1];
+    res[1] = nullptr;
+  }
+  PQclear(res[0]);
+  PQclear(res[1]);
+  return rc;
+}
+
+// The key lock waits as long as the handle's writes do; the statement also
+// puts the transaction's lock_timeout back to that (a lock_key() set its
+// own wait first).
+PgStmt& PgFile::key_lock_stmt(std::string_view key) {
+  PgStmt* s = stmt(key_lock_, 0,
+                   "SELECT pg_advisory_xact_lock($1::int, hashtext($2::text || chr(31) || $3::text)),"
+                   " set_config('lock_timeout', $4::text, true)",
+                   {kInt8, kText, kText, kText});
+  s->vals[0] = std::to_string(kKeyLockClass);
+  s->vals[1] = table_;
+  bind_text(s, 3, key);
+  s->vals[3] = std::to_string(std::max(1, core_.busy_limit_ms_));
+  return *s;
+}
+
+int PgFile::take_key_lock(std::string_view key, bool saved) {
+  PgStmt& s = key_lock_stmt(key);
+  const int rc = run(s, saved);
+  s.clear_result();
+  return rc;
+}
+
 int PgFile::hold(int wait_seconds) {
   if (not_open()) return core_.err_;
   if (reading_) (void)end_read();
@@ -896,7 +1123,13 @@ int PgFile::end_level() {
   scan_close(core_.scan_);
   core_.scan_ = nullptr;
   began_ = false;
-  PGresult* r = PQexec(conn_->c, "COMMIT");
+  // A tail lock is let go without waiting for the disk, so the next
+  // appender need not wait for this one's sync; the wait follows below,
+  // beside everyone else's (the server syncs them together).
+  const bool fast = conn_->tail_locked && core_.durable_ && conn_->flush_works;
+  conn_->tail_locked = false;
+  conn_->tail_pending = nullptr;  // never sent: nothing was read under it
+  PGresult* r = PQexec(conn_->c, fast ? "SET LOCAL synchronous_commit = off; COMMIT" : "COMMIT");
   const auto st = PQresultStatus(r);
   const bool undone = st == PGRES_COMMAND_OK && std::strcmp(PQcmdStatus(r), "ROLLBACK") == 0;
   if (st != PGRES_COMMAND_OK) {
@@ -913,6 +1146,25 @@ int PgFile::end_level() {
   PQclear(r);
   // The server ends a transaction with a failed statement in it by undoing it.
   if (undone) return fail(kErrEngine, "commit: an earlier failure undid the transaction");
+  if (fast) return wait_for_log();
+  core_.set_error(kOk);
+  return kOk;
+}
+
+// After a commit that did not wait for the disk: a one-statement transaction
+// that writes to the server's log and waits for it, so everything committed
+// before it (that commit too) is on disk when it returns.
+int PgFile::wait_for_log() {
+  PGresult* r = PQexec(conn_->c, "SELECT pg_logical_emit_message(true, 'vrl', 'sync')");
+  const bool ok = PQresultStatus(r) == PGRES_TUPLES_OK;
+  PQclear(r);
+  if (!ok) {
+    // Lost now, the commit may or may not be on disk: as a commit lost.
+    if (PQstatus(conn_->c) == CONNECTION_BAD) return lost("commit");
+    // A server that refuses it: the commit is kept (the server writes its
+    // log out on its own within a moment); later ones wait at their commit.
+    conn_->flush_works = false;
+  }
   core_.set_error(kOk);
   return kOk;
 }
@@ -1202,7 +1454,8 @@ int PgFile::fetch_page(PgStmt& s) {
   const std::size_t m = s.key < 0 ? 0 : core_.key(s.key).columns.size();
   const bool locking = core_.hold_depth_ > 0;
   if (s.limit == 0) {
-    s.limit = locking ? 1 : kFirstPage;
+    // Under a tail lock the read is of the last record alone, and short.
+    s.limit = locking || conn_->tail_pending == this ? 1 : kFirstPage;
     s.vals[m + 1] = std::to_string(s.limit);
     int rc = run(s, locking && conn_in_tx());
     if (rc == kOk) s.row = -1;

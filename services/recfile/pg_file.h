@@ -50,6 +50,8 @@ class PgFile {
   [[nodiscard]] int end_read();
   [[nodiscard]] int lock(int wait_seconds);
   [[nodiscard]] int unlock();
+  [[nodiscard]] int lock_key(std::string_view key, int wait_seconds);
+  [[nodiscard]] int lock_tail();
   [[nodiscard]] int hold(int wait_seconds);
   [[nodiscard]] int release();
   [[nodiscard]] int empty();
@@ -111,6 +113,13 @@ class PgFile {
   std::string select_list(const std::vector<char>& only = {}) const;
   std::vector<unsigned> key_types(const ResolvedKey& k, std::size_t n) const;
   [[nodiscard]] int fetch_page(PgStmt& s);
+  // The transaction's advisory lock on one key of this table.
+  [[nodiscard]] int take_key_lock(std::string_view key, bool saved);
+  [[nodiscard]] int wait_for_log();
+  PgStmt& key_lock_stmt(std::string_view key);
+  [[nodiscard]] int send_tail_lock();
+  [[nodiscard]] int begin_with_key_lock(std::string_view key, int wait_ms);
+  [[nodiscard]] int run_after_tail_lock(PgStmt& s, const char* const* pv);
 
   RecFileCore& core_;
   std::string conninfo_;
@@ -132,6 +141,7 @@ class PgFile {
   std::vector<PgStmt*> scans_;
   std::vector<char> scan_columns_;  // the columns of the statements in scans_
   std::vector<PgStmt*> last_entry_;
+  std::vector<PgStmt*> key_lock_;
 };
 
 }  // namespace svc

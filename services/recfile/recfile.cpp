@@ -886,6 +886,23 @@ int RecFileCore::lock(int wait_seconds) {
   return kOk;
 }
 
+int RecFileCore::lock_key(std::string_view key, int wait_seconds) {
+  if (pg_) return pg_->lock_key(key, wait_seconds);
+  // The engine takes one writer at a time: a key lock is the file's lock.
+  return lock(wait_seconds);
+}
+
+int RecFileCore::lock_tail() {
+  if (pg_) return pg_->lock_tail();
+  // Every write transaction of the files excludes the others already.
+  if (!db_) {
+    set_error(kErrNotOpen, decl_.base);
+    return err_;
+  }
+  set_error(kOk);
+  return kOk;
+}
+
 int RecFileCore::end_level() {
   if (in_transaction()) {
     set_error(kOk);

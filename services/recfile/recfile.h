@@ -193,6 +193,16 @@ class RecFileCore {
   [[nodiscard]] int lock(int wait_seconds);
   [[nodiscard]] int unlock();
   bool locked() const { return lock_depth_ > 0; }
+  // A lock of one key's records (a punch locks its employee): ended by
+  // unlock() and counted as a lock. Writers under locks of different keys
+  // go side by side where the engine lets them (on a server); those of one
+  // key wait for each other; a whole-file lock waits for every key lock and
+  // keeps new ones out. On the files it is the whole-file lock.
+  [[nodiscard]] int lock_key(std::string_view key, int wait_seconds);
+  // Inside a transaction: makes the appends that read the file's last
+  // record before adding (a chained journal) take turns until the
+  // transaction ends. Outside one it does nothing.
+  [[nodiscard]] int lock_tail();
   [[nodiscard]] int empty();
   [[nodiscard]] int pack();
   [[nodiscard]] int build_index(KeyId k);
@@ -425,6 +435,7 @@ class RecFile {
   std::string_view base() const { return core_.decl().base; }
   [[nodiscard]] int lock(int wait_seconds) { return core_.lock(wait_seconds); }
   [[nodiscard]] int unlock() { return core_.unlock(); }
+  [[nodiscard]] int lock_key(std::string_view key, int wait_seconds) { return core_.lock_key(key, wait_seconds); }
   [[nodiscard]] int empty() { return core_.empty(); }
   [[nodiscard]] int pack() { return core_.pack(); }
   [[nodiscard]] int build_index(KeyId k) { return core_.build_index(k); }

@@ -8,6 +8,10 @@
 
 #include <cstdlib>
 #include <string>
+#include <thread>
+#include <vector>
+
+#include "common/punches.h"
 
 #include "data/journal.h"
 #include "data/records.h"
@@ -164,6 +168,48 @@ TEST(Journal, APunchAndItsEntryAreOneTransaction) {
     EXPECT_EQ(s.jrn.records(), want);
     EXPECT_EQ(s.vtime.verify(), svc::kOk);
   }
+}
+
+// Stations punching different employees at once (side by side on a server)
+// still write one unbroken chain: each entry links to the one before it.
+TEST(Journal, StationsPunchingAtOnceKeepOneChain) {
+  Site s;
+  ASSERT_EQ(data::open_journal(s.jrn, s.vtime), svc::kOk);
+  constexpr int kStations = 4;
+  constexpr int kPunches = 25;
+  std::vector<std::thread> stations;
+  std::vector<int> failed(kStations, 0);
+  for (int k = 0; k < kStations; ++k)
+    stations.emplace_back([&, k] {
+      RecFile<VtiRec> v;
+      RecFile<JrnRec> j;
+      if (v.open(s.path) != svc::kOk || data::open_journal(j, v) != svc::kOk) {
+        failed[k] = kPunches;
+        return;
+      }
+      const std::string emp = std::to_string(200 + k);
+      svc::RecPos last = 0;
+      for (int i = 0; i < kPunches; ++i) {
+        VtiRec p;
+        p.EMP = emp;
+        p.EMPNAME.LAST = "STATION";
+        p.DATE = 40000;
+        p.ATIME = svc::time_of(6, 0) + i * svc::kMinute;
+        p.PUNCH = i % 2 ? "O" : "I";
+        std::optional<VtiRec> on_file;
+        const auto r = common::add_punch(v, p, last, on_file, [&] {
+          return data::append_journal(j, entry(data::journal_kind::kPunch, 40000, emp.c_str()));
+        });
+        if (r != common::PunchAdd::Added) ++failed[k];
+        last = v.position();
+      }
+    });
+  for (auto& t : stations) t.join();
+  for (int k = 0; k < kStations; ++k) EXPECT_EQ(failed[k], 0) << "station " << k;
+  EXPECT_EQ(count(s.vtime), kStations * kPunches);
+  const auto c = data::verify_chain(s.jrn);
+  EXPECT_TRUE(c.ok) << c.why << " at " << c.broken_at;
+  EXPECT_EQ(c.entries, kStations * kPunches);
 }
 
 TEST(Journal, ClosingTheTimeCardFileClosesItsJournal) {

@@ -456,6 +456,40 @@ TEST(RecFileStations, HoldsAndLocksExcludeTheOtherStation) {
   EXPECT_EQ(s.b.records(), 2);
 }
 
+// A key lock (a punch's employee): one key is one station at a time, other
+// keys go on at once on a server (on the files the engine takes one writer at
+// a time), and a whole-file lock and key locks keep each other out.
+TEST(RecFileStations, KeyLocksWaitForTheSameKeyAndTheFileLock) {
+  TwoStations<VtiRec> s;
+  ASSERT_EQ(s.a.lock_key("1", 1), svc::kOk) << s.a.error();
+  EXPECT_EQ(s.b.lock_key("1", 0), svc::kErrInUse) << "the same key waits, then gives up";
+  EXPECT_EQ(s.b.lock(0), svc::kErrInUse) << "a file lock waits for the key lock";
+  const int other = s.b.lock_key("2", 0);
+  if (s.b.on_server()) {
+    ASSERT_EQ(other, svc::kOk) << "another key goes on: " << s.b.error();
+    punch(s.b, "JONES", "2", 50000, 1);
+    ASSERT_EQ(s.b.unlock(), svc::kOk) << s.b.error();
+  } else {
+    EXPECT_EQ(other, svc::kErrInUse);
+  }
+  punch(s.a, "SMITH", "1", 50000, 1);
+  ASSERT_EQ(s.a.unlock(), svc::kOk) << s.a.error();
+
+  ASSERT_EQ(s.b.lock(1), svc::kOk);
+  EXPECT_EQ(s.a.lock_key("3", 0), svc::kErrInUse) << "the file lock keeps key locks out";
+  ASSERT_EQ(s.b.unlock(), svc::kOk);
+  // Inside a lock or hold a key lock joins its transaction.
+  ASSERT_EQ(s.a.hold(1), svc::kOk);
+  ASSERT_EQ(s.a.lock_key("3", 1), svc::kOk) << s.a.error();
+  punch(s.a, "BROWN", "3", 50000, 1);
+  ASSERT_EQ(s.a.unlock(), svc::kOk);
+  EXPECT_EQ(s.b.lock_key("3", 0), svc::kErrInUse) << "held until the transaction ends";
+  ASSERT_EQ(s.a.release(), svc::kOk);
+  ASSERT_EQ(s.b.lock_key("3", 0), svc::kOk);
+  ASSERT_EQ(s.b.unlock(), svc::kOk);
+  EXPECT_EQ(s.b.records(), s.b.on_server() ? 3 : 2);
+}
+
 TEST(RecFileStations, ExclusiveOpenForOneStationAlone) {
   TwoStations<VtiRec> s;
   RecFile<VtiRec> c;
