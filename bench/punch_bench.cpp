@@ -547,7 +547,10 @@ double run_stations(std::vector<Station>& st) {
       if (s.pid < 0) continue;
       if (seconds_since(s.moved_at) > kStallSeconds) end_stalled(s);
       int status = 0;
-      if (::waitpid(s.pid, &status, WNOHANG) == s.pid) {
+      // A station whose terminal has closed is ending: waited for at once,
+      // not on the next turn of the poll's timeout, which would count up
+      // to 100 ms against its rate.
+      if (::waitpid(s.pid, &status, s.fd < 0 ? 0 : WNOHANG) == s.pid) {
         s.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
         s.pid = -1;
         --running;

@@ -1,5 +1,9 @@
 #include "common/config.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <ctime>
 #include <fstream>
 #include <sstream>
 
@@ -32,6 +36,35 @@ Config Config::load(const std::string& program_dir) {
   std::ostringstream text;
   text << in.rdbuf();
   return parse(text.str());
+}
+
+const Config& ConfigCopy::get(const std::string& program_dir) {
+  std::string path = program_dir;
+  if (!path.empty() && path.back() != '/') path += '/';
+  path += kConfigName;
+  Look now;
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0) {
+    now.exists = true;
+    now.dev = st.st_dev;
+    now.ino = st.st_ino;
+    now.size = st.st_size;
+    now.mtime_ns = static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
+    now.ctime_ns = static_cast<long long>(st.st_ctim.tv_sec) * 1000000000LL + st.st_ctim.tv_nsec;
+  }
+  if (valid_ && settled_ && dir_ == program_dir && now == look_) return config_;
+  config_ = now.exists ? Config::load(program_dir) : Config{};
+  valid_ = true;
+  dir_ = program_dir;
+  look_ = now;
+  // The file system's clock moves in steps: a change in the same step as
+  // this reading would leave the times as they are.
+  timespec clock{};
+  ::clock_gettime(CLOCK_REALTIME, &clock);
+  const long long read_ns = static_cast<long long>(clock.tv_sec) * 1000000000LL + clock.tv_nsec;
+  constexpr long long kStepNs = 2000000000LL;
+  settled_ = !now.exists || std::max(now.mtime_ns, now.ctime_ns) < read_ns - kStepNs;
+  return config_;
 }
 
 bool Config::has(std::string_view name) const { return values_.count(svc::upper(name)) != 0; }

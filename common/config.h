@@ -52,4 +52,26 @@ class Config {
   std::map<std::string, std::string> values_;  // by upper-cased name
 };
 
+// VRL.CFG read again only when the file has changed: for a setting looked
+// at on every sign-on, a look at the file's identity, size and times instead
+// of reading it. A file changed within a moment of its reading is read again
+// next time, as its time may not have moved since.
+class ConfigCopy {
+ public:
+  const Config& get(const std::string& program_dir);
+
+ private:
+  struct Look {
+    bool exists = false;
+    unsigned long long dev = 0, ino = 0;
+    long long size = 0, mtime_ns = 0, ctime_ns = 0;
+    bool operator==(const Look&) const = default;
+  };
+  bool valid_ = false;
+  bool settled_ = false;  // the file had not changed just before it was read
+  std::string dir_;
+  Look look_;
+  Config config_;
+};
+
 }  // namespace common

@@ -62,18 +62,27 @@ template <class Also>
 PunchAdd add_punch(svc::RecFile<data::VtiRec>& vti, const data::VtiRec& punch, svc::RecPos opened_with,
                    std::optional<data::VtiRec>& on_file, Also&& also);
 
+// The punch transaction of a punch decided on what is on file inside it,
+// where no form showed an earlier view (a badge read): takes the employee's
+// key lock as add_punch does, reads the latest punch of (`name`, `emp`),
+// `decide(latest)` fills `punch` from it, then the add, `also()` and the
+// commit as add_punch. One transaction and no read before it; never OnFile,
+// since nothing can come first between the read and the add. `decide` is
+// not called when the lock or the read failed.
+template <class Decide, class Also>
+PunchAdd add_decided_punch(svc::RecFile<data::VtiRec>& vti, const data::NameGroup& name, const svc::Text<9>& emp,
+                           data::VtiRec& punch, Decide&& decide, Also&& also);
+
 // How long a punch waits for other stations' writes before it gives up
 // (the file's error 32), as a single write always has.
 inline constexpr int kPunchWaitSeconds = 30;
 
+namespace detail {
+
+// The end of a punch transaction whose decision is `outcome`: also() after
+// an add, then the commit, or the rollback of all of it.
 template <class Also>
-PunchAdd add_punch(svc::RecFile<data::VtiRec>& vti, const data::VtiRec& punch, svc::RecPos opened_with,
-                   std::optional<data::VtiRec>& on_file, Also&& also) {
-  on_file.reset();
-  // Only this employee's punches wait for each other (on a server; on the
-  // files every writer takes its turn).
-  if (vti.lock_key(punch.EMP.str(), kPunchWaitSeconds) != svc::kOk) return PunchAdd::Failed;
-  PunchAdd outcome = add_punch_locked(vti, punch, opened_with, on_file);
+PunchAdd finish_punch(svc::RecFile<data::VtiRec>& vti, PunchAdd outcome, Also&& also) {
   int code = outcome == PunchAdd::Failed ? vti.errcode() : svc::kOk;
   std::string text = code != svc::kOk ? vti.error() : std::string{};
   if (outcome == PunchAdd::Added) {
@@ -92,6 +101,32 @@ PunchAdd add_punch(svc::RecFile<data::VtiRec>& vti, const data::VtiRec& punch, s
   }
   if (vti.unlock() != svc::kOk) return PunchAdd::Failed;
   return outcome;
+}
+
+}  // namespace detail
+
+template <class Also>
+PunchAdd add_punch(svc::RecFile<data::VtiRec>& vti, const data::VtiRec& punch, svc::RecPos opened_with,
+                   std::optional<data::VtiRec>& on_file, Also&& also) {
+  on_file.reset();
+  // Only this employee's punches wait for each other (on a server; on the
+  // files every writer takes its turn).
+  if (vti.lock_key(punch.EMP.str(), kPunchWaitSeconds) != svc::kOk) return PunchAdd::Failed;
+  return detail::finish_punch(vti, add_punch_locked(vti, punch, opened_with, on_file), also);
+}
+
+template <class Decide, class Also>
+PunchAdd add_decided_punch(svc::RecFile<data::VtiRec>& vti, const data::NameGroup& name, const svc::Text<9>& emp,
+                           data::VtiRec& punch, Decide&& decide, Also&& also) {
+  if (vti.lock_key(emp.str(), kPunchWaitSeconds) != svc::kOk) return PunchAdd::Failed;
+  std::optional<data::VtiRec> latest;
+  PunchAdd outcome = PunchAdd::Failed;
+  if (latest_punch(vti, name, emp, latest) == svc::kOk) {
+    decide(latest);
+    vti.rec = punch;
+    outcome = vti.add() == svc::kOk ? PunchAdd::Added : PunchAdd::Failed;
+  }
+  return detail::finish_punch(vti, outcome, also);
 }
 
 }  // namespace common

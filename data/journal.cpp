@@ -187,11 +187,16 @@ int trim_journal(svc::RecFile<JrnRec>& j, Date before_date, const JrnRec& who, s
 }
 
 std::string station_name() {
-  const char* t = ::ttyname(STDIN_FILENO);
-  std::string s = t ? t : "";
-  if (s.rfind("/dev/", 0) == 0) s = s.substr(5);
-  if (s.empty()) s = "console";
-  return s;
+  // Asked once: the terminal is the program's for its whole run, and the
+  // question costs several calls into the system on every punch.
+  static const std::string name = [] {
+    const char* t = ::ttyname(STDIN_FILENO);
+    std::string s = t ? t : "";
+    if (s.rfind("/dev/", 0) == 0) s = s.substr(5);
+    if (s.empty()) s = "console";
+    return s;
+  }();
+  return name;
 }
 
 }  // namespace data

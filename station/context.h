@@ -5,8 +5,10 @@
 // group 4 TIMETRX when first needed).
 
 #include <array>
+#include <map>
 #include <string>
 
+#include "common/config.h"
 #include "common/context.h"
 #include "common/site.h"
 #include "common/startup.h"
@@ -63,6 +65,19 @@ class Context : public common::ProgramContext {
   std::array<svc::Text<48>, 7> signon_text;
   // VRL.CFG's MAX_SHIFT_HOURS, read at start-up: 0 off.
   int max_shift_hours = 0;
+
+  // What every sign-on reads, kept while its file is unchanged (each copy
+  // with the file's stamp taken before it was read): the setup record as
+  // the archive switch last looked at it, the employees of the user ids
+  // signed on, and VRL.CFG.
+  svc::RecFileCore::ChangeStamp setup_stamp;
+  struct UserCopy {
+    data::EmpRec rec;
+    svc::RecPos pos = 0;
+  };
+  svc::RecFileCore::ChangeStamp users_stamp;
+  std::map<std::string, UserCopy, std::less<>> users;
+  common::ConfigCopy config;
 
   // The blanker's places and colours; tests seed it.
   svc::Random random;

@@ -145,14 +145,11 @@ data::JrnRec open_in_entry(const Context& ctx, const VtiRec& open_in) {
 
 }  // namespace
 
-common::PunchAdd record_punch(Context& ctx, const VtiRec& punch, const PunchPlan& plan,
-                              std::optional<VtiRec>& on_file, const ClockReading& read) {
-  if (!plan.punch_id.empty() && data::open_punch_ids(ctx.PID, ctx.VTI) != svc::kOk) {
-    ctx.VTI.core().restore_error(ctx.PID.errcode(), ctx.PID.error());
-    return common::PunchAdd::Failed;
-  }
-  // The entries are made before the lock: the station's name asks the
-  // system, and other stations wait while this one holds the file.
+namespace {
+
+// The writes that belong with a punch, inside its transaction: its journal
+// entry (and the entry of a forgotten punch-out) and its id on a server site.
+int punch_companions(Context& ctx, const VtiRec& punch, const PunchPlan& plan, const ClockReading& read) {
   data::JrnRec e = common::journal_entry(ctx, data::journal_kind::kPunch);
   common::describe_punch(e, punch);
   e.RAW_DATE = read.date != 0 ? read.date : punch.DATE;
@@ -161,28 +158,52 @@ common::PunchAdd record_punch(Context& ctx, const VtiRec& punch, const PunchPlan
     e.DATE = read.date;
     e.TIME = read.time;
   }
-  std::optional<data::JrnRec> open_in;
-  if (plan.forgotten) open_in = open_in_entry(ctx, *plan.forgotten);
-  return common::add_punch(ctx.VTI, punch, plan.opened_with, on_file, [&]() -> int {
-    if (read.date == 0) {  // no reading: the entry is stamped when written
-      e.DATE = ctx.clock.today();
-      e.TIME = ctx.clock.now();
-    }
-    if (int rc = common::journal_append(ctx.JRN, ctx.VTI, e); rc != svc::kOk) return rc;
-    if (!plan.punch_id.empty()) {
-      data::PidRec id;
-      id.ID = plan.punch_id;
-      id.DATE = e.RAW_DATE;
-      id.TIME = e.RAW_TIME;
-      id.EMP = punch.EMP;
-      id.STATION = e.STATION;
-      if (int rc = data::add_punch_id(ctx.PID, id); rc != svc::kOk) return rc;
-    }
-    if (!open_in) return svc::kOk;
-    return common::journal_append(ctx.JRN, ctx.VTI, *open_in);
-  });
+  if (int rc = common::journal_append(ctx.JRN, ctx.VTI, e); rc != svc::kOk) return rc;
+  if (!plan.punch_id.empty()) {
+    data::PidRec id;
+    id.ID = plan.punch_id;
+    id.DATE = e.RAW_DATE;
+    id.TIME = e.RAW_TIME;
+    id.EMP = punch.EMP;
+    id.STATION = e.STATION;
+    if (int rc = data::add_punch_id(ctx.PID, id); rc != svc::kOk) return rc;
+  }
+  if (!plan.forgotten) return svc::kOk;
+  return common::journal_append(ctx.JRN, ctx.VTI, open_in_entry(ctx, *plan.forgotten));
 }
 
+bool punch_ids_ready(Context& ctx, const PunchPlan& plan) {
+  if (plan.punch_id.empty() || data::open_punch_ids(ctx.PID, ctx.VTI) == svc::kOk) return true;
+  ctx.VTI.core().restore_error(ctx.PID.errcode(), ctx.PID.error());
+  return false;
+}
+
+}  // namespace
+
+common::PunchAdd record_punch(Context& ctx, const VtiRec& punch, const PunchPlan& plan,
+                              std::optional<VtiRec>& on_file, const ClockReading& read) {
+  if (!punch_ids_ready(ctx, plan)) return common::PunchAdd::Failed;
+  return common::add_punch(ctx.VTI, punch, plan.opened_with, on_file,
+                           [&] { return punch_companions(ctx, punch, plan, read); });
+}
+
+common::PunchAdd record_badge_punch(Context& ctx, PunchPlan& plan, VtiRec& punch, const ClockReading& read,
+                                    bool& decided) {
+  decided = false;
+  if (!punch_ids_ready(ctx, plan)) return common::PunchAdd::Failed;
+  const PunchInputs in = punch_inputs(ctx, read.date, read.time);
+  return common::add_decided_punch(
+      ctx.VTI, in.EMPNAME, in.EMP, punch,
+      [&](const std::optional<VtiRec>& latest) {
+        std::string id = std::move(plan.punch_id);
+        plan = build_punch(latest, in, punch);
+        plan.punch_id = std::move(id);
+        punch.ACCOUNT = badge_account(ctx, plan);
+        stamp_punch(ctx, read, punch);
+        decided = true;
+      },
+      [&] { return punch_companions(ctx, punch, plan, read); });
+}
 
 // After a keyboard punch that began a new shift over an open punch-in: the
 // notes for the supervisors, and the employee told until he presses a key.
@@ -285,20 +306,28 @@ svc::Time CHK_TOL(svc::Time t, std::int32_t tol_hour, std::int32_t tol_half) {
 
 svc::Time CHK_TOL(const Context& ctx, svc::Time t) { return CHK_TOL(t, ctx.setup.TOL_HOUR, ctx.setup.TOL_HALF); }
 
-ClockReading stamp_punch(const Context& ctx, VtiRec& r) {
+ClockReading read_clock(const Context& ctx) {
   svc::Date d = ctx.clock.today();
   svc::Time t = ctx.clock.now();
   if (ctx.clock.today() != d) {  // midnight passed between the two readings
     d = ctx.clock.today();
     t = ctx.clock.now();
   }
-  const ClockReading read{d, t};
-  r.DATE = d;
-  r.ATIME = svc::cut_to_minute(t);
+  return ClockReading{d, t};
+}
+
+void stamp_punch(const Context& ctx, const ClockReading& read, VtiRec& r) {
+  r.DATE = read.date;
+  r.ATIME = svc::cut_to_minute(read.time);
   if (ctx.setup.TOL_HOUR > 0 || ctx.setup.TOL_HALF > 0) {
     svc::Time rounded = CHK_TOL(ctx, r.ATIME);
     if (rounded > 0) r.ATIME = rounded;
   }
+}
+
+ClockReading stamp_punch(const Context& ctx, VtiRec& r) {
+  const ClockReading read = read_clock(ctx);
+  stamp_punch(ctx, read, r);
   return read;
 }
 
@@ -473,28 +502,31 @@ svc::Text<9> badge_account(const Context& ctx, const PunchPlan& plan) {
 
 void BC_UPD(Context& ctx) {
   ctx.screen_kind = ScreenKind::SignOn;
-  PunchPlan plan = prepare_punch(ctx);
-  VtiRec punch = ctx.VTI.rec;
-  punch.ACCOUNT = badge_account(ctx, plan);
-  const ClockReading read = stamp_punch(ctx, punch);
+  // The employee punched when the badge was read, whatever the wait for
+  // other stations' writes.
+  const ClockReading read = read_clock(ctx);
+  PunchPlan plan;
   plan.punch_id = offline::punch_id_for(ctx);
-  std::optional<VtiRec> came_first;
-  const common::PunchAdd outcome = record_punch(ctx, punch, plan, came_first, read);
-  if (outcome == common::PunchAdd::Failed) offline::punch_failed(ctx, punch, read, plan.punch_id);
-  std::string line;
+  VtiRec punch;
+  bool decided = false;
+  const common::PunchAdd outcome = record_badge_punch(ctx, plan, punch, read, decided);
+  if (outcome == common::PunchAdd::Failed) {
+    // Nothing decided yet: a punch kept away from the server is made from
+    // the station's own copy of the latest one.
+    if (!decided && ctx.on_server && offline::server_lost(ctx)) throw offline::ServerAway();
+    // The latest punch could not be read: the employee is told and the
+    // station goes on, as with any failed read; a write that failed or
+    // waited too long for other stations stops it.
+    if (!decided && ctx.VTI.errcode() != svc::kErrInUse) read_failed("VTIME", ctx.VTI.error());
+    offline::punch_failed(ctx, punch, read, plan.punch_id);
+  }
+  ctx.VTI.rec = punch;
+  ctx.action = common::kDone;
+  const std::string line = common::first_last(punch.EMPNAME) + " has Punched " + on_file_text(punch);
   std::string second;  // a forgotten punch-out
-  if (outcome == common::PunchAdd::OnFile) {
-    // A second read of the same badge (or another station) came first: show
-    // what is on file; the next read punches the other way.
-    line = common::first_last(punch.EMPNAME) + " has Punched " + on_file_text(*came_first);
-  } else {
-    ctx.VTI.rec = punch;
-    ctx.action = common::kDone;
-    line = common::first_last(punch.EMPNAME) + " has Punched " + on_file_text(punch);
-    if (plan.forgotten) {
-      leave_open_in_notes(ctx, open_in_entry(ctx, *plan.forgotten));
-      second = forgotten_text(*plan.forgotten);
-    }
+  if (plan.forgotten) {
+    leave_open_in_notes(ctx, open_in_entry(ctx, *plan.forgotten));
+    second = forgotten_text(*plan.forgotten);
   }
 
   svc::Window w(ctx.con, second.empty() ? 19 : 18, 6, second.empty() ? 3 : 4, 70, svc::Frame::Double, kNoticeAttr);

@@ -72,6 +72,10 @@ struct ClockReading {
 // Today's date and the current minute, rounded by CHK_TOL when a tolerance
 // is set; returns the clock as read.
 ClockReading stamp_punch(const Context& ctx, data::VtiRec& r);
+// The clock as a punch reads it (date and time read again when midnight
+// passed between the two), and that reading put on `r` as stamp_punch does.
+ClockReading read_clock(const Context& ctx);
+void stamp_punch(const Context& ctx, const ClockReading& read, data::VtiRec& r);
 
 // The punch transaction: takes the file's write lock, reads the employee's
 // latest punch again, adds `punch` unless another punch of its direction
@@ -85,6 +89,13 @@ ClockReading stamp_punch(const Context& ctx, data::VtiRec& r);
 common::PunchAdd record_punch(Context& ctx, const data::VtiRec& punch, const PunchPlan& plan,
                               std::optional<data::VtiRec>& on_file, const ClockReading& read = {});
 
+// The badge punch's transaction: the latest punch is read inside it and
+// the punch made from it there (`plan` and `punch` filled as prepare_punch
+// and the badge's account and `read` would make them; `decided` tells that
+// this happened), with the same writes joining it as record_punch. One
+// transaction and no read before it, so no other punch can come between.
+common::PunchAdd record_badge_punch(Context& ctx, PunchPlan& plan, data::VtiRec& punch, const ClockReading& read,
+                                    bool& decided);
 // "You did not punch out on mm/dd/yy - please see your supervisor".
 std::string forgotten_text(const data::VtiRec& open_in);
 

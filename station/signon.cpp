@@ -85,7 +85,23 @@ bool find_user(Context& ctx, std::string_view user_id) {
   ctx.EMP.rec.USERID = svc::upper(user_id);  // ids are stored in capitals
   // Away from the server: the employees this station has signed on before.
   if (ctx.offline) return offline::find_seen(ctx, user_id, ctx.EMP.rec);
+  // The employee as read before while EMPWIN is unchanged since; read
+  // again after any change to it, here or at another station.
+  svc::RecFileCore::ChangeStamp stamp;
+  const bool stamped = ctx.EMP.core().change_stamp(stamp) == svc::kOk;
+  if (stamped && stamp != ctx.users_stamp) {
+    ctx.users.clear();
+    ctx.users_stamp = stamp;
+  }
+  const std::string key = ctx.EMP.rec.USERID.str();
+  if (auto it = ctx.users.find(key); stamped && it != ctx.users.end()) {
+    ctx.EMP.rec = it->second.rec;
+    ctx.EMP.core().set_current(it->second.pos);
+    return ctx.EMP.rec.LEVEL != 0;
+  }
   int rc = ctx.EMP.get(data::EmpRec::USERID_KEY);
+  // Only employees are kept: ids typed in error would make it grow.
+  if (stamped && rc == svc::kOk) ctx.users[key] = Context::UserCopy{ctx.EMP.rec, ctx.EMP.position()};
   if (rc == svc::kOk) return ctx.EMP.rec.LEVEL != 0;
   if (rc == svc::kErrNoServer && ctx.on_server) {
     offline::go_offline(ctx);
@@ -225,7 +241,7 @@ int SIGNON(Context& ctx) {
       UserIdEntry id = read_user_id(user);
       // With revocable badges a badge is good only with its employee's
       // current badge code; a refused badge counts as an unknown user id.
-      const bool revocable = id.badge && common::revocable_badges(common::Config::load(ctx.program_dir));
+      const bool revocable = id.badge && common::revocable_badges(ctx.config.get(ctx.program_dir));
       std::string code;
       if (revocable) {
         common::BadgeParts parts = common::split_badge_code(id.user_id);

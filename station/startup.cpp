@@ -121,7 +121,13 @@ void G_OPENFILES(Context& ctx, int group, bool show) {
 // names another one, and punches belong in that from the next sign-on on,
 // not only after this station is started again.
 void follow_archive_switch(Context& ctx) {
-  if (ctx.setup_pos == 0 || ctx.VTS.get_pos(ctx.setup_pos) != svc::kOk) return;
+  if (ctx.setup_pos == 0) return;
+  // The record is read again only when the file has changed since.
+  svc::RecFileCore::ChangeStamp stamp;
+  const bool stamped = ctx.VTS.core().change_stamp(stamp) == svc::kOk;
+  if (stamped && stamp == ctx.setup_stamp) return;
+  if (ctx.VTS.get_pos(ctx.setup_pos) != svc::kOk) return;
+  if (stamped) ctx.setup_stamp = stamp;
   const data::VtsRec now = ctx.VTS.rec;
   const std::string vtime = common::file_names(now, ctx.program_dir, ctx.data_dir).VTIME;
   if (vtime == ctx.names.VTIME) return;

@@ -14,6 +14,7 @@
 #include <ctime>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -352,6 +353,9 @@ void RecFileCore::finalize_all() {
   fin(get_key_stmts_);
   fin(scan_stmts_);
   fin(last_entry_stmts_);
+  if (version_stmt_) sqlite3_finalize(raw(version_stmt_));
+  delete version_stmt_;
+  version_stmt_ = nullptr;
   scan_ = nullptr;
 }
 
@@ -487,6 +491,7 @@ void RecFileCore::close() {
     return;
   }
   if (!db_) return;
+  stamped_open_ = 0;
   checkpointer_.reset();  // waits for a checkpoint under way
   scan_close();
   finalize_all();
@@ -871,6 +876,31 @@ int RecFileCore::end_read() {
   scan_close();
   in_read_ = false;
   if (exec("COMMIT") != kOk) return err_;
+  return kOk;
+}
+
+int RecFileCore::change_stamp(ChangeStamp& out) {
+  out = ChangeStamp{};
+  if (pg_) {
+    out.version = ++server_stamps_;
+    set_error(kOk);
+    return kOk;
+  }
+  if (!db_) {
+    set_error(kErrNotOpen, decl_.base);
+    return err_;
+  }
+  static std::atomic<std::int64_t> opens{0};
+  if (stamped_open_ == 0) stamped_open_ = ++opens;
+  out.opened = stamped_open_;
+  if (prepare(version_stmt_, "PRAGMA data_version") != kOk) return err_;
+  sqlite3_stmt* st = raw(version_stmt_);
+  const int rc = sqlite3_step(st);
+  if (rc == SQLITE_ROW) out.version = sqlite3_column_int64(st, 0);
+  sqlite3_reset(st);
+  if (rc != SQLITE_ROW) return fail_from_engine(rc, "read");
+  out.own = sqlite3_total_changes64(db_);
+  set_error(kOk);
   return kOk;
 }
 

@@ -228,6 +228,18 @@ class RecFileCore {
   [[nodiscard]] int begin_read();
   [[nodiscard]] int end_read();
 
+  // What a copy of records read from the file is checked against: the same
+  // stamp means no connection (this one or another station's) has changed
+  // the file since it was taken, so the copy is still what is on file.
+  struct ChangeStamp {
+    std::int64_t version = -1;  // the engine's data version (others' commits)
+    std::int64_t own = -1;      // this connection's changes
+    std::int64_t opened = -1;   // which open of the file: stamps of two opens differ
+    bool operator==(const ChangeStamp&) const = default;
+  };
+  // The file's stamp now: a short look at the file that reads no record. A
+  // server gives a new stamp every time (copies are never kept).
+  [[nodiscard]] int change_stamp(ChangeStamp& out);
 
   // ---- used by RecFile<T> ----
   struct Stmt;
@@ -338,6 +350,9 @@ class RecFileCore {
   std::vector<Stmt*> scan_stmts_;  // 4 per key plus record order
   std::vector<Stmt*> last_entry_stmts_;
   Stmt* scan_ = nullptr;
+  Stmt* version_stmt_ = nullptr;  // PRAGMA data_version
+  std::int64_t server_stamps_ = 0;
+  std::int64_t stamped_open_ = 0;  // this open's number for change_stamp (0: none yet)
   std::vector<char> scan_columns_;
   RecPos current_ = 0;
   bool backend_chosen_ = false;

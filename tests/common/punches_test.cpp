@@ -204,6 +204,51 @@ TEST(AddPunch, AnotherPunchMeanwhileStopsOnlyTheSameDirection) {
   EXPECT_EQ(f.vti.records(), before);
 }
 
+// A punch decided inside its transaction: the decision is given what is on
+// file at the lock (here another handle's punch filed just before), and a
+// failing write with it undoes the add.
+TEST(AddPunch, ADecidedPunchIsMadeFromWhatIsOnFileAtItsLock) {
+  Vtime f;
+  svc::RecFile<data::VtiRec> other;
+  ASSERT_EQ(other.open(f.dir.file("VTIME.DAT")), svc::kOk);
+  data::NameGroup name;
+  name.LAST = "Jones";
+  auto alternate = [&](data::VtiRec& punch, std::optional<data::VtiRec>& given) {
+    return [&](const std::optional<data::VtiRec>& latest) {
+      given = latest;
+      punch = data::VtiRec{};
+      punch.EMPNAME = name;
+      punch.EMP = "200";
+      punch.PUNCH = latest && latest->PUNCH == "I" ? "O" : "I";
+    };
+  };
+  data::VtiRec punch;
+  std::optional<data::VtiRec> given;
+  ASSERT_EQ(common::add_decided_punch(f.vti, name, svc::Text<9>("200"), punch, alternate(punch, given),
+                                      [] { return svc::kOk; }),
+            common::PunchAdd::Added);
+  EXPECT_FALSE(given);
+  EXPECT_EQ(punch.PUNCH, "I");
+  other.clear();
+  other.rec.EMPNAME = name;
+  other.rec.EMP = "200";
+  other.rec.ATIME = 500;
+  other.rec.PUNCH = "O";
+  ASSERT_EQ(other.add(), svc::kOk);
+  ASSERT_EQ(common::add_decided_punch(f.vti, name, svc::Text<9>("200"), punch, alternate(punch, given),
+                                      [] { return svc::kOk; }),
+            common::PunchAdd::Added);
+  ASSERT_TRUE(given);
+  EXPECT_EQ(given->ATIME, 500);
+  EXPECT_EQ(punch.PUNCH, "I") << "after the other handle's Out";
+  const auto before = f.vti.records();
+  EXPECT_EQ(common::add_decided_punch(f.vti, name, svc::Text<9>("200"), punch, alternate(punch, given),
+                                      [] { return svc::kErrDuplicate; }),
+            common::PunchAdd::Failed);
+  EXPECT_EQ(f.vti.errcode(), svc::kErrDuplicate);
+  EXPECT_EQ(f.vti.records(), before);
+}
+
 // Files made before the key by id have it built by their first open.
 TEST(LatestPunch, AFileWithoutTheKeyByIdGetsItAtItsOpen) {
   Vtime f;

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <string>
@@ -297,6 +299,28 @@ TEST(Config, SettingsByNameWithCommentsAndDefaults) {
   EXPECT_EQ(common::Config::load(dir.path()).rescue_switch(), "KORMEX");  // no file
   testing_support::write_file(dir.file("VRL.CFG"), "RESCUE_SWITCH = Other\n");
   EXPECT_EQ(common::Config::load(dir.path()).rescue_switch(), "OTHER");
+}
+
+// The copy kept for every sign-on follows the file: made, changed to a
+// text of the same size with its old time put back, and removed.
+TEST(Config, TheCopyFollowsEveryChangeOfTheFile) {
+  TempDir dir;
+  const std::string path = dir.file("VRL.CFG");
+  auto age = [&] {  // as if written long ago: the copy is kept from then on
+    timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), old, 0), 0);
+  };
+  common::ConfigCopy copy;
+  EXPECT_EQ(copy.get(dir.path()).rescue_switch(), "KORMEX");
+  testing_support::write_file(path, "RESCUE_SWITCH = One\n");
+  age();
+  EXPECT_EQ(copy.get(dir.path()).rescue_switch(), "ONE");
+  EXPECT_EQ(copy.get(dir.path()).rescue_switch(), "ONE");
+  testing_support::write_file(path, "RESCUE_SWITCH = Two\n");
+  age();
+  EXPECT_EQ(copy.get(dir.path()).rescue_switch(), "TWO");
+  ASSERT_EQ(::unlink(path.c_str()), 0);
+  EXPECT_EQ(copy.get(dir.path()).rescue_switch(), "KORMEX");
 }
 
 }  // namespace

@@ -102,6 +102,41 @@ TEST_F(SignOnTest, AnEmployeeOfLevelZeroIsNoUser) {
   EXPECT_TRUE(d.shows("Sorry, this  User Id  is not on record."));
 }
 
+// A running station keeps the employees it has read while EMPWIN is
+// unchanged: a change made meanwhile elsewhere (vrl) or by the station's own
+// password form counts at the next sign-on.
+TEST_F(SignOnTest, TheNextSignOnSeesAnEmployeeChangedMeanwhile) {
+  auto again = [&](std::initializer_list<Keys> script) {
+    ctx.user.clear();
+    d.backend().clear_script();
+    d.keys(script);
+    int result = -1;
+    d.run([&] { result = station::SIGNON(ctx); });
+    return result;
+  };
+  auto change_maria = [&](auto edit) {
+    svc::RecFile<data::EmpRec> emp;
+    ASSERT_EQ(emp.open(data_file("EMPWIN")), svc::kOk);
+    emp.rec.USERID = "MARIA";
+    ASSERT_EQ(emp.get(data::EmpRec::USERID_KEY), svc::kOk);
+    edit(emp.rec);
+    ASSERT_EQ(emp.put(), svc::kOk);
+  };
+  EXPECT_EQ(signon({".MARIA", key::kEnter}), 1);
+  change_maria([](data::EmpRec& e) { e.DEPT = "OFFICE"; });
+  EXPECT_EQ(again({".MARIA", key::kEnter}), 1);
+  EXPECT_EQ(ctx.DEPT, "OFFICE");
+  change_maria([](data::EmpRec& e) { e.LEVEL = 0; });
+  EXPECT_EQ(again({".MARIA", key::kEnter}), -1);
+  EXPECT_TRUE(d.shows("Sorry, this  User Id  is not on record.")) << d.dump();
+
+  // Erik changes his password here; the old one no longer signs him on.
+  EXPECT_EQ(again({"ERIK", key::kEnter, "erik1", key::kEnter, key::kF(2), "newpass", key::kEnter, key::kEnter}), 1);
+  EXPECT_EQ(again({"ERIK", key::kEnter, "erik1", key::kEnter}), -1);
+  EXPECT_TRUE(d.shows("Sorry, this  Password  is not on record.")) << d.dump();
+  EXPECT_EQ(again({"ERIK", key::kEnter, "newpass", key::kEnter, key::kEnter}), 1) << d.dump();
+}
+
 TEST_F(SignOnTest, StayModeLeavesOnlyByAltE) {
   EXPECT_EQ(signon({key::kEsc, key::kEsc, key::kAlt('E')}), 0);
   EXPECT_GE(d.beeps(), 2);
