@@ -60,10 +60,25 @@ constexpr int kCopyPasses = 3;
 // marks who has it open; these byte locks are separate from it).
 constexpr off_t kGateByte = 1 << 30;        // the write gate
 constexpr off_t kCheckpointByte = kGateByte + 1;  // one checkpoint at a time per file
+constexpr off_t kTicketByte = kGateByte + 2;      // guards the queue's ticket counter
+// The queue at the gate: ticket t holds the byte of place t % kQueuePlaces
+// while it waits and writes, and waits for the byte of place t - 1.
+constexpr off_t kQueueBase = kGateByte + 4096;
+constexpr std::uint64_t kQueuePlaces = 4096;
+// Where the sidecar keeps the next ticket: past the name an exclusive open
+// writes at its start.
+constexpr off_t kTicketAt = 4096;
 
+// Runs after every commit that wrote to the log, once the engine has let go
+// of its write lock (the engine's synchronous=NORMAL leaves the log unsynced
+// at commit). The gate is let go here too, then the log is synced: the next
+// station's transaction runs while this one waits for the disk, and the
+// syncs of stations committing close together are served by one flush of
+// the device. A commit returns only once its log frames are on disk, so it
+// is as durable as with the engine's synchronous=FULL, which syncs the same
+// file in the same way but holding the write lock.
 int commit_hook(void* p, sqlite3*, const char*, int frames) {
-  static_cast<RecFileCore*>(p)->wal_frames_ = frames;
-  return SQLITE_OK;
+  return static_cast<RecFileCore*>(p)->after_commit(frames);
 }
 
 extern "C" void on_gate_timer(int) {}
@@ -130,6 +145,67 @@ int take_byte_lock(int fd, off_t at, int wait_ms) {
 void drop_byte_lock(int fd, off_t at) {
   struct flock fl = byte_lock(F_UNLCK, at);
   ::fcntl(fd, F_OFD_SETLK, &fl);
+}
+
+off_t queue_place(std::uint64_t ticket) { return kQueueBase + static_cast<off_t>(ticket % kQueuePlaces); }
+
+int ms_left(std::chrono::steady_clock::time_point deadline) {
+  using namespace std::chrono;
+  return static_cast<int>(std::max<long long>(0, duration_cast<milliseconds>(deadline - steady_clock::now()).count()));
+}
+
+// Leaves the queue: the station behind may go on to the gate.
+void leave_queue(int fd, std::int64_t& ticket) {
+  if (ticket < 0) return;
+  drop_byte_lock(fd, queue_place(static_cast<std::uint64_t>(ticket)));
+  ticket = -1;
+}
+
+// The write gate, taken in the order of arrival. The kernel wakes the
+// waiters of a byte lock all at once and lets whichever runs first have it,
+// so a station that has waited long can keep losing. Here each comes for a
+// ticket (a counter in the sidecar), holds its own place's byte and sleeps
+// in the kernel on the byte of the one before, which is let go only when
+// that one has had its turn: each wake-up hands the gate to exactly one
+// station, the next in line. The gate byte itself still decides who writes
+// (a station that gave up its wait leaves the line unbroken behind it, and a
+// sidecar that cannot keep the counter leaves the gate's own wait alone). A
+// dead process's bytes are let go by the kernel. 1 taken (`ticket` kept
+// until the gate is let go), 0 the wait ran out, -1 the gate cannot be used.
+int take_gate(int fd, int wait_ms, std::int64_t& ticket) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(0, wait_ms));
+  ticket = -1;
+  int r = take_byte_lock(fd, kTicketByte, wait_ms);
+  if (r == 0) return 0;
+  if (r == 1) {
+    std::uint64_t next = 0;
+    if (::pread(fd, &next, sizeof next, kTicketAt) != static_cast<ssize_t>(sizeof next)) next = 0;
+    const std::uint64_t mine = next++;
+    struct flock own = byte_lock(F_WRLCK, queue_place(mine));
+    // A sidecar this station may not write, or a place still held (more
+    // stations in line than places): the gate's own wait alone.
+    if (::pwrite(fd, &next, sizeof next, kTicketAt) == static_cast<ssize_t>(sizeof next) &&
+        ::fcntl(fd, F_OFD_SETLK, &own) == 0)
+      ticket = static_cast<std::int64_t>(mine);
+    drop_byte_lock(fd, kTicketByte);
+    if (ticket >= 0) {
+      const off_t before = queue_place(mine + kQueuePlaces - 1);
+      r = take_byte_lock(fd, before, ms_left(deadline));
+      if (r == 0) {
+        leave_queue(fd, ticket);
+        return 0;
+      }
+      if (r == 1) drop_byte_lock(fd, before);
+    }
+  }
+  r = take_byte_lock(fd, kGateByte, ms_left(deadline));
+  if (r != 1) leave_queue(fd, ticket);
+  return r;
+}
+
+void drop_gate(int fd, std::int64_t& ticket) {
+  drop_byte_lock(fd, kGateByte);
+  leave_queue(fd, ticket);
 }
 
 // The first bind failure since the last step. Binds and the step that runs
@@ -414,7 +490,9 @@ int RecFileCore::open(const std::string& path, OpenMode mode) {
   sqlite3_extended_result_codes(db_, 1);
   busy_wait_ms_ = busy_limit_ms_;
   sqlite3_busy_handler(db_, busy_handler, this);
-  int e = exec(std::string("PRAGMA journal_mode=WAL; PRAGMA synchronous=") + (durable_ ? "FULL" : "OFF") +
+  // NORMAL: the log is synced after the commit, outside the write lock
+  // (after_commit), not by the engine inside it.
+  int e = exec(std::string("PRAGMA journal_mode=WAL; PRAGMA synchronous=") + (durable_ ? "NORMAL" : "OFF") +
                "; PRAGMA journal_size_limit=" + std::to_string(kWalKeepBytes) + ";");
   // No checkpoint runs inside a commit: the committing handle hands it to
   // its checkpointer thread once the log is long (checkpoint_if_due). The
@@ -739,16 +817,27 @@ void RecFileCore::end_write() {
 
 bool RecFileCore::gate_take(int wait_ms) {
   if (gate_held_ || lock_fd_ < 0) return true;
-  int r = take_byte_lock(lock_fd_, kGateByte, wait_ms);
+  int r = take_gate(lock_fd_, wait_ms, ticket_);
   if (r == 0) return false;
   gate_held_ = r == 1;  // -1: a sidecar without the lock; the engine's wait alone
   return true;
 }
 
+int RecFileCore::after_commit(int frames) {
+  wal_frames_ = frames;
+  gate_drop();
+  if (!durable_) return SQLITE_OK;
+  sqlite3_file* log = nullptr;
+  if (sqlite3_file_control(db_, "main", SQLITE_FCNTL_JOURNAL_POINTER, &log) != SQLITE_OK || !log || !log->pMethods)
+    return SQLITE_IOERR_FSYNC;
+  // The flags the engine itself syncs the log with at a commit.
+  return log->pMethods->xSync(log, SQLITE_SYNC_NORMAL);
+}
+
 void RecFileCore::gate_drop() {
   if (!gate_held_) return;
   gate_held_ = false;
-  if (lock_fd_ >= 0) drop_byte_lock(lock_fd_, kGateByte);
+  if (lock_fd_ >= 0) drop_gate(lock_fd_, ticket_);
 }
 
 // The checkpointer: a thread with a connection of its own that moves the
@@ -821,7 +910,8 @@ struct RecFileCore::Checkpointer {
         if (sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, &log, &copied) != SQLITE_OK) break;
         if (log - copied <= kCatchUpFrames) break;
       }
-      if (take_byte_lock(fd_, kGateByte, kCatchUpWaitMs) == 1) {
+      std::int64_t ticket = -1;
+      if (take_gate(fd_, kCatchUpWaitMs, ticket) == 1) {
         // No busy handler: with a reader still on the log this does what
         // it can at once and leaves the rest to the next round. The log is
         // started over from its top, not cut: a commit that overwrites the
@@ -829,7 +919,7 @@ struct RecFileCore::Checkpointer {
         // syncs its size as well; journal_size_limit keeps it at
         // kWalKeepBytes when it starts over.
         sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_RESTART, nullptr, nullptr);
-        drop_byte_lock(fd_, kGateByte);
+        drop_gate(fd_, ticket);
       }
     }
     drop_byte_lock(fd_, kCheckpointByte);

@@ -290,6 +290,9 @@ class RecFileCore {
   long long busy_started_us_ = 0;
   // The engine's commit hook writes this.
   int wal_frames_ = 0;
+  // Called by that hook: notes the log's length, lets go of the gate and
+  // syncs the log. An engine result code.
+  int after_commit(int frames);
 
  private:
   friend class PgFile;
@@ -339,6 +342,7 @@ class RecFileCore {
   int lock_depth_ = 0;
   int hold_depth_ = 0;
   bool gate_held_ = false;
+  std::int64_t ticket_ = -1;  // this handle's place in the queue at the gate
   bool durable_ = true;
   bool in_read_ = false;
   int checkpointed_at_ = 0;  // wal_frames_ when a checkpoint was last started

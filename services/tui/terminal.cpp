@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <chrono>
 #include <clocale>
@@ -460,8 +461,18 @@ class TerminalBackend final : public Backend {
   }
 
   void emit(const char* capability) { append_capability(out_, capability); }
+  // A cursor move or a pen is the same text every time: each is composed
+  // from terminfo once and kept, as the frames of a busy station ask for
+  // the same few again and again.
   void move_to(int y, int x) {
-    if (cup_) emit(::tiparm(cup_, y, x));
+    if (!cup_) return;
+    if (y < 0 || x < 0 || y >= kMoveRows || x >= kMoveCols) {
+      emit(::tiparm(cup_, y, x));
+      return;
+    }
+    std::string& m = moves_[static_cast<std::size_t>(y * kMoveCols + x)];
+    if (m.empty()) append_capability(m, ::tiparm(cup_, y, x));
+    out_ += m;
   }
 
   // The terminal's attributes for a cell colour, sent only when they change.
@@ -469,9 +480,17 @@ class TerminalBackend final : public Backend {
   // coloured background shows reversed.
   void set_pen(Attr a) {
     if (pen_ == a) return;
+    acs_ = -1;  // sgr0 may or may not leave the alternate set
+    std::string& pen = pens_[static_cast<std::size_t>(a) & 0xff];
+    if (pen.empty()) pen = compose_pen(a);
+    out_ += pen;
+    pen_ = a;
+  }
+  std::string compose_pen(Attr a) {
+    std::string keep;
+    std::swap(keep, out_);
     const int fg = fg_of(a), bg = bg_of(a);
     emit(sgr0_);
-    acs_ = -1;  // sgr0 may or may not leave the alternate set
     if (blink_of(a)) emit(blink_);
     if (fg >= 8 && !colors16_) emit(bold_);
     if (!colors_) {
@@ -483,7 +502,8 @@ class TerminalBackend final : public Backend {
       emit(::tiparm(setf_, fg & 7));
       emit(::tiparm(setb_, bg));
     }
-    pen_ = a;
+    std::swap(keep, out_);
+    return keep;
   }
 
   void put_cell(Cell cell) {
@@ -580,6 +600,9 @@ class TerminalBackend final : public Backend {
   const char* civis_ = nullptr;
   const char* bel_ = nullptr;
   const char* cup_ = nullptr;
+  static constexpr int kMoveRows = Screen::kRows, kMoveCols = Screen::kCols;
+  std::vector<std::string> moves_ = std::vector<std::string>(kMoveRows * kMoveCols);
+  std::array<std::string, 256> pens_;
   const char* clear_ = nullptr;
   const char* sgr0_ = nullptr;
   const char* bold_ = nullptr;

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <mutex>
 #include <stdexcept>
@@ -802,6 +803,196 @@ TEST(RecFileStations, WaitsForTheWriteLockAreServedInArrivalOrder) {
   ASSERT_EQ(s.a.unlock(), svc::kOk);
   for (auto& t : waiters) t.join();
   EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3}));
+}
+
+// A station that gives up its place in line lets the one behind it move up,
+// never past the station that is writing.
+TEST(RecFileStations, AWaitGivenUpLeavesTheLineWhole) {
+  TwoStations<VtiRec> s;
+  ASSERT_EQ(s.a.lock(1), svc::kOk);
+  std::atomic<bool> behind_queued{false}, behind_got{false};
+  std::thread quitter([&] {
+    RecFile<VtiRec> mine;
+    ASSERT_EQ(mine.open(s.path), svc::kOk);
+    mine.set_busy_limit_ms(300);
+    EXPECT_EQ(mine.lock(0), svc::kErrInUse) << "no wait asked: refused at once";
+    mine.clear();
+    mine.rec.EMP = "9";
+    EXPECT_EQ(mine.add(), svc::kErrInUse) << "gave up after its limit";
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the quitter is in line
+  std::thread behind([&] {
+    RecFile<VtiRec> mine;
+    ASSERT_EQ(mine.open(s.path), svc::kOk);
+    behind_queued = true;
+    ASSERT_EQ(mine.lock(10), svc::kOk);
+    behind_got = true;
+    punch(mine, "JONES", "2", 50000, 1);
+    EXPECT_EQ(mine.unlock(), svc::kOk);
+  });
+  quitter.join();
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_TRUE(behind_queued);
+  EXPECT_FALSE(behind_got) << "the writer still holds the lock";
+  punch(s.a, "SMITH", "1", 50000, 1);
+  ASSERT_EQ(s.a.unlock(), svc::kOk);
+  behind.join();
+  EXPECT_TRUE(behind_got);
+  EXPECT_EQ(s.b.records(), 2);
+}
+
+// A file system layer over the engine's own that counts the syncs of
+// write-ahead logs and runs `at_log_sync` before each.
+class CountingVfs {
+ public:
+  CountingVfs() {
+    real_ = sqlite3_vfs_find(nullptr);
+    vfs_ = *real_;
+    vfs_.zName = "counting";
+    vfs_.szOsFile = static_cast<int>(sizeof(File)) + real_->szOsFile;
+    vfs_.pAppData = this;
+    vfs_.xOpen = open;
+    sqlite3_vfs_register(&vfs_, 1);  // the default while it lives
+  }
+  ~CountingVfs() {
+    sqlite3_vfs_register(real_, 1);
+    sqlite3_vfs_unregister(&vfs_);
+  }
+  int log_syncs = 0;
+  std::function<void()> at_log_sync;
+
+ private:
+  struct File {
+    sqlite3_file base;
+    CountingVfs* owner;
+    bool log;
+    sqlite3_file* real() { return reinterpret_cast<sqlite3_file*>(this + 1); }
+  };
+  static File* of(sqlite3_file* f) { return reinterpret_cast<File*>(f); }
+  static int open(sqlite3_vfs* v, sqlite3_filename name, sqlite3_file* f, int flags, int* out) {
+    auto* self = static_cast<CountingVfs*>(v->pAppData);
+    File* file = of(f);
+    file->owner = self;
+    file->log = (flags & SQLITE_OPEN_WAL) != 0;
+    file->base.pMethods = nullptr;
+    int rc = self->real_->xOpen(self->real_, name, file->real(), flags, out);
+    if (file->real()->pMethods) {
+      self->methods_ = *file->real()->pMethods;
+      self->methods_.xClose = [](sqlite3_file* x) { return of(x)->real()->pMethods->xClose(of(x)->real()); };
+      self->methods_.xRead = [](sqlite3_file* x, void* b, int n, sqlite3_int64 o) {
+        return of(x)->real()->pMethods->xRead(of(x)->real(), b, n, o);
+      };
+      self->methods_.xWrite = [](sqlite3_file* x, const void* b, int n, sqlite3_int64 o) {
+        return of(x)->real()->pMethods->xWrite(of(x)->real(), b, n, o);
+      };
+      self->methods_.xTruncate = [](sqlite3_file* x, sqlite3_int64 n) {
+        return of(x)->real()->pMethods->xTruncate(of(x)->real(), n);
+      };
+      self->methods_.xSync = [](sqlite3_file* x, int fl) {
+        File* me = of(x);
+        if (me->log) {
+          ++me->owner->log_syncs;
+          if (me->owner->at_log_sync) me->owner->at_log_sync();
+        }
+        return me->real()->pMethods->xSync(me->real(), fl);
+      };
+      self->methods_.xFileSize = [](sqlite3_file* x, sqlite3_int64* n) {
+        return of(x)->real()->pMethods->xFileSize(of(x)->real(), n);
+      };
+      self->methods_.xLock = [](sqlite3_file* x, int l) { return of(x)->real()->pMethods->xLock(of(x)->real(), l); };
+      self->methods_.xUnlock = [](sqlite3_file* x, int l) { return of(x)->real()->pMethods->xUnlock(of(x)->real(), l); };
+      self->methods_.xCheckReservedLock = [](sqlite3_file* x, int* r) {
+        return of(x)->real()->pMethods->xCheckReservedLock(of(x)->real(), r);
+      };
+      self->methods_.xFileControl = [](sqlite3_file* x, int op, void* a) {
+        return of(x)->real()->pMethods->xFileControl(of(x)->real(), op, a);
+      };
+      self->methods_.xSectorSize = [](sqlite3_file* x) { return of(x)->real()->pMethods->xSectorSize(of(x)->real()); };
+      self->methods_.xDeviceCharacteristics = [](sqlite3_file* x) {
+        return of(x)->real()->pMethods->xDeviceCharacteristics(of(x)->real());
+      };
+      self->methods_.xShmMap = [](sqlite3_file* x, int pg, int sz, int ext, void volatile** p) {
+        return of(x)->real()->pMethods->xShmMap(of(x)->real(), pg, sz, ext, p);
+      };
+      self->methods_.xShmLock = [](sqlite3_file* x, int o, int n, int fl) {
+        return of(x)->real()->pMethods->xShmLock(of(x)->real(), o, n, fl);
+      };
+      self->methods_.xShmBarrier = [](sqlite3_file* x) { of(x)->real()->pMethods->xShmBarrier(of(x)->real()); };
+      self->methods_.xShmUnmap = [](sqlite3_file* x, int d) { return of(x)->real()->pMethods->xShmUnmap(of(x)->real(), d); };
+      self->methods_.xFetch = [](sqlite3_file* x, sqlite3_int64 o, int n, void** p) {
+        return of(x)->real()->pMethods->xFetch(of(x)->real(), o, n, p);
+      };
+      self->methods_.xUnfetch = [](sqlite3_file* x, sqlite3_int64 o, void* p) {
+        return of(x)->real()->pMethods->xUnfetch(of(x)->real(), o, p);
+      };
+      file->base.pMethods = &self->methods_;
+    }
+    return rc;
+  }
+  sqlite3_vfs* real_;
+  sqlite3_vfs vfs_;
+  sqlite3_io_methods methods_{};
+};
+
+// Every kind of write is on disk (its log synced) before it returns, and the
+// sync runs after the write lock and the gate are let go, so that another
+// station's write can go on meanwhile.
+TEST(RecFileLog, EachCommitSyncsTheLogOnceOutsideTheWriteLock) {
+  if (testing_support::on_server()) GTEST_SKIP() << "files only: the write-ahead log of the files";
+  CountingVfs vfs;
+  TwoStations<VtiRec> s;
+  // The first write to a new log also syncs the log's header, inside the
+  // write lock: the engine's own, once each time the log starts over.
+  punch(s.a, "SMITH", "1", 49999, 1);
+  RecFile<VtiRec> probe;
+  ASSERT_EQ(probe.open(s.path), svc::kOk);
+  probe.set_busy_limit_ms(0);
+  int free_at_sync = 0;
+  bool probing = false;
+  vfs.at_log_sync = [&] {
+    if (probing) return;
+    probing = true;
+    if (probe.lock(0) == svc::kOk) {
+      ++free_at_sync;
+      EXPECT_EQ(probe.unlock(), svc::kOk);
+    }
+    probing = false;
+  };
+  struct Write {
+    const char* what;
+    std::function<void()> run;
+  };
+  const std::vector<Write> writes = {
+      {"a single add", [&] { punch(s.a, "SMITH", "1", 50000, 1); }},
+      {"a lock of two adds",
+       [&] {
+         ASSERT_EQ(s.a.lock(1), svc::kOk);
+         punch(s.a, "SMITH", "1", 50000, 2);
+         punch(s.a, "SMITH", "1", 50000, 3);
+         ASSERT_EQ(s.a.unlock(), svc::kOk);
+       }},
+      {"a hold and its update",
+       [&] {
+         ASSERT_EQ(s.a.get_pos(1), svc::kOk);
+         ASSERT_EQ(s.a.hold(1), svc::kOk);
+         s.a.rec.DEPT = "SHOP";
+         ASSERT_EQ(s.a.put(), svc::kOk) << s.a.error();
+         ASSERT_EQ(s.a.release(), svc::kOk);
+       }},
+      {"the other station's add", [&] { punch(s.b, "JONES", "2", 50000, 1); }},
+  };
+  for (const auto& w : writes) {
+    SCOPED_TRACE(w.what);
+    const int syncs = vfs.log_syncs, free = free_at_sync;
+    w.run();
+    EXPECT_EQ(vfs.log_syncs - syncs, 1);
+    EXPECT_EQ(free_at_sync - free, 1) << "another station could write during the sync";
+  }
+  const int syncs = vfs.log_syncs;
+  ASSERT_EQ(s.a.lock(1), svc::kOk);
+  ASSERT_EQ(s.a.unlock(), svc::kOk);
+  EXPECT_EQ(vfs.log_syncs, syncs) << "a lock that wrote nothing has nothing to sync";
+  EXPECT_EQ(s.b.records(), 5);
 }
 
 }  // namespace
