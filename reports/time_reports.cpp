@@ -192,6 +192,10 @@ const Section kTc1ReportFooter{{"",
                                 ""},
                                {text('1'), text('2')}};
 
+// The fields the time-card reports print or test: all but the spares.
+const std::vector<std::string_view> kTcFields = {"EMP",   "EMPNAME",  "DEPT",   "DATE",
+                                                 "ATIME", "PUNCH", "ABS_CODE", "ACCOUNT"};
+
 // Opening a time-card report: filter, route, progress, the file (and its
 // index), the report file with set-up line, title and page header.
 struct TcRun {
@@ -208,8 +212,9 @@ struct TcRun {
     if (!open_timecards(run, in, f)) return false;
     if (index && !build_key(run, f, key)) return false;
     run.start(f.records());
-    f.clear();
+    f.clear(svc::Fill::Low);  // from the key's first entry: no bound to test each record against
     f.set(key);
+    f.clear();
     return run.open_output();
   }
   std::string range() const {
@@ -248,7 +253,7 @@ void TC1_RPT(TimeReportInputs& in) {
   header();
 
   common::PunchPairing pairing;
-  t.f.read_only({"EMP", "EMPNAME", "DEPT", "DATE", "ATIME", "PUNCH", "ABS_CODE", "ACCOUNT"});
+  t.f.read_only(kTcFields);
   NextRecord<VtiRec> next{t.f, t.run, in.filter, 7};
   std::vector<Group<VtiRec>> groups(1);
   auto& emp = groups[0];
@@ -427,6 +432,7 @@ void code_report(TimeReportInputs& in, const CodeReport& d) {
   header();
 
   common::PunchPairing pairing;
+  t.f.read_only(kTcFields);
   NextRecord<VtiRec> next{t.f, t.run, in.filter, 7};
   bool outer_just_printed = false;
   std::vector<Group<VtiRec>> groups(2);

@@ -312,6 +312,7 @@ RecFileCore::RecFileCore(const FileDecl& decl, std::vector<ColumnInfo> columns)
   write_stmts_.assign(5, nullptr);
   get_key_stmts_.assign(keys_.size(), nullptr);
   scan_stmts_.assign((keys_.size() + 1) * 4, nullptr);
+  edge_stmts_.assign(keys_.size() * 2, nullptr);
 }
 
 RecFileCore::~RecFileCore() { close(); }
@@ -428,6 +429,7 @@ void RecFileCore::finalize_all() {
   fin(write_stmts_);
   fin(get_key_stmts_);
   fin(scan_stmts_);
+  fin(edge_stmts_);
   fin(last_entry_stmts_);
   if (version_stmt_) sqlite3_finalize(raw(version_stmt_));
   delete version_stmt_;
@@ -1362,6 +1364,26 @@ RecFileCore::Stmt* RecFileCore::scan_open(KeyId k, bool forward, bool incl, RecP
   return s;
 }
 
+RecFileCore::Stmt* RecFileCore::scan_open_edge(KeyId k, bool forward) {
+  scan_close();
+  if (!db_) {
+    set_error(kErrNotOpen, decl_.base);
+    return nullptr;
+  }
+  Stmt*& s = edge_stmts_.at(static_cast<std::size_t>(k) * 2 + (forward ? 0 : 1));
+  if (!s) {
+    const std::string dir = forward ? "" : " DESC";
+    const auto& rk = key(k);
+    std::string order;
+    for (int c : rk.columns) order += quote(columns_[static_cast<std::size_t>(c)].name) + dir + ",";
+    std::string sql = "SELECT " + select_list(scan_columns_) + " FROM " + quote(decl_.base) + " WHERE " +
+                      not_blank_sql(rk) + " ORDER BY " + order + "rowid" + dir;
+    if (prepare(s, sql) != kOk) return nullptr;
+  }
+  scan_ = s;
+  return s;
+}
+
 int RecFileCore::scan_step() {
   if (pg_) return pg_->scan_step(scan_);
   if (!scan_) {
@@ -1399,8 +1421,11 @@ void RecFileCore::scan_close() {
     scan_ = nullptr;
     return;
   }
-  if (scan_) sqlite3_reset(raw(scan_));
-  scan_ = nullptr;
+  if (!scan_) return;
+  Stmt* s = scan_;
+  scan_ = nullptr;  // the owner's reads in the call below must not end it again
+  if (scan_leave_) scan_leave_(scan_leave_owner_);
+  sqlite3_reset(raw(s));
 }
 
 int RecFileCore::step_write(Stmt* s) {

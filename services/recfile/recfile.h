@@ -256,12 +256,22 @@ class RecFileCore {
   // (key values, pos); `incl` takes the bound record itself. The caller binds
   // the key values as parameters 1..m; the position is bound here.
   Stmt* scan_open(KeyId k, bool forward, bool incl, RecPos pos);
+  // The same from the first entry of key k (forward) or its last, with no
+  // bound to compare each entry with; nothing to bind. Only on the files.
+  Stmt* scan_open_edge(KeyId k, bool forward);
   [[nodiscard]] int scan_step();  // kOk with a row, kErrNoMore at the end, or an error
   void scan_close();
   Stmt* scan() const { return scan_; }
   // The columns scans fetch (1 each; empty for every one); the others come
   // back as NULL, unread. A change ends the running scan.
   void set_scan_columns(const std::vector<char>& cols);
+  // Called as a scan on the files is about to end while it still holds its
+  // view of the file (before the statement lets go of its row), so that the
+  // owner can read what it needs to go on later from that same view.
+  void set_scan_leave(void (*fn)(void*), void* owner) {
+    scan_leave_ = fn;
+    scan_leave_owner_ = owner;
+  }
   [[nodiscard]] int step_write(Stmt* s);  // runs an insert/update/delete; maps errors
   [[nodiscard]] int step_read(Stmt* s);   // one row: kOk, kErrNoRecord or an error
   static void reset(Stmt* s);
@@ -352,12 +362,15 @@ class RecFileCore {
   std::vector<Stmt*> write_stmts_;
   std::vector<Stmt*> get_key_stmts_;
   std::vector<Stmt*> scan_stmts_;  // 4 per key plus record order
+  std::vector<Stmt*> edge_stmts_;  // 2 per key
   std::vector<Stmt*> last_entry_stmts_;
   Stmt* scan_ = nullptr;
   Stmt* version_stmt_ = nullptr;  // PRAGMA data_version
   std::int64_t server_stamps_ = 0;
   std::int64_t stamped_open_ = 0;  // this open's number for change_stamp (0: none yet)
   std::vector<char> scan_columns_;
+  void (*scan_leave_)(void*) = nullptr;
+  void* scan_leave_owner_ = nullptr;
   RecPos current_ = 0;
   bool backend_chosen_ = false;
   std::string server_;
@@ -433,7 +446,10 @@ class RecFile {
  public:
   T rec{};
 
-  RecFile() : core_(T::decl(), describe()) {}
+  RecFile() : core_(T::decl(), describe()) { core_.set_scan_leave(&RecFile::scan_leaving, this); }
+  ~RecFile() { core_.set_scan_leave(nullptr, nullptr); }  // the members it reads go first
+  RecFile(const RecFile&) = delete;
+  RecFile& operator=(const RecFile&) = delete;
 
   // ---- files ----
   [[nodiscard]] int open(const std::string& path, OpenMode mode = OpenMode::Shared) { return core_.open(path, mode); }
@@ -472,6 +488,7 @@ class RecFile {
 
   // ---- the record buffer ----
   void clear(Fill f = Fill::Blank) {
+    partial_ = false;
     if (f == Fill::Blank) {
       rec = T{};
       return;
@@ -491,6 +508,16 @@ class RecFile {
   // The record at a position; 35 when there is none.
   [[nodiscard]] int get_pos(RecPos pos) {
     core_.scan_close();
+    auto* s = core_.write_stmt(RecFileCore::Op::GetPos);
+    if (!s) return core_.errcode();
+    RecFileCore::bind_int(s, 1, pos);
+    return finish_read(s);
+  }
+  // The record at a position as the running scan sees the file, every field
+  // read, the scan left running (a look-up beside a long read, consistent
+  // with it). Without a running scan, or on a server, the same as get_pos().
+  [[nodiscard]] int get_pos_in_scan(RecPos pos) {
+    if (!core_.scan() || core_.on_server()) return get_pos(pos);
     auto* s = core_.write_stmt(RecFileCore::Op::GetPos);
     if (!s) return core_.errcode();
     RecFileCore::bind_int(s, 1, pos);
@@ -517,12 +544,15 @@ class RecFile {
   RecPos position() const { return core_.current(); }
 
   // Long runs of reads that look at a few fields: next() and previous()
-  // fill only the fields named here (a group's name stands for its members)
-  // and those of the key the scan follows, so that it can go on from the
-  // record last read; the other fields keep what the buffer held. Each field
-  // left out is one column less to fetch and convert for every record. A
-  // record read this way is not for writing back: get() and get_pos() read
-  // every field. No names: every field again. An unknown name is a fault
+  // fill only the fields named here (a group's name stands for its members);
+  // the other fields, the scan key's included, keep what the buffer held.
+  // Each field left out is one column less to fetch and convert for every
+  // record. To go on after the scan has ended (a stop(), a get, a turn) the
+  // key values of the record last read are read once by its position, from
+  // the scan's own view of the file (on a server they are read with every
+  // record). A record read this way is not for writing back: put() refuses
+  // it (std::logic_error) until clear(), get() or get_pos() fill the buffer
+  // again. No names: every field again. An unknown name is a fault
   // (std::invalid_argument).
   void read_only(const std::vector<std::string_view>& fields) {
     wanted_.clear();
@@ -583,6 +613,9 @@ class RecFile {
   // Writes the buffer over the record at position() (the one last read).
   [[nodiscard]] int put() { return put_at(core_.current()); }
   [[nodiscard]] int put_at(RecPos pos) {
+    if (partial_)
+      throw std::logic_error("a record of " + std::string(base()) +
+                             " read with read_only() holds stale fields; read it whole before writing it back");
     auto* s = core_.write_stmt(RecFileCore::Op::Update);
     if (!s) return core_.errcode();
     int n = bind_all(s, 1);
@@ -645,8 +678,11 @@ class RecFile {
   // `only`: the columns to read (read_only()); null for every one.
   void read_row(RecFileCore::Stmt* s, const char* only = nullptr) {
     core_.set_current(RecFileCore::column_int(s, 0));
+    read_into(s, rec, only);
+  }
+  static void read_into(RecFileCore::Stmt* s, T& into, const char* only) {
     int i = 1;
-    detail::each_column(rec, [&](const char*, auto& m, FieldType) {
+    detail::each_column(into, [&](const char*, auto& m, FieldType) {
       using M = std::remove_reference_t<decltype(m)>;
       if (only != nullptr && only[i - 1] == 0) {
         ++i;
@@ -659,11 +695,20 @@ class RecFile {
     });
   }
 
-  // The columns a scan reads: those asked for and the scan key's.
+  // The columns a scan reads: those asked for, and on a server the scan
+  // key's as well; on the files a key field not asked for is read only when
+  // the scan must go on from the record last read (settle_keys()).
   void key_fields() {
     scan_cols_ = wanted_;
+    lazy_keys_ = false;
     if (scan_cols_.empty() || start_key_ < 0) return;
-    for (int c : core_.key(start_key_).columns) scan_cols_[static_cast<std::size_t>(c)] = 1;
+    key_cols_.assign(scan_cols_.size(), 0);
+    for (int c : core_.key(start_key_).columns) {
+      const auto i = static_cast<std::size_t>(c);
+      key_cols_[i] = 1;
+      if (core_.on_server()) scan_cols_[i] = 1;
+      else if (!wanted_[i]) lazy_keys_ = true;
+    }
   }
   void scan_fields() {
     key_fields();
@@ -694,10 +739,36 @@ class RecFile {
 
   int finish_read(RecFileCore::Stmt* s) {
     int rc = core_.step_read(s);
-    if (rc == kOk) read_row(s);
+    if (rc == kOk) {
+      read_row(s);
+      partial_ = false;
+    }
     core_.reset(s);
     return rc;
   }
+
+  // The key values of the record last read by a lazy scan, into last_: read
+  // by its position while the scan still holds the view it was read in (from
+  // the core just before the scan ends, or before a turn), so the record is
+  // there. After the scan has run to its end the view may be a later one, in
+  // which the record can be gone (keys_lost_). The error state is kept.
+  void settle_keys() {
+    if (keys_fresh_) return;
+    keys_fresh_ = true;
+    keys_lost_ = true;
+    const int code = core_.errcode();
+    std::string text = core_.error();
+    if (auto* s = core_.write_stmt(RecFileCore::Op::GetPos)) {
+      RecFileCore::bind_int(s, 1, keys_at_);
+      if (core_.step_read(s) == kOk) {
+        read_into(s, last_, key_cols_.data());
+        keys_lost_ = false;
+      }
+      core_.reset(s);
+    }
+    core_.restore_error(code, std::move(text));
+  }
+  static void scan_leaving(void* self) { static_cast<RecFile*>(self)->settle_keys(); }
 
   // A scan is described by where set() put it; the statement itself is
   // opened on the first read. After a record has been read, a change of
@@ -713,6 +784,8 @@ class RecFile {
     state_ = State::Positioned;
     pending_ = false;
     read_since_set_ = false;
+    keys_fresh_ = true;
+    keys_lost_ = false;
   }
 
   bool reopen(bool forward) {
@@ -726,16 +799,33 @@ class RecFile {
       core_.set_error(kErrNoMore, "not positioned");
       return false;
     }
+    T end_values{};
     if (read_since_set_) {
+      settle_keys();
       values = &last_;
       pos = core_.current();
       // Past the end in one direction, the last record read is next in the other.
       incl = state_ == State::AtEnd;
+      if (keys_lost_) {
+        if (state_ != State::AtEnd) {
+          core_.set_error(kErrNoRecord, "the record last read is no longer on file");
+          return false;
+        }
+        // Gone since the end was reached: the other direction starts at the
+        // file's end of the key.
+        detail::each_column(end_values, [&](const char*, auto& m, FieldType) { detail::set_extreme(m, !forward); });
+        values = &end_values;
+        pos = forward ? std::numeric_limits<RecPos>::min() : std::numeric_limits<RecPos>::max();
+      }
     }
     state_ = read_since_set_ ? State::Reading : State::Positioned;
-    auto* s = core_.scan_open(start_key_, forward, incl, pos);
+    // From the very end of a key every entry is taken: no bound to compare.
+    const bool edge = start_key_ >= 0 && incl && !core_.on_server() &&
+                      pos == (forward ? std::numeric_limits<RecPos>::min() : std::numeric_limits<RecPos>::max()) &&
+                      at_extreme(*values, !forward);
+    auto* s = edge ? core_.scan_open_edge(start_key_, forward) : core_.scan_open(start_key_, forward, incl, pos);
     if (!s) return false;
-    if (start_key_ >= 0) {
+    if (start_key_ >= 0 && !edge) {
       T keep = rec;
       rec = *values;
       bind_key(s, start_key_, 1);
@@ -743,6 +833,29 @@ class RecFile {
     }
     dir_ = forward;
     return true;
+  }
+
+  // Whether the key fields of `v` are all low values (high: all high), as
+  // clear(Fill::Low) or clear(Fill::High) leave them.
+  bool at_extreme(const T& v, bool high) const {
+    const auto& cols = core_.key(start_key_).columns;
+    bool all = true;
+    int col = 0;
+    detail::each_column(const_cast<T&>(v), [&](const char*, auto& m, FieldType) {
+      using M = std::remove_reference_t<decltype(m)>;
+      if (all && std::find(cols.begin(), cols.end(), col) != cols.end()) {
+        if constexpr (requires { M::width; }) {
+          for (std::size_t i = 0; i < M::width && all; ++i) all = m.view()[i] == (high ? '\xFF' : '\0');
+        } else {
+          M e{};
+          detail::set_extreme(e, high);
+          if constexpr (std::is_same_v<M, Decimal>) all = m.raw == e.raw;
+          else all = m == e;
+        }
+      }
+      ++col;
+    });
+    return all;
   }
 
   // Brings the scan to a row in this direction; false at the end.
@@ -780,7 +893,13 @@ class RecFile {
     if (!advance(forward, rc)) return rc;
     pending_ = false;
     read_row(core_.scan(), scan_cols_.empty() ? nullptr : scan_cols_.data());
-    last_ = rec;
+    partial_ = !scan_cols_.empty();
+    if (lazy_keys_) {
+      keys_at_ = core_.current();
+      keys_fresh_ = false;
+    } else {
+      last_ = rec;
+    }
     read_since_set_ = true;
     state_ = State::Reading;
     core_.set_error(kOk);
@@ -807,7 +926,13 @@ class RecFile {
   bool pending_ = false;
   bool read_since_set_ = false;
   std::vector<char> wanted_;     // read_only(); empty for every field
-  std::vector<char> scan_cols_;  // wanted_ with the scan key's columns
+  std::vector<char> scan_cols_;  // the columns the scan reads (empty: all)
+  std::vector<char> key_cols_;   // the scan key's columns
+  bool lazy_keys_ = false;       // key fields left out of scan_cols_
+  bool keys_fresh_ = true;       // last_ holds the key values of the record last read
+  bool keys_lost_ = false;       // that record was gone when they were read
+  RecPos keys_at_ = 0;           // its position
+  bool partial_ = false;         // the buffer was filled by a read_only() scan
 };
 
 // Copies every record of `from` into `to` (open handles of one declaration,

@@ -361,37 +361,60 @@ TEST_F(VtimeScan, IndexesAreBuiltOnDemandAndPositionsSurvivePack) {
   EXPECT_EQ(f.records(), 0);
 }
 
-TEST_F(VtimeScan, ReadOnlyFillsTheNamedFieldsAndTheScanKey) {
-  f.read_only({"PUNCH"});
+TEST_F(VtimeScan, ReadOnlyFillsOnlyTheNamedFieldsAndStillGoesOnFromTheRecordLastRead) {
+  f.read_only({"DATE", "ATIME", "PUNCH"});
   f.clear(Fill::Low);
-  f.rec.DEPT = "KEPT";
   f.set(VtiRec::EMP_KEY);
+  f.clear();
+  f.rec.DEPT = "KEPT";
+  f.rec.EMPNAME.LAST = "KEPT";
   ASSERT_EQ(f.next(), svc::kOk);
   ASSERT_EQ(f.next(), svc::kOk);
-  EXPECT_EQ(f.rec.EMPNAME.LAST, "JONES") << "the key's fields are always read";
-  EXPECT_EQ(f.rec.EMPNAME.FIRST, "PAT");
   EXPECT_EQ(f.rec.ATIME, svc::time_of(12, 0));
   EXPECT_EQ(f.rec.PUNCH, "O");
   EXPECT_EQ(f.rec.DEPT, "KEPT") << "a field not asked for keeps the buffer's value";
+  if (!f.on_server()) EXPECT_EQ(f.rec.EMPNAME.LAST, "KEPT") << "so does a key field (a server sends it anyway)";
 
-  // The scan goes on from the record last read after a stop and a turn.
+  // The scan goes on from the record last read after a stop, a turn and a
+  // read by position, though its key fields were never read into the buffer.
+  auto when = [&] { return std::to_string(f.rec.DATE) + " " + svc::format_time24(f.rec.ATIME); };
   f.stop();
   ASSERT_EQ(f.next(), svc::kOk);
-  EXPECT_EQ(f.rec.DATE, 50002);
+  EXPECT_EQ(when(), "50002 07:30");
   ASSERT_EQ(f.previous(), svc::kOk);
-  EXPECT_EQ(f.rec.ATIME, svc::time_of(12, 0));
-
-  // A record read by position has every field.
+  EXPECT_EQ(when(), "50001 12:00");
   svc::RecPos pos = f.position();
-  f.rec.DEPT = "KEPT";
   ASSERT_EQ(f.get_pos(pos), svc::kOk);
+  EXPECT_EQ(f.rec.EMPNAME.LAST, "JONES") << "a record read by position has every field";
   EXPECT_EQ(f.rec.DEPT, "");
+  ASSERT_EQ(f.next(), svc::kOk);
+  EXPECT_EQ(when(), "50002 07:30");
+
+  // The record last read deleted by another station after the stop: the scan
+  // goes on after the place it had.
+  f.stop();
+  ASSERT_EQ(s.b.get_pos(f.position()), svc::kOk);
+  ASSERT_EQ(s.b.del(), svc::kOk);
+  ASSERT_EQ(f.next(), svc::kOk);
+  EXPECT_EQ(f.rec.ATIME, svc::time_of(8, 0));  // SMITH's first
+
+  // The last record deleted while the scan reads it, then the end and a turn:
+  // the turn starts with the file's last entry.
+  ASSERT_EQ(f.next(), svc::kOk);
+  EXPECT_EQ(f.rec.ATIME, svc::time_of(17, 0));
+  ASSERT_EQ(s.b.get_pos(f.position()), svc::kOk);
+  ASSERT_EQ(s.b.del(), svc::kOk);
+  EXPECT_EQ(f.next(), svc::kErrNoMore);
+  ASSERT_EQ(f.previous(), svc::kOk);
+  EXPECT_EQ(f.rec.ATIME, svc::time_of(8, 0));
 
   // Another key brings its own fields; no names reads every field again.
   ASSERT_EQ(f.build_index(VtiRec::DEPT_NDX), svc::kOk) << f.error();
+  f.read_only({"EMPNAME"});
   f.clear(Fill::Low);
-  f.rec.ABS_CODE = "X";
   f.set(VtiRec::DEPT_NDX);
+  f.clear();
+  f.rec.ABS_CODE = "X";
   ASSERT_EQ(f.next(), svc::kOk);
   EXPECT_EQ(f.rec.EMPNAME.LAST, "JONES");
   EXPECT_EQ(f.rec.ABS_CODE, "X");
@@ -400,6 +423,48 @@ TEST_F(VtimeScan, ReadOnlyFillsTheNamedFieldsAndTheScanKey) {
   EXPECT_EQ(f.rec.ABS_CODE, "");
 
   EXPECT_THROW(f.read_only({"NO_SUCH"}), std::invalid_argument);
+}
+
+TEST_F(VtimeScan, ALookUpBesideAScanSeesTheFileAsTheScanDoesAndLeavesItRunning) {
+  f.read_only({"ATIME"});
+  f.clear(Fill::Low);
+  f.set(VtiRec::EMP_KEY);
+  ASSERT_EQ(f.next(), svc::kOk);
+  const svc::RecPos pos = f.position();
+  ASSERT_EQ(s.b.get_pos(pos), svc::kOk);
+  s.b.rec.DEPT = "NEW";
+  ASSERT_EQ(s.b.put(), svc::kOk) << s.b.error();
+
+  ASSERT_EQ(f.get_pos_in_scan(pos), svc::kOk) << f.error();
+  EXPECT_EQ(f.rec.EMPNAME.LAST, "JONES");
+  if (!f.on_server()) EXPECT_EQ(f.rec.DEPT, "") << "the scan's view of the file";
+  ASSERT_EQ(f.next(), svc::kOk);
+  EXPECT_EQ(f.rec.ATIME, svc::time_of(12, 0));
+  f.stop();
+  ASSERT_EQ(f.get_pos_in_scan(pos), svc::kOk);
+  EXPECT_EQ(f.rec.DEPT, "NEW") << "no scan running: the file as it is now";
+}
+
+TEST_F(VtimeScan, ARecordReadWithReadOnlyIsNotWrittenBack) {
+  f.read_only({"PUNCH"});
+  f.clear(Fill::Low);
+  f.set(VtiRec::EMP_KEY);
+  ASSERT_EQ(f.next(), svc::kOk);
+  const svc::RecPos pos = f.position();
+  f.rec.PUNCH = "O";
+  EXPECT_THROW((void)f.put(), std::logic_error);
+  EXPECT_THROW((void)f.put_at(pos), std::logic_error);
+  ASSERT_EQ(s.b.get_pos(pos), svc::kOk);
+  EXPECT_EQ(s.b.rec.PUNCH, "I") << "nothing was written";
+  EXPECT_EQ(s.b.rec.EMPNAME.LAST, "JONES");
+
+  // Read whole again, it may be written.
+  ASSERT_EQ(f.get_pos(pos), svc::kOk);
+  f.rec.PUNCH = "O";
+  ASSERT_EQ(f.put(), svc::kOk) << f.error();
+  ASSERT_EQ(s.b.get_pos(pos), svc::kOk);
+  EXPECT_EQ(s.b.rec.PUNCH, "O");
+  EXPECT_EQ(s.b.rec.EMPNAME.LAST, "JONES");
 }
 
 // ---- text: clipping, code page and what other tools see ----

@@ -35,21 +35,41 @@ std::optional<svc::Date> parse_any_date(const std::string& s, int reference_year
   return r;
 }
 
+// Writes `n` as `width` digits, zeros in front, ending at `end`.
+char* digits(char* end, unsigned n, int width) {
+  for (int i = 0; i < width; ++i, n /= 10) *--end = static_cast<char>('0' + n % 10);
+  return end;
+}
+
 std::string iso_date(svc::Date d) {
   if (d == 0) return {};
   auto v = svc::ymd_of(d);
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", v.year, v.month, v.day);
-  return buf;
+  if (v.year < 0 || v.year > 9999) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", v.year, v.month, v.day);
+    return buf;
+  }
+  char buf[10];
+  digits(buf + 10, static_cast<unsigned>(v.day), 2);
+  buf[7] = '-';
+  digits(buf + 7, static_cast<unsigned>(v.month), 2);
+  buf[4] = '-';
+  digits(buf + 4, static_cast<unsigned>(v.year), 4);
+  return std::string(buf, 10);
 }
 
 std::string hhmm(svc::Time t) { return t == 0 ? std::string() : svc::format_time24(t); }
 
 std::string hours2(std::int64_t span) {
   std::int64_t h = common::hours_x100(span);
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%lld.%02lld", static_cast<long long>(h / 100), static_cast<long long>(h % 100));
-  return buf;
+  std::string s = h < 0 ? "-" : "";
+  if (h < 0) h = -h;
+  s += std::to_string(h / 100);
+  const auto cents = static_cast<unsigned>(h % 100);
+  s += '.';
+  s += static_cast<char>('0' + cents / 10);
+  s += static_cast<char>('0' + cents % 10);
+  return s;
 }
 
 std::string utf8(std::string_view cp437) { return svc::cp437_to_utf8(svc::clip_view(cp437)); }
@@ -66,18 +86,53 @@ std::string name_of(const data::NameGroup& n) {
   return utf8(s);
 }
 
+void append_field(std::string& to, std::string_view s) {
+  if (s.find_first_of(",\"\r\n") == std::string_view::npos) {
+    to += s;
+    return;
+  }
+  to += '"';
+  for (char c : s) {
+    if (c == '"') to += '"';
+    to += c;
+  }
+  to += '"';
+}
+
+// The rows go out in pieces of about 64 KiB.
 class Csv {
  public:
-  explicit Csv(std::ostream& out) : out_(out) {}
+  explicit Csv(std::ostream& out) : out_(out) { buf_.reserve(kPiece + 1024); }
+  ~Csv() { flush(); }
+  Csv(const Csv&) = delete;
+  Csv& operator=(const Csv&) = delete;
   template <class... T>
   void row(const T&... fields) {
     bool first = true;
-    ((out_ << (first ? "" : ",") << csv_field(fields), first = false), ...);
-    out_ << "\r\n";
+    ((first ? void() : void(buf_ += ','), append_field(buf_, std::string_view(fields)), first = false), ...);
+    end_row();
+  }
+  // A row that begins with fields written already (`done`, without the
+  // comma after it).
+  template <class... T>
+  void row_after(std::string_view done, const T&... fields) {
+    buf_ += done;
+    ((buf_ += ',', append_field(buf_, std::string_view(fields))), ...);
+    end_row();
+  }
+  void flush() {
+    out_.write(buf_.data(), static_cast<std::streamsize>(buf_.size()));
+    buf_.clear();
   }
 
  private:
+  static constexpr std::size_t kPiece = 64 * 1024;
+  void end_row() {
+    buf_ += "\r\n";
+    if (buf_.size() >= kPiece) flush();
+  }
   std::ostream& out_;
+  std::string buf_;
 };
 
 struct Pending {
@@ -88,13 +143,8 @@ struct Pending {
 }  // namespace
 
 std::string csv_field(std::string_view s) {
-  if (s.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(s);
-  std::string q = "\"";
-  for (char c : s) {
-    if (c == '"') q += '"';
-    q += c;
-  }
-  q += '"';
+  std::string q;
+  append_field(q, s);
   return q;
 }
 
@@ -260,7 +310,7 @@ std::string write_csv(const Options& o, const std::string& path, std::ostream& o
   // (by account and first day of the period) are kept only until the next
   // employee begins, then moved to the rows.
   struct Who {
-    std::string emp, name, dept;
+    std::string fields;  // employee, name and department as CSV
   };
   struct Row {
     std::size_t who;
@@ -269,11 +319,16 @@ std::string write_csv(const Options& o, const std::string& path, std::ostream& o
     std::int64_t span;
   };
   std::map<std::pair<std::string, svc::Date>, std::int64_t> sums;
+  // The sum last added to: an employee's punches come in date order, so the
+  // next pair nearly always belongs to it too.
+  std::pair<std::string, svc::Date> last_key;
+  std::int64_t* last_sum = nullptr;
   std::vector<Row> rows;
   std::vector<Who> people;
   auto flush = [&] {
     for (const auto& [k, span] : sums) rows.push_back({people.size() - 1, k.first, k.second, span});
     sums.clear();
+    last_sum = nullptr;
   };
   svc::Date first_seen = 0, last_seen = 0;
   auto period_of = [&](svc::Date d) -> svc::Date {
@@ -291,16 +346,18 @@ std::string write_csv(const Options& o, const std::string& path, std::ostream& o
 
   // Only the fields the rows and the filter use are read. When those are
   // all in the key's index (totals without accounts, no list filter) the
-  // scan never visits the records themselves, and an employee's department
-  // is read with their first record; one view of the file serves both.
+  // scan never visits the records themselves, and an employee's name and
+  // department are read with their first record; one view of the file
+  // serves both.
   const bool every_field = o.mode == Mode::Pairs || o.by_account || !q.DEPT.blank() || !q.ACCOUNT.blank() ||
                            !q.CODE.blank();
-  std::vector<std::string_view> fields = {"EMP", "EMPNAME", "DATE", "ATIME", "PUNCH"};
-  if (every_field) fields.insert(fields.end(), {"DEPT", "ACCOUNT", "ABS_CODE"});
+  std::vector<std::string_view> fields = {"EMP", "DATE", "ATIME", "PUNCH"};
+  if (every_field) fields.insert(fields.end(), {"EMPNAME", "DEPT", "ACCOUNT", "ABS_CODE"});
   f.read_only(fields);
   if (f.begin_read() != svc::kOk) return path + ": " + f.error();
-  f.clear();
+  f.clear(svc::Fill::Low);  // from the key's first entry: no bound to test each record against
   f.set(data::VtiRec::EMP_KEY);
+  f.clear();
   std::string last_emp;
   int rc;
   while ((rc = f.next()) == svc::kOk) {
@@ -308,12 +365,18 @@ std::string write_csv(const Options& o, const std::string& path, std::ostream& o
     if (q.in_use() && common::ANL_QBE(q, 7, r) != common::kQbeTake) continue;
     bool new_emp = people.empty() || r.EMP.view() != last_emp;
     if (new_emp) {
-      if (!every_field && f.get_pos(f.position()) != svc::kOk) return path + ": " + f.error();
+      if (!every_field && f.get_pos_in_scan(f.position()) != svc::kOk) return path + ": " + f.error();
       if (o.mode == Mode::Pairs && pending.set) pair_row(&pending.in, nullptr, 0, "no_out");
       pending.set = false;
       flush();
       last_emp.assign(r.EMP.view());
-      people.push_back({utf8(r.EMP.view()), name_of(r.EMPNAME), utf8(r.DEPT.view())});
+      Who w;
+      append_field(w.fields, utf8(r.EMP.view()));
+      w.fields += ',';
+      append_field(w.fields, name_of(r.EMPNAME));
+      w.fields += ',';
+      append_field(w.fields, utf8(r.DEPT.view()));
+      people.push_back(std::move(w));
     }
     if (first_seen == 0 || r.DATE < first_seen) first_seen = r.DATE;
     if (r.DATE > last_seen) last_seen = r.DATE;
@@ -331,7 +394,13 @@ std::string write_csv(const Options& o, const std::string& path, std::ostream& o
       else
         pair_row(nullptr, &r, 0, "no_in");
     } else if (l.paired) {
-      sums[{o.by_account ? r.ACCOUNT.str() : std::string(), period_of(l.in_date)}] += span;
+      const svc::Date day = period_of(l.in_date);
+      const std::string_view account = o.by_account ? r.ACCOUNT.clipped() : std::string_view();
+      if (last_sum == nullptr || day != last_key.second || account != last_key.first) {
+        last_key = {std::string(account), day};
+        last_sum = &sums[last_key];
+      }
+      *last_sum += span;
     }
     pending.set = false;
   }
@@ -340,6 +409,7 @@ std::string write_csv(const Options& o, const std::string& path, std::ostream& o
   flush();
   if (o.mode == Mode::Pairs) {
     if (pending.set) pair_row(&pending.in, nullptr, 0, "no_out");
+    csv.flush();
     return out ? std::string() : "the output could not be written";
   }
 
@@ -362,15 +432,16 @@ std::string write_csv(const Options& o, const std::string& path, std::ostream& o
     std::string minutes = std::to_string(k.span / svc::kMinute);
     if (o.by_account) {
       if (o.period == Period::Whole)
-        csv.row(w.emp, w.name, w.dept, utf8(k.account), from, to, minutes, hours2(k.span));
+        csv.row_after(w.fields, utf8(k.account), from, to, minutes, hours2(k.span));
       else
-        csv.row(w.emp, w.name, w.dept, utf8(k.account), iso_date(k.day), minutes, hours2(k.span));
+        csv.row_after(w.fields, utf8(k.account), iso_date(k.day), minutes, hours2(k.span));
     } else if (o.period == Period::Whole) {
-      csv.row(w.emp, w.name, w.dept, from, to, minutes, hours2(k.span));
+      csv.row_after(w.fields, from, to, minutes, hours2(k.span));
     } else {
-      csv.row(w.emp, w.name, w.dept, iso_date(k.day), minutes, hours2(k.span));
+      csv.row_after(w.fields, iso_date(k.day), minutes, hours2(k.span));
     }
   }
+  csv.flush();
   return out ? std::string() : "the output could not be written";
 }
 
