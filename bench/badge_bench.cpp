@@ -14,11 +14,16 @@
 //                      into printer bytes in memory (encode, raster, PCL);
 //   bytes written      the run's output bytes written to a file through the
 //                      port writer in the run's 64 KiB writes;
-//   floor              employees read + zint encode + bytes written.
+//   library lines      the same with every symbol already encoded: what the
+//                      run still draws once its encoding is done ahead;
+//   floor              employees read + zint encode + bytes written;
+//   read + write       what the run does before and after its drawing,
+//                      encoding left out: the run encodes while it reads.
 // Each figure and each ratio (the two sides from the same run) is given as
 // the minimum and the median of the runs.
 //
-// Usage: bench_badge_bench [runs] [employees]
+// Usage: bench_badge_bench [runs] [employees] [keep]
+// `keep`: a path the last run's port output is copied to, to compare runs.
 
 #include <zint.h>
 
@@ -97,8 +102,10 @@ double zint_buffer(const std::vector<std::string>& data) {
   return seconds_since(t);
 }
 
-// The library on the run's code lines, three badges a line, into memory.
-double library_alone(const bc::Settings& s, const std::vector<std::string>& data, std::size_t& bytes) {
+// The library on the run's code lines, three badges a line, into memory;
+// `encoded`: the symbols encoded before the clock starts.
+double library_alone(const bc::Settings& s, const std::vector<std::string>& data, std::size_t& bytes,
+                     bool encoded = false) {
   std::vector<std::string> lines;
   for (std::size_t i = 0; i < data.size(); i += 3) {
     labels::LabelText row[3];
@@ -106,8 +113,13 @@ double library_alone(const bc::Settings& s, const std::vector<std::string>& data
     lines.push_back(labels::sheet_code_line(row) + "\r\n");
   }
   std::string out;
-  auto t = Clock::now();
   bc::Library lib;
+  if (encoded) {
+    lib.setup(s);
+    for (const auto& d : data)
+      if (lib.width_inches(d) <= 0) fail("library: " + lib.error());
+  }
+  auto t = Clock::now();
   lib.setup(s);
   for (const auto& l : lines) {
     lib.trap();
@@ -175,8 +187,8 @@ int main(int argc, char** argv) {
     fail(std::string("site: ") + e.what());
   }
 
-  Series run, read, zint, zbuf, library, written, floor;
-  Series r_zint, r_zbuf, r_floor, r_library;
+  Series run, read, zint, zbuf, library, lines, written, floor, read_write;
+  Series r_zint, r_zbuf, r_floor, r_library, r_read_write;
   std::size_t labels = 0;
   std::uintmax_t bytes = 0;
   std::size_t library_bytes = 0;
@@ -212,14 +224,20 @@ int main(int argc, char** argv) {
     const double t_zint = zint_alone(data);
     const double t_zbuf = zint_buffer(data);
     const double t_library = library_alone(ctx.settings, data, library_bytes);
+    std::size_t lines_bytes = 0;
+    const double t_lines = library_alone(ctx.settings, data, lines_bytes, true);
     const double t_written = bytes_written(slurp(dir + "LPT1.PRN"), dir + "COPY.PRN");
     const double t_floor = t_read + t_zint + t_written;
+    const double t_read_write = t_read + t_written;
 
     run.add(t_run);
     read.add(t_read);
     zint.add(t_zint);
     zbuf.add(t_zbuf);
     library.add(t_library);
+    lines.add(t_lines);
+    read_write.add(t_read_write);
+    r_read_write.add(t_read_write / t_zint);
     written.add(t_written);
     floor.add(t_floor);
     r_zint.add(t_run / t_zint);
@@ -235,13 +253,17 @@ int main(int argc, char** argv) {
   print_ms("zint encode and buffer", zbuf);
   print_ms("bar-code library alone", library);
   print_ms("output bytes written alone", written);
+  print_ms("library lines, symbols encoded", lines);
   print_ms("floor (read + encode + write)", floor);
+  print_ms("read + write (encoding ahead)", read_write);
   std::printf("  (library alone: %zu bytes)\n", library_bytes);
   std::printf("ratios, each from one run's pair      min       median\n");
   print_ratio("run / zint encode (goal: within 2)", r_zint);
   print_ratio("run / zint encode and buffer", r_zbuf);
   print_ratio("run / floor", r_floor);
   print_ratio("library alone / zint buffer", r_library);
+  print_ratio("(read + write) / zint encode", r_read_write);
+  if (argc > 3) fs::copy_file(dir + "LPT1.PRN", argv[3], fs::copy_options::overwrite_existing);
   fs::remove_all(dir);
   return 0;
 }

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/context.h"
 #include "common/lookup.h"
@@ -140,5 +141,9 @@ enum QbeResult : int {
 int ANL_QBE(const QbeRec& q, int kind, const data::EmpRec& rec);
 int ANL_QBE(const QbeRec& q, int kind, const data::TrxRec& rec);
 int ANL_QBE(const QbeRec& q, int kind, const data::VtiRec& rec);
+
+// The employee fields ANL_QBE kind 1 looks at with this filter (none for a
+// filter not in use), for a reader that fetches only the fields it needs.
+std::vector<std::string_view> qbe_emp_fields(const QbeRec& q);
 
 }  // namespace common

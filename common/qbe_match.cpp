@@ -1,6 +1,9 @@
 // The filter tests of the reports (ANL_QBE) and the list rule they share.
 #include "common/qbe.h"
 
+#include <cstdint>
+#include <cstring>
+
 #include "common/site.h"
 #include "common/startup.h"
 #include "data/records.h"
@@ -28,9 +31,24 @@ bool other_employee(const QbeRec& q, const svc::Text<N>& emp) {
   return !q.EMP.blank() && !(q.EMP == emp);
 }
 
+// Most lists of a filter are left blank, and each record read meets them.
+bool all_blank(std::string_view s) {
+  constexpr std::uint64_t kBlanks = 0x2020202020202020ULL;
+  std::size_t i = 0;
+  for (; i + 8 <= s.size(); i += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, s.data() + i, 8);
+    if (w != kBlanks) return false;
+  }
+  for (; i < s.size(); ++i)
+    if (s[i] != ' ') return false;
+  return true;
+}
+
 }  // namespace
 
 bool list_matches(std::string_view list, std::string_view code) {
+  if (all_blank(list)) return true;
   list = trim(list);
   if (list.empty()) return true;
   code = trim(code);
@@ -66,6 +84,20 @@ int ANL_QBE(const QbeRec& q, int kind, const data::EmpRec& e) {
   if (list_fails(q.USER2, e.USER2)) return kQbeSkip;
   if (!q.STATUS.blank() && !(q.STATUS == "NONE") && list_fails(q.STATUS, e.STATUS)) return kQbeSkip;
   return kQbeTake;
+}
+
+// Keep in step with ANL_QBE kind 1 above.
+std::vector<std::string_view> qbe_emp_fields(const QbeRec& q) {
+  std::vector<std::string_view> f;
+  if (!q.in_use()) return f;
+  if (q.FROM_DATE > 0) f.push_back("HIRED");
+  if (!q.EMP.blank()) f.push_back("EMP");
+  if (!all_blank(q.DEPT.view())) f.push_back("DEPT");
+  if (!all_blank(q.TITLE.view())) f.push_back("TITLE");
+  if (!all_blank(q.USER1.view())) f.push_back("USER1");
+  if (!all_blank(q.USER2.view())) f.push_back("USER2");
+  if (!q.STATUS.blank() && !(q.STATUS == "NONE")) f.push_back("STATUS");
+  return f;
 }
 
 int ANL_QBE(const QbeRec& q, int kind, const data::TrxRec& t) {

@@ -31,6 +31,9 @@ constexpr int kSheetRows = 10;
 constexpr double kSheetPitch = 2.75;  // inches from one label's left edge to the next
 constexpr std::string_view kMargin = "  ";
 
+// The fields of an employee a label prints.
+const std::vector<std::string_view> kLabelFields = {"EMPNAME", "EMP", "USERID"};
+
 // The progress window of a print run. It draws only when the figure moves:
 // at most a hundred times a run, however many labels.
 class Progress {
@@ -276,8 +279,11 @@ std::string label_name(const EmpRec& e) {
   return n;
 }
 
-void choose_employees(Context& ctx) {
+void choose_employees(Context& ctx, bool encode_ahead) {
   ctx.chosen.clear();
+  // Badges of revocable codes get their code when printed: nothing to encode before.
+  encode_ahead = encode_ahead && !ctx.revocable;
+  const int type = ctx.settings.library_type();
   const common::QbeRec& q = ctx.qbe;
   auto& emp = ctx.EMP;
   const char order = q.SORT.blank() ? '1' : q.SORT.view()[0];
@@ -303,6 +309,11 @@ void choose_employees(Context& ctx) {
     (void)emp.build_index(k);
     emp.rec = low;
   }
+  // The run reads only what a label and the filter look at; a badge code is
+  // stored from a full read of its record (badge_for).
+  std::vector<std::string_view> fields = common::qbe_emp_fields(q);
+  fields.insert(fields.end(), kLabelFields.begin(), kLabelFields.end());
+  emp.read_only(fields);
   emp.set(k);
   for (;;) {
     int rc = emp.next();
@@ -312,15 +323,18 @@ void choose_employees(Context& ctx) {
     if (q.in_use() && common::ANL_QBE(q, 1, e) != 0) continue;
     if (e.USERID.blank()) continue;
     ctx.chosen.push_back({e, emp.position()});
+    if (encode_ahead) ctx.lib.ahead(type, common::badge_data(e.USERID.view()));
   }
   emp.stop();
+  if (encode_ahead) ctx.lib.ahead_flush();
+  emp.read_only({});
 }
 
 int GET_LBLS(Context& ctx) {
   svc::Window w(ctx.con, 9, 19, 8, 44, svc::Frame::Double, svc::kWindowAttr);
   w.center(2, "Counting Labels... Please Wait");
   ctx.con.refresh();
-  choose_employees(ctx);
+  choose_employees(ctx, true);
   const std::size_t n = ctx.chosen.size();
   w.put(2, 2, std::string(40, ' '));
   w.center(2, "There are " + std::to_string(n) + " labels to print.");
@@ -329,7 +343,9 @@ int GET_LBLS(Context& ctx) {
   w.center(6, "Press YES to Continue or NO to Cancel");
   ctx.beep();
   int k = ctx.con.get_key();
-  return (k == 'Y' || k == 'y') && n >= 1 ? 0 : 1;
+  if ((k == 'Y' || k == 'y') && n >= 1) return 0;
+  ctx.lib.ahead_stop();
+  return 1;
 }
 
 int STOP_ON_ERR(Context& ctx, int kind) {

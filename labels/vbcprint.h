@@ -55,8 +55,11 @@ int STOP_ON_ERR(Context& ctx, int kind);
 std::string label_name(const data::EmpRec& e);
 
 // Reads the employees the run prints into ctx.chosen: in the order of the
-// filter form (ctx.qbe), those that pass it and have a user id.
-void choose_employees(Context& ctx);
+// filter form (ctx.qbe), those that pass it and have a user id. Each record
+// holds the fields a label prints and those the filter tests (the others
+// are not read). `encode_ahead`: their bar codes are encoded meanwhile, on
+// the library's own thread, for the print that follows.
+void choose_employees(Context& ctx, bool encode_ahead = false);
 
 // The lines of a sheet row (name line and bar-code line) for up to three
 // labels, each given as name and bar-code data ("" for an empty place).

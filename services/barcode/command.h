@@ -42,6 +42,9 @@ struct Piece {
 // command. A malformed command (no end of data or text, missing or bad option
 // bytes, data or text empty or over 30 characters) gives the reason in `error`.
 std::vector<Piece> split_line(std::string_view line, std::string& error);
+// The same into `pieces`, whose buffers are reused from line to line; false
+// with the reason in `error` when a command is malformed.
+bool split_line(std::string_view line, std::vector<Piece>& pieces, std::string& error);
 
 // True when the bytes hold the command introducer.
 bool has_command(std::string_view bytes);

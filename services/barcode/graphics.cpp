@@ -4,8 +4,9 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <map>
+#include <cstring>
 #include <memory>
+#include <unordered_map>
 
 namespace bc {
 
@@ -41,20 +42,56 @@ void each_element(const Symbol& s, int row, double narrow, double ratio, F&& f) 
   f(false, kQuietNarrow * narrow);
 }
 
-// Sets dots x0 .. x1-1 of a packed row.
-void fill_dots(std::uint8_t* row, int x0, int x1) {
-  if (x0 >= x1) return;
-  const int a = x0 >> 3;
-  const int z = (x1 - 1) >> 3;
-  const auto first = static_cast<std::uint8_t>(0xFFu >> (x0 & 7));
-  const auto last = static_cast<std::uint8_t>(0xFFu << (7 - ((x1 - 1) & 7)));
-  if (a == z) {
-    row[a] |= static_cast<std::uint8_t>(first & last);
-    return;
+// Draws one row of runs from dot x0 on into `bits` (w dots, packed eight to
+// a byte, leftmost dot in the high bit). Each run's start flips the ink, so
+// the row is its flips summed up: no branch per bar.
+template <class Dots>
+void draw_row(const std::vector<Symbol::Run>& runs, int x0, const Dots& dots, int w, std::vector<std::uint64_t>& edges,
+              std::vector<std::uint8_t>& bits) {
+  const std::size_t nbytes = static_cast<std::size_t>((w + 7) / 8);
+  const std::size_t nwords = (nbytes + 7) / 8;
+  edges.assign(nwords, 0);
+  // The flips of the word being drawn stay in a register: x only grows.
+  std::size_t at = 0;
+  std::uint64_t word = 0;
+  auto flip = [&](int x) {
+    const std::size_t i = static_cast<std::size_t>(x) >> 6;
+    if (i != at) {
+      edges[at] = word;
+      at = i;
+      word = 0;
+    }
+    word ^= std::uint64_t{1} << (63 - (x & 63));
+  };
+  bool ink = false;
+  int x = x0;
+  for (const auto& run : runs) {
+    if (x >= w) break;
+    if (run.dark != ink) {
+      flip(x);
+      ink = run.dark;
+    }
+    x += dots(run);
   }
-  row[a] |= first;
-  for (int i = a + 1; i < z; ++i) row[i] = 0xFF;  // a bar spans a few bytes: no call for it
-  row[z] |= last;
+  if (ink && x < w) flip(x);
+  if (nwords > 0) edges[at] ^= word;
+  bits.resize(nbytes);
+  std::uint64_t carry = 0;  // all ones while the ink is on across a word end
+  for (std::size_t i = 0; i < nwords; ++i) {
+    std::uint64_t v = edges[i];
+    v ^= v >> 1;
+    v ^= v >> 2;
+    v ^= v >> 4;
+    v ^= v >> 8;
+    v ^= v >> 16;
+    v ^= v >> 32;
+    v ^= carry;
+    carry = (v & 1) != 0 ? ~std::uint64_t{0} : 0;
+    const std::size_t n = std::min<std::size_t>(8, nbytes - i * 8);
+    for (std::size_t k = 0; k < n; ++k) bits[i * 8 + k] = static_cast<std::uint8_t>(v >> (56 - 8 * k));
+  }
+  // A run cut at the end of the row leaves no ink past it.
+  if ((w & 7) != 0) bits[nbytes - 1] &= static_cast<std::uint8_t>(0xFFu << (8 - (w & 7)));
 }
 
 void le16(std::string& out, int v) {
@@ -94,7 +131,18 @@ class DotMatrix : public Driver {
         // The text on the first band; blanks in its place on the others.
         if (b == 0) band += p.text;
         else band.append(p.text.size(), ' ');
-        band_graphics(rasters_[r++], b * g_.band, band);
+        // A band that meets the same dot rows as the one above it (every
+        // band of a linear bar code) sends the same column bytes again.
+        if (r == gfx_.size()) gfx_.emplace_back();
+        Graphics& gx = gfx_[r];
+        band_masks(rasters_[r], b * g_.band, g_.band, masks_);
+        if (b == 0 || masks_ != gx.masks) {
+          gx.masks.swap(masks_);
+          gx.bytes.clear();
+          band_graphics(rasters_[r].w, gx.masks, gx.bytes);
+        }
+        band += gx.bytes;
+        ++r;
       }
       for (int pass = 0; pass < s.passes; ++pass) {
         if (pass > 0) out += '\r';
@@ -164,9 +212,10 @@ class DotMatrix : public Driver {
   struct PinMask {
     const std::uint8_t* bits;
     unsigned pins;
+    bool operator==(const PinMask&) const = default;
   };
-  static std::vector<PinMask> band_masks(const Raster& r, int y0, int n) {
-    std::vector<PinMask> out;
+  static void band_masks(const Raster& r, int y0, int n, std::vector<PinMask>& out) {
+    out.clear();
     for (const auto& st : r.stripes) {
       const int a = std::max(st.y0, y0);
       const int z = std::min(st.y1, y0 + n);
@@ -175,7 +224,6 @@ class DotMatrix : public Driver {
       for (int y = a; y < z; ++y) pins |= 1u << (n - 1 - (y - y0));
       out.push_back({st.bits.data(), pins});
     }
-    return out;
   }
   static unsigned column(const std::vector<PinMask>& masks, int x) {
     unsigned v = 0;
@@ -184,9 +232,7 @@ class DotMatrix : public Driver {
     return v;
   }
 
-  void band_graphics(const Raster& r, int y0, std::string& out) const {
-    const int cols = r.w;
-    const std::vector<PinMask> masks = band_masks(r, y0, g_.band);
+  void band_graphics(int cols, const std::vector<PinMask>& masks, std::string& out) const {
     switch (head_) {
       case Head::Epson9:
       case Head::Ibm9:
@@ -246,10 +292,31 @@ class DotMatrix : public Driver {
   Head head_;
   Geometry g_;
   std::vector<Raster> rasters_;  // the line's symbols, buffers kept from line to line
+  // The last band's graphics of each of the line's symbols, with the dot
+  // rows it was made from.
+  struct Graphics {
+    std::vector<PinMask> masks;
+    std::string bytes;
+  };
+  std::vector<Graphics> gfx_;
+  std::vector<PinMask> masks_;  // scratch
 };
 
 // ---------------------------------------------------------------- HP PCL
 
+}  // namespace
+
+namespace {
+// Whether each of eight bytes differs from the one beside it.
+bool all_differ8(const std::uint8_t* a, const std::uint8_t* b) {
+  std::uint64_t x, y;
+  std::memcpy(&x, a, 8);
+  std::memcpy(&y, b, 8);
+  const std::uint64_t d = x ^ y;  // a zero byte where the two agree
+  constexpr std::uint64_t kLow = 0x0101010101010101ULL;
+  constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
+  return ((d - kLow) & ~d & kHigh) == 0;
+}
 }  // namespace
 
 // Delta rows: each run of up to eight changed bytes is a command byte (count
@@ -264,6 +331,7 @@ void pcl_delta_row(const std::uint8_t* seed, const std::uint8_t* row, std::size_
       continue;
     }
     std::size_t j = i + 1;
+    if (i + 8 <= n && all_differ8(seed + i, row + i)) j = i + 8;  // a bar code changes most bytes
     while (j < n && j - i < 8 && row[j] != seed[j]) ++j;
     std::size_t offset = i - last;
     out += static_cast<char>(((j - i - 1) << 5) | std::min<std::size_t>(offset, 31));
@@ -375,7 +443,7 @@ class Pcl : public Driver {
 
   Kind kind_;
   int dpi_;
-  std::map<std::string, Macro> macros_;
+  std::unordered_map<std::string, Macro> macros_;
   int next_id_ = 1;
   // Scratch, kept from line to line.
   Raster raster_;
@@ -547,6 +615,15 @@ std::vector<Element> elements(const Symbol& s, int row, double narrow, double ra
 }
 
 double symbol_width(const Symbol& s, double narrow, double ratio) {
+  // Whole dots and wide elements of whole or half dots add up without
+  // rounding in any order: counted, not summed element by element.
+  const bool exact = narrow == std::floor(narrow) && narrow * ratio * 2 == std::floor(narrow * ratio * 2) &&
+                     narrow < 1e6 && !s.rows.empty();
+  if (exact) {
+    const auto runs = static_cast<double>(s.rows.front().size());
+    if (!s.two_widths) return narrow * (2 * kQuietNarrow + s.width);
+    return narrow * (2 * kQuietNarrow + runs - s.wide_runs) + s.wide_runs * (narrow * ratio);
+  }
   double w = 0;
   each_element(s, 0, narrow, ratio, [&](bool, double e) { w += e; });
   return w;
@@ -588,9 +665,13 @@ void rasterize(const Symbol& s, int narrow, double ratio, int height, Raster& r)
   // of a symbol has the same columns, so the first row fixes the width.
   const int quiet = kQuietNarrow * narrow;
   const int wide = static_cast<int>(std::lround(narrow * ratio));
-  auto dots = [&](const Symbol::Run& run) { return s.two_widths && run.modules > 1 ? wide : narrow * run.modules; };
-  r.w = 2 * quiet;
-  for (const auto& run : s.rows.front()) r.w += dots(run);
+  // Element widths in dots without a branch a bar: a two-width symbology's
+  // runs are narrow (one module) or wide, the others so many modules.
+  const int widths[2] = {narrow, wide};
+  const bool two = s.two_widths;
+  auto dots = [&](const Symbol::Run& run) { return two ? widths[run.modules > 1] : narrow * run.modules; };
+  const int runs = static_cast<int>(s.rows.front().size());
+  r.w = 2 * quiet + (two ? s.wide_runs * wide + (runs - s.wide_runs) * narrow : narrow * s.width);
   std::size_t used = 0;  // stripes filled; the others keep their buffers for the next symbol
   int y = 0;
   double acc = 0;
@@ -600,13 +681,7 @@ void rasterize(const Symbol& s, int narrow, double ratio, int height, Raster& r)
     if (y_end <= y) continue;
     if (used == r.stripes.size()) r.stripes.emplace_back();
     Raster::Stripe& st = r.stripes[used];
-    st.bits.assign(r.row_bytes(), 0);
-    int x = quiet;
-    for (const auto& run : s.rows[row]) {
-      const int w = dots(run);
-      if (run.dark) fill_dots(st.bits.data(), x, std::min(x + w, r.w));
-      x += w;
-    }
+    draw_row(s.rows[row], quiet, dots, r.w, r.edges, st.bits);
     if (used > 0 && r.stripes[used - 1].bits == st.bits) {
       r.stripes[used - 1].y1 = y_end;
     } else {

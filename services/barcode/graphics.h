@@ -38,6 +38,7 @@ struct Raster {
   int w = 0;
   int h = 0;
   std::vector<Stripe> stripes;  // top to bottom, covering 0 .. h
+  std::vector<std::uint64_t> edges;  // scratch of the drawing
 
   std::size_t row_bytes() const { return static_cast<std::size_t>((w + 7) / 8); }
 };

@@ -2,10 +2,140 @@
 
 #include "services/barcode/command.h"
 
+#include <algorithm>
+#include <condition_variable>
+#include <iterator>
+#include <mutex>
+#include <thread>
+
 namespace bc {
+
+
+// The thread that encodes ahead, with its own encoder. The caller hands it
+// jobs under the lock; it takes a batch at a time, encodes outside the lock
+// and keeps what it made to itself until it has ended. When the caller needs
+// the symbols it takes back the jobs not yet begun and encodes them itself,
+// so a thread that gets no processor costs no more than encoding in line.
+struct Library::Ahead {
+  struct Job {
+    std::string key;
+    int type;
+    bool check;
+    std::size_t data_at;  // the data: key from here on
+  };
+  std::mutex m;
+  std::condition_variable cv;
+  std::vector<Job> queue;  // guarded by m
+  bool done = false;       // guarded by m: nothing more comes
+  std::size_t given = 0;   // jobs given, for the limit (caller only)
+  std::vector<Job> pending;  // the caller's, not yet handed over
+  std::unordered_map<std::string, Symbol> made;  // the thread's until it ends
+  std::thread thread;
+  static constexpr std::size_t kBatch = 32;
+
+  Ahead() : thread([this] { run(); }) {}
+  ~Ahead() {
+    end(nullptr);
+    if (thread.joinable()) thread.join();
+  }
+
+  void hand_over() {
+    if (pending.empty()) return;
+    bool wake;
+    {
+      std::lock_guard<std::mutex> g(m);
+      wake = queue.empty();
+      queue.insert(queue.end(), std::make_move_iterator(pending.begin()), std::make_move_iterator(pending.end()));
+    }
+    pending.clear();
+    if (wake) cv.notify_one();
+  }
+
+  // Tells the thread to stop after its batch; the jobs it has not begun
+  // go to `left` (or are dropped).
+  void end(std::vector<Job>* left) {
+    {
+      std::lock_guard<std::mutex> g(m);
+      done = true;
+      if (left) left->swap(queue);
+      queue.clear();
+    }
+    cv.notify_one();
+  }
+
+  // Everything given, encoded: by the thread or, for what it had not begun,
+  // here with `enc`. The thread has ended when this returns.
+  std::unordered_map<std::string, Symbol> collect(Encoder& enc) {
+    std::vector<Job> left;
+    end(&left);
+    left.insert(left.end(), std::make_move_iterator(pending.begin()), std::make_move_iterator(pending.end()));
+    pending.clear();
+    std::unordered_map<std::string, Symbol> mine;
+    encode_all(enc, left, mine);
+    if (thread.joinable()) thread.join();
+    if (mine.size() > made.size()) mine.swap(made);
+    made.merge(mine);
+    return std::move(made);
+  }
+
+  static void encode_all(Encoder& enc, const std::vector<Job>& jobs, std::unordered_map<std::string, Symbol>& into) {
+    std::string error;  // data the encoder refuses is met again when printed
+    for (const Job& j : jobs) {
+      if (into.count(j.key) != 0) continue;
+      Symbol sym;
+      if (enc.encode(j.type, std::string_view(j.key).substr(j.data_at), j.check, sym, error))
+        into.emplace(j.key, std::move(sym));
+    }
+  }
+
+  void run() {
+    Encoder enc;
+    std::vector<Job> batch;
+    for (;;) {
+      {
+        std::unique_lock<std::mutex> g(m);
+        cv.wait(g, [&] { return !queue.empty() || done; });
+        if (done) return;
+        const std::size_t n = std::min(queue.size(), kBatch);
+        batch.assign(std::make_move_iterator(queue.end() - static_cast<std::ptrdiff_t>(n)),
+                     std::make_move_iterator(queue.end()));
+        queue.resize(queue.size() - n);
+      }
+      encode_all(enc, batch, made);
+    }
+  }
+};
 
 Library::Library() = default;
 Library::~Library() = default;
+
+void Library::ahead(int type, std::string_view data, bool check) {
+  if (!ahead_) ahead_ = std::make_unique<Ahead>();
+  if (ahead_->given >= kAheadLimit) return;
+  ++ahead_->given;
+  Ahead::Job& j = ahead_->pending.emplace_back();
+  symbol_key(type, data, check, j.key);
+  j.type = type;
+  j.check = check;
+  j.data_at = j.key.size() - data.size();
+  // Handed over in batches: a wake-up for every symbol would cost more
+  // than encoding it.
+  if (ahead_->pending.size() >= Ahead::kBatch) ahead_->hand_over();
+}
+
+void Library::ahead_flush() {
+  if (ahead_) ahead_->hand_over();
+}
+
+void Library::ahead_stop() { ahead_.reset(); }
+
+void Library::ahead_collect() {
+  if (!ahead_) return;
+  std::unordered_map<std::string, Symbol> made = ahead_->collect(encoder_);
+  ahead_.reset();
+  if (cache_.empty()) cache_.swap(made);
+  else cache_.merge(made);
+}
 
 void Library::setup(const Settings& s) {
   settings_ = s;
@@ -18,7 +148,8 @@ void Library::release() {
   armed_ = false;
   driver_.reset();
   driver_code_ = 0;
-  cache_.clear();
+  clear_cache();
+  ahead_.reset();
 }
 
 Driver* Library::driver() {
@@ -29,20 +160,38 @@ Driver* Library::driver() {
   return driver_.get();
 }
 
-std::string Library::symbol_key(int type, std::string_view data, bool check) {
-  std::string key = std::to_string(type);
+void Library::symbol_key(int type, std::string_view data, bool check, std::string& key) {
+  key.clear();
+  if (type >= 10) key += static_cast<char>('0' + type / 10);
+  key += static_cast<char>('0' + type % 10);
   key += check ? '+' : '-';
   key += data;
-  return key;
 }
 
 const Symbol* Library::symbol(const std::string& key, int type, std::string_view data, bool check) {
+  // A caller that lines bar codes up asks for each one's width before the
+  // line itself: the last few found are looked at first.
+  for (const Recent& r : recent_)
+    if (r.symbol && r.key == key) return r.symbol;
   auto it = cache_.find(key);
-  if (it != cache_.end()) return &it->second;
-  Symbol s;
-  if (!encode(type, data, check, s, error_)) return nullptr;
-  if (cache_.size() >= 4096) cache_.clear();
-  return &cache_.emplace(key, std::move(s)).first->second;
+  if (it == cache_.end() && ahead_) {
+    ahead_collect();
+    it = cache_.find(key);
+  }
+  if (it == cache_.end()) {
+    Symbol s;
+    if (!encoder_.encode(type, data, check, s, error_)) return nullptr;
+    it = cache_.emplace(key, std::move(s)).first;
+  }
+  Recent& r = recent_[next_recent_++ % recent_.size()];
+  r.key = key;
+  r.symbol = &it->second;
+  return r.symbol;
+}
+
+void Library::clear_cache() {
+  cache_.clear();
+  for (Recent& r : recent_) r.symbol = nullptr;
 }
 
 bool Library::write(std::string_view bytes, std::string& out) {
@@ -76,30 +225,34 @@ bool Library::write(std::string_view bytes, std::string& out) {
     error_ = "printer type " + std::to_string(settings_.printer) + " has no graphics";
     return false;
   }
-  std::vector<Piece> pieces = split_line(bytes, error_);
-  if (!error_.empty()) return false;
-  std::vector<DrawPiece> draw;
-  draw.reserve(pieces.size());
+  if (!split_line(bytes, pieces_, error_)) return false;
+  // The cache is emptied only between lines: the symbols of one line are
+  // all drawn together.
+  if (cache_.size() >= kCacheLimit) clear_cache();
+  draw_.resize(pieces_.size());
   const int type = settings_.library_type();
-  for (auto& p : pieces) {
-    DrawPiece dp;
-    dp.text = std::move(p.text);
+  for (std::size_t i = 0; i < pieces_.size(); ++i) {
+    Piece& p = pieces_[i];
+    DrawPiece& dp = draw_[i];
+    dp.text.swap(p.text);  // the two buffers change places, for the next line
+    dp.symbol = nullptr;
     if (p.command) {
       const bool check = p.command->options[0] != 0;
-      dp.key = symbol_key(type, p.command->data, check);
+      symbol_key(type, p.command->data, check, dp.key);
       dp.symbol = symbol(dp.key, type, p.command->data, check);
       if (!dp.symbol) return false;
     }
-    draw.push_back(std::move(dp));
   }
-  d->line(draw, settings_, out);
+  d->line(draw_, settings_, out);
   return true;
 }
 
 double Library::width_inches(std::string_view data) {
   error_.clear();
   const int type = settings_.library_type();
-  const Symbol* sym = symbol(symbol_key(type, data, false), type, data, false);
+  if (cache_.size() >= kCacheLimit) clear_cache();
+  symbol_key(type, data, false, key_);
+  const Symbol* sym = symbol(key_, type, data, false);
   if (!sym) return 0;
   const Geometry g = geometry(settings_.printer);
   if (g.hdpi <= 0) return 0;

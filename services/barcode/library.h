@@ -14,12 +14,15 @@
 // Lines that carry no command pass unchanged (the PostScript printer, which
 // turns the whole output into one document, is the exception).
 
+#include <array>
 #include <memory>
 #include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
+#include "services/barcode/command.h"
 #include "services/barcode/graphics.h"
 #include "services/barcode/settings.h"
 #include "services/barcode/symbol.h"
@@ -56,6 +59,22 @@ class Library {
 
   const std::string& error() const { return error_; }
 
+  // Encoding ahead: bar codes the coming lines will ask for, given while the
+  // caller still reads what it prints, are encoded on a thread of their own
+  // meanwhile. A line that asks for one of them takes it done (waiting for
+  // the thread if need be); anything else is encoded when it is met, as
+  // always, and so is data the thread could not encode (the line then fails
+  // with the reason). Up to kAheadLimit symbols; further ones are ignored.
+  void ahead(int type, std::string_view data, bool check = false);
+  // Hands what was given so far to the thread (after the last of a run).
+  void ahead_flush();
+  // Drops what was encoded ahead and not yet used.
+  void ahead_stop();
+  static constexpr std::size_t kAheadLimit = 4096;
+  // Symbols kept for reuse (a sheet of one employee's badges, a reprint);
+  // past this many they are let go, between lines.
+  static constexpr std::size_t kCacheLimit = 2 * kAheadLimit;
+
   // How wide the bar code of `data` prints with the settings in force, quiet
   // zones included, in inches; 0 when it cannot be encoded (see error()).
   // Lets a caller line up several bar codes of one line in columns.
@@ -63,16 +82,33 @@ class Library {
 
  private:
   Driver* driver();
-  static std::string symbol_key(int type, std::string_view data, bool check);
+  static void symbol_key(int type, std::string_view data, bool check, std::string& key);
   const Symbol* symbol(const std::string& key, int type, std::string_view data, bool check);
+  void clear_cache();
+
+  // Waits for the thread that encodes ahead and takes its symbols.
+  void ahead_collect();
 
   Settings settings_;
   bool idle_ = false;
   bool armed_ = false;
   int driver_code_ = 0;
   std::unique_ptr<Driver> driver_;
+  Encoder encoder_;
   std::unordered_map<std::string, Symbol> cache_;
+  struct Recent {
+    std::string key;
+    const Symbol* symbol = nullptr;  // into cache_
+  };
+  std::array<Recent, 4> recent_;
+  std::size_t next_recent_ = 0;
   std::string error_;
+  // Scratch, kept from line to line.
+  std::vector<Piece> pieces_;
+  std::vector<DrawPiece> draw_;
+  std::string key_;
+  struct Ahead;
+  std::unique_ptr<Ahead> ahead_;
 };
 
 }  // namespace bc

@@ -3,6 +3,7 @@
 #include "services/barcode/command.h"
 #include "services/barcode/library.h"
 #include "services/barcode/settings.h"
+#include "services/barcode/symbol.h"
 
 namespace {
 
@@ -209,6 +210,91 @@ TEST_F(LibraryTest, DensityChangedBetweenPrintsTakesEffect) {
   lib.trap();
   ASSERT_TRUE(lib.write(bc::make_command("..JONES", " "), narrow));
   EXPECT_LT(narrow.size(), wide.size());
+}
+
+TEST(BarcodeEncoder, OneEncoderGivesEverySymbolAsAFreshOneWould) {
+  // One zint symbol serves every encode: nothing of one symbol (its type,
+  // check character, GS1 mode, height, a refusal) may reach the next.
+  struct Case {
+    int type;
+    const char* data;
+    bool check;
+  };
+  const Case cases[] = {
+      {5, "..JONES", true},  {7, "123456", true},  {14, "[01]12345678901231", false},
+      {5, "..JONES", false}, {10, "12345", false}, {1, "NOT DIGITS", false},
+      {3, "012345678901", false}, {11, "1234", false}, {8, "..JONES", false},
+      {9, "A1234B", false},  {6, "..jones", true}, {13, "..jones", false},
+  };
+  bc::Encoder enc;
+  bc::Symbol reused;
+  for (int pass = 0; pass < 2; ++pass) {
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+      const Case& c = cases[pass == 0 ? i : std::size(cases) - 1 - i];
+      bc::Symbol fresh;
+      std::string fresh_err, reused_err;
+      const bool ok = bc::encode(c.type, c.data, c.check, fresh, fresh_err);
+      EXPECT_EQ(enc.encode(c.type, c.data, c.check, reused, reused_err), ok) << c.type << " " << c.data;
+      if (ok) {
+        EXPECT_TRUE(reused == fresh) << c.type << " " << c.data;
+      } else {
+        EXPECT_EQ(reused_err, fresh_err) << c.type << " " << c.data;
+      }
+    }
+  }
+}
+
+TEST_F(LibraryTest, SymbolsEncodedAheadPrintAsThoseEncodedOnTheSpot) {
+  const std::vector<std::string> data = {"..ADAMS", "..BAKER", "..JO#ES", "..CLARK", "..BAKER"};
+  auto print = [&](bool ahead) {
+    bc::Library l;
+    bc::Settings s;
+    s.printer = bc::kLaserJet300;
+    l.setup(s);
+    if (ahead) {
+      for (const auto& d : data) l.ahead(s.library_type(), d);
+      l.ahead_flush();
+    }
+    std::string out;
+    for (const auto& d : data) {
+      l.trap();
+      if (!l.write("  " + bc::make_command(d, " ") + "\r\n", out)) out += "refused: " + l.error() + "\n";
+    }
+    l.finish(out);
+    return out;
+  };
+  const std::string spot = print(false);
+  EXPECT_NE(spot.find("refused: "), std::string::npos) << "zint refuses the '#' of Code 39";
+  EXPECT_EQ(print(true), spot);
+
+  // Encoding ahead and then not printing leaves nothing behind.
+  lib.ahead(5, "..ADAMS");
+  lib.ahead_stop();
+  std::string a, b;
+  lib.trap();
+  ASSERT_TRUE(lib.write(bc::make_command("..ADAMS", " "), a));
+  bc::Library other;
+  other.setup(lib.settings());
+  other.trap();
+  ASSERT_TRUE(other.write(bc::make_command("..ADAMS", " "), b));
+  EXPECT_EQ(a, b);
+}
+
+TEST_F(LibraryTest, AFullCacheIsLetGoOnlyBetweenLines) {
+  // The cache reaches its limit at the second of a line's three bar codes:
+  // the first must still be drawn from a live symbol.
+  for (std::size_t i = 0; i + 1 < bc::Library::kCacheLimit; ++i)
+    ASSERT_GT(lib.width_inches("..F" + std::to_string(i)), 0) << lib.error();
+  const std::string line =
+      "  " + bc::make_command("..ONE", " ") + " " + bc::make_command("..TWO", " ") + " " + bc::make_command("..SIX", " ");
+  std::string full, fresh;
+  lib.trap();
+  ASSERT_TRUE(lib.write(line, full)) << lib.error();
+  bc::Library other;
+  other.setup(lib.settings());
+  other.trap();
+  ASSERT_TRUE(other.write(line, fresh));
+  EXPECT_EQ(full, fresh);
 }
 
 TEST_F(LibraryTest, AReleasedLibraryRefusesCommands) {

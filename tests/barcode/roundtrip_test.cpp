@@ -212,6 +212,11 @@ TEST(BarcodeRoundTrip, DeltaRowsReadBackAsTheRowsTheyReplace) {
   rows.back()[286] = 0x0F;  // offset 286: 31, 255 and 0
   rows.push_back(row({{kBytes - 1, 0x01}}));
   rows.push_back(rows.back());
+  Row gaps = rows.back();  // eight changes with one unchanged byte among them, eight to the very end
+  for (std::size_t i = 200; i < 216; ++i) gaps[i] = 0x55;
+  gaps[206] = 0;
+  for (std::size_t i = kBytes - 8; i < kBytes; ++i) gaps[i] = 0xAA;
+  rows.push_back(gaps);
 
   std::string pcl = "\x1B*t300R\x1B*b3M\x1B*r1A";
   Row seed(kBytes, 0);

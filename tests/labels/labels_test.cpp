@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "common/badge.h"
@@ -257,6 +258,58 @@ TEST_F(LabelsTest, APortThatRefusesTheBytesReportsABarCodePrintingError) {
   }));
   EXPECT_TRUE(d.shows("Bar Code Printing Error")) << d.dump();
   EXPECT_TRUE(d.shows("No space left on device")) << d.dump();
+}
+
+TEST_F(LabelsTest, TheRunReadsTheFieldsEachFilterTests) {
+  // The run fetches only the fields a label and the filter need: a filter on
+  // any one field must choose exactly whom it chooses on full records.
+  std::vector<std::pair<data::EmpRec, svc::RecPos>> all;
+  ctx.EMP.clear(svc::Fill::Low);
+  ctx.EMP.set(data::EmpRec::NAME_KEY);
+  while (ctx.EMP.next() == svc::kOk) all.emplace_back(ctx.EMP.rec, ctx.EMP.position());
+  ctx.EMP.stop();
+  std::size_t with_ids = 0;
+  const data::EmpRec* pick = nullptr;  // one with a user id, from the middle
+  for (const auto& [e, pos] : all)
+    if (!e.USERID.blank() && ++with_ids == 3) pick = &e;
+  ASSERT_NE(pick, nullptr);
+  const data::EmpRec& one = *pick;
+  struct Case {
+    const char* what;
+    std::function<void(common::QbeRec&)> set;
+  };
+  const Case cases[] = {
+      {"department", [&](auto& q) { q.DEPT = one.DEPT.view(); }},
+      {"title", [&](auto& q) { q.TITLE = one.TITLE.view(); }},
+      {"user code 1", [&](auto& q) { q.USER1 = one.USER1.view(); }},
+      {"user code 2", [&](auto& q) { q.USER2 = one.USER2.view(); }},
+      {"status", [&](auto& q) { q.STATUS = one.STATUS.view(); }},
+      {"hired from", [&](auto& q) { q.FROM_DATE = one.HIRED; }},
+      {"no test at all", [](auto&) {}},
+  };
+  int narrowed = 0;  // cases that leave someone out
+  for (const auto& c : cases) {
+    ctx.qbe = common::QbeRec{};
+    ctx.qbe.USE = "Y";
+    ctx.qbe.STATUS = "NONE";
+    c.set(ctx.qbe);
+    std::vector<svc::RecPos> want;
+    for (const auto& [e, pos] : all)
+      if (common::ANL_QBE(ctx.qbe, 1, e) == 0 && !e.USERID.blank()) want.push_back(pos);
+    labels::choose_employees(ctx);
+    std::vector<svc::RecPos> got;
+    for (const auto& r : ctx.chosen) got.push_back(r.pos);
+    EXPECT_EQ(got, want) << c.what;
+    EXPECT_FALSE(want.empty()) << c.what;
+    narrowed += want.size() < with_ids ? 1 : 0;
+  }
+  EXPECT_GE(narrowed, 3) << "the demo company should tell the filters apart";
+  // Reads after the run fill every field again.
+  ctx.EMP.clear(svc::Fill::Low);
+  ctx.EMP.set(data::EmpRec::NAME_KEY);
+  ASSERT_EQ(ctx.EMP.next(), svc::kOk);
+  EXPECT_EQ(ctx.EMP.rec.STREET, all.front().first.STREET);
+  ctx.EMP.stop();
 }
 
 TEST_F(LabelsTest, OneChosenEmployeeFillsTheSheet) {
