@@ -33,6 +33,17 @@ struct PgConn {
   // A tail lock asked for and not yet sent: it goes to the server with the
   // handle's next statement (the read of the last record), one round trip.
   PgFile* tail_pending = nullptr;
+  PgFile* tail_owner = nullptr;
+  // The tail owner's add, kept to go to the server with the commit (one
+  // round trip); any other statement sends it first.
+  PgStmt* deferred = nullptr;
+  std::vector<std::string> deferred_vals;
+  void end_tail() {
+    tail_locked = false;
+    tail_pending = nullptr;
+    tail_owner = nullptr;
+    deferred = nullptr;
+  }
   bool flush_works = true;  // the server lets us wait for its log
   ~PgConn() {
     if (c) PQfinish(c);
@@ -299,8 +310,7 @@ int PgFile::lost(std::string_view what) {
   began_ = false;
   reading_ = false;
   copying_ = false;
-  conn_->tail_locked = false;
-  conn_->tail_pending = nullptr;
+  conn_->end_tail();
   (void)reconnect();  // ready for the next call, should the server be back
   return fail(kErrNoServer, std::string(what) + (what.empty() ? "" : ": ") + msg);
 }
@@ -328,6 +338,7 @@ int PgFile::fail_result(const void* res, std::string_view what, int busy_code) {
 
 int PgFile::exec(const std::string& sql, std::string_view what) {
   if (conn_ && conn_->tail_pending && send_tail_lock() != kOk) return core_.err_;
+  if (conn_ && conn_->deferred && send_deferred() != kOk) return core_.err_;
   for (int attempt = 0;; ++attempt) {
     const bool in = conn_in_tx();
     PGresult* r = PQexec(conn_->c, sql.c_str());
@@ -349,6 +360,7 @@ int PgFile::exec(const std::string& sql, std::string_view what) {
 
 int PgFile::run(PgStmt& s, bool saved) {
   s.clear_result();
+  if (conn_->deferred && send_deferred() != kOk) return core_.err_;
   const bool key_lock = !key_lock_.empty() && key_lock_[0] == &s;
   const bool after_tail_lock = conn_->tail_pending == this && !saved && !key_lock;
   if (conn_->tail_pending && !after_tail_lock && !key_lock && send_tail_lock() != kOk) return core_.err_;
@@ -785,6 +797,8 @@ void PgFile::close() {
   scan_close(core_.scan_);
   core_.scan_ = nullptr;
   if (copying_ && conn_ && conn_->c) (void)copy_end(false);
+  // An add kept for the commit is sent now: the host's commit must carry it.
+  if (conn_ && conn_->deferred && conn_->tail_owner == this) (void)send_deferred();
   if (core_.borrowed_) {
     if (core_.host_) std::erase(core_.host_->guests_, &core_);
     core_.host_ = nullptr;
@@ -813,7 +827,7 @@ void PgFile::close() {
   last_entry_.clear();
   key_lock_.clear();
   if (conn_ && conn_->tail_pending == this) conn_->tail_pending = nullptr;
-  if (conn_ && !core_.borrowed_) conn_->tail_locked = false;
+  if (conn_ && !core_.borrowed_) conn_->end_tail();
   conn_.reset();
   core_.lock_depth_ = 0;
   core_.hold_depth_ = 0;
@@ -828,8 +842,7 @@ void PgFile::rollback() {
     core_.scan_ = nullptr;
     std::string ignore;
     (void)simple(conn_->c, "ROLLBACK", ignore);
-    conn_->tail_locked = false;
-    conn_->tail_pending = nullptr;
+    conn_->end_tail();
   }
   began_ = false;
   core_.lock_depth_ = 0;
@@ -996,6 +1009,7 @@ int PgFile::lock_tail() {
   core_.set_error(kOk);
   if (!conn_in_tx() || conn_->tail_locked || conn_->tail_pending) return kOk;
   conn_->tail_pending = this;
+  conn_->tail_owner = this;
   return kOk;
 }
 
@@ -1127,9 +1141,25 @@ int PgFile::end_level() {
   // appender need not wait for this one's sync; the wait follows below,
   // beside everyone else's (the server syncs them together).
   const bool fast = conn_->tail_locked && core_.durable_ && conn_->flush_works;
-  conn_->tail_locked = false;
-  conn_->tail_pending = nullptr;  // never sent: nothing was read under it
-  PGresult* r = PQexec(conn_->c, fast ? "SET LOCAL synchronous_commit = off; COMMIT" : "COMMIT");
+  PgStmt* kept = conn_->deferred;
+  const std::vector<std::string> kept_vals = kept ? std::move(conn_->deferred_vals) : std::vector<std::string>{};
+  conn_->end_tail();  // a pending lock was never sent: nothing was read under it
+  PGresult* r = nullptr;
+  if (kept) {
+    PGresult* failed = nullptr;
+    r = commit_with(*kept, kept_vals, fast, failed);
+    if (failed) {
+      PQclear(r);
+      int rc = fail_result(failed, {}, kErrInUse);
+      PQclear(failed);
+      std::string ignore;
+      (void)simple(conn_->c, "ROLLBACK", ignore);
+      return rc;
+    }
+    if (!r) return lost("commit");
+  } else {
+    r = PQexec(conn_->c, fast ? "SET LOCAL synchronous_commit = off; COMMIT" : "COMMIT");
+  }
   const auto st = PQresultStatus(r);
   const bool undone = st == PGRES_COMMAND_OK && std::strcmp(PQcmdStatus(r), "ROLLBACK") == 0;
   if (st != PGRES_COMMAND_OK) {
@@ -1149,6 +1179,71 @@ int PgFile::end_level() {
   if (fast) return wait_for_log();
   core_.set_error(kOk);
   return kOk;
+}
+
+// Sends the add kept for the commit on its own (another statement comes first).
+int PgFile::send_deferred() {
+  PgStmt* s = conn_->deferred;
+  PgFile* owner = conn_->tail_owner;
+  conn_->deferred = nullptr;
+  std::vector<std::string> later = std::move(s->vals);
+  s->vals = std::move(conn_->deferred_vals);
+  const int rc = owner->run(*s, true);
+  s->clear_result();
+  s->vals = std::move(later);
+  if (rc != kOk && owner != this) core_.restore_error(owner->core_.err_, owner->core_.errtext_);
+  return rc;
+}
+
+// The kept add, the commit (without waiting for the disk when `fast`) and
+// the end of the pipeline, in one round trip. Gives the commit's result,
+// nullptr when the connection was lost, and the add's failure in `failed`.
+PGresult* PgFile::commit_with(PgStmt& s, const std::vector<std::string>& vals, bool fast, PGresult*& failed) {
+  PGconn* c = conn_->c;
+  const bool prepare = s.gen != conn_->gen;
+  std::vector<const char*> pv;
+  for (const auto& v : vals) pv.push_back(v.c_str());
+  bool sent = PQenterPipelineMode(c) == 1 &&
+              (!prepare || PQsendPrepare(c, s.name.c_str(), s.sql.c_str(), static_cast<int>(s.types.size()),
+                                         s.types.data()) == 1) &&
+              PQsendQueryPrepared(c, s.name.c_str(), static_cast<int>(pv.size()), pv.data(), nullptr, nullptr, 0) ==
+                  1 &&
+              (!fast || PQsendQueryParams(c, "SELECT set_config('synchronous_commit', 'off', true)", 0, nullptr,
+                                          nullptr, nullptr, nullptr, 0) == 1) &&
+              PQsendQueryParams(c, "COMMIT", 0, nullptr, nullptr, nullptr, nullptr, 0) == 1 && PQpipelineSync(c) == 1;
+  const int count = (prepare ? 1 : 0) + 1 + (fast ? 1 : 0) + 1;
+  PGresult* commit = nullptr;
+  for (int q = 0; sent && q < count; ++q) {
+    PGresult* r = PQgetResult(c);
+    if (!r) {
+      sent = false;
+      break;
+    }
+    const auto st = PQresultStatus(r);
+    const bool ok = st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK;
+    if (q == 0 && prepare && ok) s.gen = conn_->gen;
+    if (q == count - 1 && !failed) {
+      commit = r;
+    } else if (!ok && st != PGRES_PIPELINE_ABORTED && !failed) {
+      failed = r;
+    } else {
+      PQclear(r);
+    }
+    while (PGresult* extra = PQgetResult(c)) PQclear(extra);
+  }
+  if (sent) {
+    PGresult* sync = PQgetResult(c);
+    sent = sync && PQresultStatus(sync) == PGRES_PIPELINE_SYNC;
+    PQclear(sync);
+  }
+  (void)PQexitPipelineMode(c);
+  if (!sent || PQstatus(c) == CONNECTION_BAD) {
+    PQclear(commit);
+    PQclear(failed);
+    failed = nullptr;
+    return nullptr;
+  }
+  return commit;
 }
 
 // After a commit that did not wait for the disk: a one-statement transaction
@@ -1516,6 +1611,17 @@ int PgFile::step_write(RecFileCore::Stmt* st) {
   core_.scan_ = nullptr;
   if (reading_) (void)end_read();
   const bool inside = conn_in_tx();
+  if (inside && (conn_->tail_locked || conn_->tail_pending == this) && conn_->tail_owner == this &&
+      !conn_->deferred && !write_.empty() &&
+      write_[0] == &s) {
+    // The append under the tail lock goes with the commit (see end_level).
+    if (conn_->tail_pending && send_tail_lock() != kOk) return core_.err_;
+    conn_->deferred = &s;
+    conn_->deferred_vals = s.vals;
+    last_pos_ = 0;
+    core_.set_error(kOk);
+    return kOk;
+  }
   if (!inside && set_timeout(core_.busy_limit_ms_) != kOk) return core_.err_;
   int rc = run(s, inside);  // inside a transaction: in a savepoint
   if (rc != kOk) return rc;

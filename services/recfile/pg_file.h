@@ -15,6 +15,7 @@
 #include "services/recfile/recfile.h"
 
 struct sqlite3_stmt;
+struct pg_result;
 
 namespace svc {
 
@@ -118,6 +119,8 @@ class PgFile {
   [[nodiscard]] int wait_for_log();
   PgStmt& key_lock_stmt(std::string_view key);
   [[nodiscard]] int send_tail_lock();
+  [[nodiscard]] int send_deferred();
+  ::pg_result* commit_with(PgStmt& s, const std::vector<std::string>& vals, bool fast, ::pg_result*& failed);
   [[nodiscard]] int begin_with_key_lock(std::string_view key, int wait_ms);
   [[nodiscard]] int run_after_tail_lock(PgStmt& s, const char* const* pv);
 

@@ -201,7 +201,10 @@ class RecFileCore {
   [[nodiscard]] int lock_key(std::string_view key, int wait_seconds);
   // Inside a transaction: makes the appends that read the file's last
   // record before adding (a chained journal) take turns until the
-  // transaction ends. Outside one it does nothing.
+  // transaction ends. Outside one it does nothing. On a server the next
+  // add() of this handle goes to the server with the commit, to keep the
+  // turn short: its position() is 0, and a failure of it fails the commit
+  // (the whole transaction is undone) with the add's code.
   [[nodiscard]] int lock_tail();
   [[nodiscard]] int empty();
   [[nodiscard]] int pack();

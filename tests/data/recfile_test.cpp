@@ -172,6 +172,36 @@ TEST(RecFileKeys, UniqueKeysAndBlankEntries) {
   EXPECT_EQ(s.b.error(), "Creates Duplicate Key");
 }
 
+// An add after a tail lock: on a server it goes with the commit, so its
+// failure fails the commit and undoes the transaction; on the files it fails
+// at once. Either way the refused record is never stored and says why.
+TEST(RecFileKeys, ARefusedAddAfterATailLockIsReportedAndNeverStored) {
+  TwoStations<EmpRec> s;
+  auto add_emp = [&](RecFile<EmpRec>& f, const char* last, const char* emp) {
+    f.clear();
+    f.rec.EMPNAME.LAST = last;
+    f.rec.EMP = emp;
+    return f.add();
+  };
+  ASSERT_EQ(add_emp(s.a, "ADAMS", "100"), svc::kOk);
+  ASSERT_EQ(s.a.lock(1), svc::kOk);
+  ASSERT_EQ(s.a.core().lock_tail(), svc::kOk);
+  const int added = add_emp(s.a, "BAKER", "100");
+  const int committed = s.a.unlock();
+  if (s.a.on_server()) {
+    EXPECT_EQ(added, svc::kOk) << "sent with the commit";
+    EXPECT_EQ(committed, svc::kErrDuplicate);
+  } else {
+    EXPECT_EQ(added, svc::kErrDuplicate);
+    EXPECT_EQ(committed, svc::kOk);
+  }
+  EXPECT_FALSE(s.a.core().locked());
+  EXPECT_EQ(s.b.records(), 1);
+  // The handle goes on as usual.
+  EXPECT_EQ(add_emp(s.a, "CLARK", "101"), svc::kOk) << s.a.error();
+  EXPECT_EQ(s.b.records(), 2);
+}
+
 TEST(RecFileKeys, CodeListsShareAFile) {
   TwoStations<CodRec> s;
   auto& f = s.a;
