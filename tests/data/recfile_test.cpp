@@ -403,7 +403,9 @@ TEST_F(VtimeScan, ReadOnlyFillsOnlyTheNamedFieldsAndStillGoesOnFromTheRecordLast
   EXPECT_EQ(f.rec.ATIME, svc::time_of(12, 0));
   EXPECT_EQ(f.rec.PUNCH, "O");
   EXPECT_EQ(f.rec.DEPT, "KEPT") << "a field not asked for keeps the buffer's value";
-  if (!f.on_server()) EXPECT_EQ(f.rec.EMPNAME.LAST, "KEPT") << "so does a key field (a server sends it anyway)";
+  if (!f.on_server()) {
+    EXPECT_EQ(f.rec.EMPNAME.LAST, "KEPT") << "so does a key field (a server sends it anyway)";
+  }
 
   // The scan goes on from the record last read after a stop, a turn and a
   // read by position, though its key fields were never read into the buffer.
@@ -467,7 +469,9 @@ TEST_F(VtimeScan, ALookUpBesideAScanSeesTheFileAsTheScanDoesAndLeavesItRunning) 
 
   ASSERT_EQ(f.get_pos_in_scan(pos), svc::kOk) << f.error();
   EXPECT_EQ(f.rec.EMPNAME.LAST, "JONES");
-  if (!f.on_server()) EXPECT_EQ(f.rec.DEPT, "") << "the scan's view of the file";
+  if (!f.on_server()) {
+    EXPECT_EQ(f.rec.DEPT, "") << "the scan's view of the file";
+  }
   ASSERT_EQ(f.next(), svc::kOk);
   EXPECT_EQ(f.rec.ATIME, svc::time_of(12, 0));
   f.stop();
