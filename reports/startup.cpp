@@ -45,11 +45,6 @@ void open_group1(Context& ctx) {
 
 }  // namespace
 
-Switches parse_switches(std::string_view line) {
-  common::ChildSwitches c = common::parse_child_switches(line, true);
-  return {c.no_beep, c.user_id, c.level, c.entry_no};
-}
-
 void G_OPENFILES(Context& ctx, int group, bool show) {
   std::optional<common::SharingNotice> notice;
   if (show) notice.emplace(ctx);

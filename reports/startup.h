@@ -8,18 +8,10 @@
 
 namespace reports {
 
-// The program: switches, report file, file group 1 and the setup values,
-// the user check, CALL_IT, and the end (the report file removed).
+// The program: switches (common/child_start.h, "/A=" only beside "/U="),
+// report file, file group 1 and the setup values, the user check, CALL_IT,
+// and the end (the report file removed).
 void VRLPRINT(Context& ctx);
-
-// The switches of the command line (upper-cased).
-struct Switches {
-  bool no_beep = false;  // "/B=NO"
-  std::string user_id;   // "/U=": up to ten characters, cut before a "/"
-  std::string level;     // "/A=": one character, only with "/U="
-  int report_no = 0;     // "/P=": two characters as a number; 0 none
-};
-Switches parse_switches(std::string_view command_line);
 
 // Opens a file group (1 start-up with the setup values; 3 PRINTERS and
 // PRTCODE; 5 DBFILES; 7 VTIME; 10 VTODO; 11 VCOMM; the others open

@@ -202,6 +202,12 @@ int pg_connect(const std::string& conninfo, PgConn& pc, std::string& msg) {
   PQclear(r);
   pc.schema_name = name;
   pc.schema = quote(name);
+  // A commit that lets the journal's tail go early waits for the server's
+  // log afterwards (wait_for_log); where the server refuses that wait, every
+  // commit waits at the commit itself, so no commit is confirmed undurable.
+  r = PQexec(pc.c, "SELECT pg_logical_emit_message(false, 'vrl', 'connected')");
+  pc.flush_works = PQresultStatus(r) == PGRES_TUPLES_OK;
+  PQclear(r);
   ++pc.gen;
   return kOk;
 }
@@ -1270,9 +1276,17 @@ int PgFile::wait_for_log() {
   if (!ok) {
     // Lost now, the commit may or may not be on disk: as a commit lost.
     if (PQstatus(conn_->c) == CONNECTION_BAD) return lost("commit");
-    // A server that refuses it: the commit is kept (the server writes its
-    // log out on its own within a moment); later ones wait at their commit.
+    // Refused since the connection was made (the probe there passed): later
+    // commits wait at the commit, and this one waits on a write of its own
+    // that the server syncs before it answers.
     conn_->flush_works = false;
+    const std::string sql = "UPDATE " + conn_->schema + ".vrl_catalog SET host = host WHERE id = (SELECT min(id) FROM " +
+                            conn_->schema + ".vrl_catalog)";
+    std::string msg;
+    if (!simple(conn_->c, sql, msg)) {
+      if (PQstatus(conn_->c) == CONNECTION_BAD) return lost("commit");
+      return fail(kErrEngine, "commit: the server's log could not be waited for: " + msg);
+    }
   }
   core_.set_error(kOk);
   return kOk;
