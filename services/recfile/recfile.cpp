@@ -105,6 +105,39 @@ struct flock byte_lock(short type, off_t at) {
   return fl;
 }
 
+// The timer that ends this thread's waits for a byte lock: made at its
+// first wait and kept, so a wait costs arming and disarming it, not making
+// and deleting one each time.
+class WaitTimer {
+ public:
+  ~WaitTimer() {
+    if (made_) ::timer_delete(timer_);
+  }
+  bool arm(long long ns) {
+    if (!made_) {
+      sigevent sev{};
+      sev.sigev_notify = SIGEV_THREAD_ID;
+      sev.sigev_signo = gate_signal();
+      sev._sigev_un._tid = static_cast<pid_t>(::syscall(SYS_gettid));
+      if (::timer_create(CLOCK_MONOTONIC, &sev, &timer_) != 0) return false;
+      made_ = true;
+    }
+    itimerspec its{};
+    its.it_value.tv_sec = static_cast<time_t>(ns / 1000000000);
+    its.it_value.tv_nsec = static_cast<long>(ns % 1000000000);
+    return ::timer_settime(timer_, 0, &its, nullptr) == 0;
+  }
+  // A timer left armed would interrupt some later call of this thread.
+  void disarm() {
+    itimerspec its{};
+    if (made_) ::timer_settime(timer_, 0, &its, nullptr);
+  }
+
+ private:
+  timer_t timer_{};
+  bool made_ = false;
+};
+
 // Waits for the byte lock: at once, or in the kernel's queue for up to
 // wait_ms. 1 taken, 0 the wait ran out, -1 the lock cannot be used here.
 int take_byte_lock(int fd, off_t at, int wait_ms) {
@@ -112,22 +145,17 @@ int take_byte_lock(int fd, off_t at, int wait_ms) {
   if (::fcntl(fd, F_OFD_SETLK, &fl) == 0) return 1;
   if (errno != EAGAIN && errno != EACCES) return -1;
   if (wait_ms <= 0) return 0;
-  sigevent sev{};
-  sev.sigev_notify = SIGEV_THREAD_ID;
-  sev.sigev_signo = gate_signal();
-  sev._sigev_un._tid = static_cast<pid_t>(::syscall(SYS_gettid));
-  timer_t timer{};
-  if (::timer_create(CLOCK_MONOTONIC, &sev, &timer) != 0) return -1;
+  thread_local WaitTimer timer;
   using namespace std::chrono;
   const auto deadline = steady_clock::now() + milliseconds(wait_ms);
   int result = 0;
   for (;;) {
     auto left = duration_cast<nanoseconds>(deadline - steady_clock::now()).count();
     if (left <= 0) break;
-    itimerspec its{};
-    its.it_value.tv_sec = static_cast<time_t>(left / 1000000000);
-    its.it_value.tv_nsec = static_cast<long>(left % 1000000000);
-    ::timer_settime(timer, 0, &its, nullptr);
+    if (!timer.arm(left)) {
+      result = -1;
+      break;
+    }
     fl = byte_lock(F_WRLCK, at);
     if (::fcntl(fd, F_OFD_SETLKW, &fl) == 0) {
       result = 1;
@@ -138,7 +166,7 @@ int take_byte_lock(int fd, off_t at, int wait_ms) {
       break;
     }
   }
-  ::timer_delete(timer);
+  timer.disarm();
   return result;
 }
 
@@ -431,10 +459,27 @@ void RecFileCore::finalize_all() {
   fin(scan_stmts_);
   fin(edge_stmts_);
   fin(last_entry_stmts_);
-  if (version_stmt_) sqlite3_finalize(raw(version_stmt_));
-  delete version_stmt_;
-  version_stmt_ = nullptr;
+  for (Stmt** one : {&version_stmt_, &begin_write_stmt_, &begin_read_stmt_, &commit_stmt_}) {
+    if (*one) sqlite3_finalize(raw(*one));
+    delete *one;
+    *one = nullptr;
+  }
   scan_ = nullptr;
+}
+
+int RecFileCore::run_control(Stmt*& s, const char* sql) {
+  if (!s) {
+    sqlite3_stmt* st = nullptr;
+    int rc = sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, &st, nullptr);
+    if (rc != SQLITE_OK) return rc;
+    s = wrap(st);
+  }
+  sqlite3_stmt* st = raw(s);
+  const int rc = sqlite3_step(st);
+  // The reset repeats a failed step's code and message; a finished
+  // statement must not stay active (it would keep the transaction busy).
+  sqlite3_reset(st);
+  return rc == SQLITE_DONE || rc == SQLITE_ROW ? SQLITE_OK : rc;
 }
 
 int RecFileCore::open(const std::string& path, OpenMode mode) {
@@ -787,7 +832,7 @@ int RecFileCore::begin_immediate(int wait_ms, int busy_code) {
   const auto waited =
       std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count();
   busy_wait_ms_ = std::max(0, wait_ms - static_cast<int>(waited));
-  int rc = sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+  int rc = run_control(begin_write_stmt_, "BEGIN IMMEDIATE");
   busy_wait_ms_ = busy_limit_ms_;
   if (rc == SQLITE_OK) return kOk;
   gate_drop();
@@ -799,7 +844,7 @@ int RecFileCore::begin_immediate(int wait_ms, int busy_code) {
 }
 
 int RecFileCore::commit() {
-  int rc = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+  int rc = run_control(commit_stmt_, "COMMIT");
   if (rc != SQLITE_OK) {
     int e = fail_from_engine(rc, "commit");
     // The commit's error is the one to report; the rollback only makes sure
@@ -954,7 +999,7 @@ int RecFileCore::begin_read() {
   set_error(kOk);
   if (in_transaction() || in_read_) return kOk;
   scan_close();
-  if (exec("BEGIN") != kOk) return err_;
+  if (int rc = run_control(begin_read_stmt_, "BEGIN"); rc != SQLITE_OK) return fail_from_engine(rc, {});
   in_read_ = true;
   return kOk;
 }
@@ -967,7 +1012,7 @@ int RecFileCore::end_read() {
   }
   scan_close();
   in_read_ = false;
-  if (exec("COMMIT") != kOk) return err_;
+  if (int rc = run_control(commit_stmt_, "COMMIT"); rc != SQLITE_OK) return fail_from_engine(rc, {});
   return kOk;
 }
 

@@ -330,6 +330,9 @@ class RecFileCore {
   std::string not_blank_sql(const ResolvedKey& k) const;
   std::string select_list(const std::vector<char>& only = {}) const;
   void finalize_all();
+  // Runs one of the transaction statements, prepared on first use; the
+  // engine's result code (SQLITE_OK when done).
+  int run_control(Stmt*& s, const char* sql);
   [[nodiscard]] int begin_immediate(int wait_ms, int busy_code);
   [[nodiscard]] int commit();
   void end_write();
@@ -369,6 +372,10 @@ class RecFileCore {
   std::vector<Stmt*> last_entry_stmts_;
   Stmt* scan_ = nullptr;
   Stmt* version_stmt_ = nullptr;  // PRAGMA data_version
+  // The transaction statements, parsed once: every punch begins and commits.
+  Stmt* begin_write_stmt_ = nullptr;  // BEGIN IMMEDIATE
+  Stmt* begin_read_stmt_ = nullptr;   // BEGIN
+  Stmt* commit_stmt_ = nullptr;       // COMMIT
   std::int64_t server_stamps_ = 0;
   std::int64_t stamped_open_ = 0;  // this open's number for change_stamp (0: none yet)
   std::vector<char> scan_columns_;
