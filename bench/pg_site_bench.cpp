@@ -8,7 +8,13 @@
 //      it) against eight raw clients inserting the same rows (the punch and
 //      its journal entry, one transaction a punch) with the same durability
 //      (the server's synchronous commit). Ratio: product rate / raw rate,
-//      goal >= 0.8.
+//      goal >= 0.8. Beside it, what bounds it: the journal's chain makes
+//      the appends take turns (see lock_tail), so eight raw clients also
+//      file the same rows with the chain, as the product's turn does at
+//      least (the lock and the last hash in one round trip, the hash here,
+//      the entry and a commit that does not wait for the disk in one more,
+//      then the wait for the disk outside the turn). Ratio: product rate /
+//      that rate.
 //   2. a table page: a 20-row page along the time cards' employee key on a
 //      time-card table of 1,000,000 punches, through the record layer
 //      against one raw prepared keyed read of the same rows. Ratio: record
@@ -204,12 +210,16 @@ struct RawInsert {
     }
     pg.prepare(name, "INSERT INTO " + ident(table) + " (" + names + ") VALUES (" + params + ")");
   }
-  void run(Pg& pg, const std::map<std::string, std::string>& values) {
+  std::vector<std::string> params(const std::map<std::string, std::string>& values) const {
     std::vector<std::string> v;
     for (const auto& c : cols) {
       auto it = values.find(c.name);
       v.push_back(it != values.end() ? it->second : (c.text ? "" : "0"));
     }
+    return v;
+  }
+  void run(Pg& pg, const std::map<std::string, std::string>& values) {
+    const std::vector<std::string> v = params(values);
     std::vector<const char*> p;
     for (const auto& s : v) p.push_back(s.c_str());
     (void)pg.run(name, p);
@@ -221,8 +231,8 @@ double median(std::vector<double> v) {
   return v.empty() ? 0 : v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
 }
 void print_ratio(const char* what, const std::vector<double>& r, const char* goal) {
-  std::printf("%s: min %.2f, median %.2f over %zu runs (goal %s)\n", what, *std::min_element(r.begin(), r.end()),
-              median(r), r.size(), goal);
+  std::printf("%s: min %.2f, median %.2f over %zu runs%s%s%s\n", what, *std::min_element(r.begin(), r.end()),
+              median(r), r.size(), goal ? " (goal " : "", goal ? goal : "", goal ? ")" : "");
 }
 
 // ---- 1. punches ----
@@ -321,6 +331,63 @@ int raw_station(const std::string& conninfo, const std::string& vtime_tbl, const
   return 0;
 }
 
+// Runs prepared statements (name and values) in one round trip; gives the
+// first column of the first row of the one numbered `want`.
+std::string pipeline(Pg& pg, const std::vector<std::pair<std::string, std::vector<std::string>>>& queries,
+                     std::size_t want = 0) {
+  PGconn* c = pg.c;
+  if (PQenterPipelineMode(c) != 1) die("pipeline mode");
+  for (const auto& [name, vals] : queries) {
+    std::vector<const char*> pv;
+    for (const auto& v : vals) pv.push_back(v.c_str());
+    if (PQsendQueryPrepared(c, name.c_str(), static_cast<int>(pv.size()), pv.data(), nullptr, nullptr, 0) != 1)
+      die(std::string("send: ") + PQerrorMessage(c));
+  }
+  if (PQpipelineSync(c) != 1) die("sync");
+  std::string out;
+  for (std::size_t q = 0; q < queries.size(); ++q) {
+    PGresult* r = PQgetResult(c);
+    const auto st = PQresultStatus(r);
+    if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK) die(queries[q].first + ": " + PQerrorMessage(c));
+    if (q == want && st == PGRES_TUPLES_OK && PQntuples(r) > 0) out = PQgetvalue(r, 0, 0);
+    PQclear(r);
+    while (PGresult* extra = PQgetResult(c)) PQclear(extra);
+  }
+  PGresult* sync = PQgetResult(c);
+  if (PQresultStatus(sync) != PGRES_PIPELINE_SYNC) die("pipeline sync");
+  PQclear(sync);
+  (void)PQexitPipelineMode(c);
+  return out;
+}
+
+// One raw client filing the same rows with the journal's chain, its turn as
+// short as a chained append can make it.
+int chain_station(const std::string& conninfo, const std::string& vtime_tbl, const std::string& jrn_tbl, int station) {
+  Pg pg(conninfo);
+  RawInsert punch, entry;
+  punch.prepare(pg, vtime_tbl, "punch");
+  entry.prepare(pg, jrn_tbl, "entry");
+  pg.prepare("turn", "SELECT pg_advisory_xact_lock(1, 2), set_config('synchronous_commit', 'off', true)");
+  pg.prepare("last", "SELECT \"HASH\" FROM " + ident(jrn_tbl) + " ORDER BY \"POS\" DESC LIMIT 1");
+  pg.prepare("commit", "COMMIT");
+  pg.prepare("sync", "SELECT pg_logical_emit_message(true, 'bench', 'sync')");
+  for (int i = 0; i < kPunches; ++i) {
+    const data::VtiRec p = punch_of(station, i);
+    pg.exec("BEGIN");
+    punch.run(pg, values_of(p));
+    std::string prev = pipeline(pg, {{"turn", {}}, {"last", {}}}, 1);
+    data::JrnRec e = entry_of(p, station);
+    e.PREV = prev.empty() ? std::string(64, '0') : prev;
+    e.HASH = data::journal_hash(e);
+    auto values = values_of(e);
+    values["PREV"] = e.PREV.str();
+    values["HASH"] = e.HASH.str();
+    (void)pipeline(pg, {{"entry", entry.params(values)}, {"commit", {}}});
+    (void)pg.run("sync", {});
+  }
+  return 0;
+}
+
 template <class F>
 double in_processes(F&& body) {
   std::vector<pid_t> kids;
@@ -342,7 +409,7 @@ double in_processes(F&& body) {
 }
 
 void punches(const Cluster& c, const std::string& root, int runs) {
-  std::vector<double> ratios;
+  std::vector<double> ratios, bounds;
   Pg pg(c.conninfo);
   for (int r = 0; r < runs; ++r) {
     // A fresh time-card file (and journal) each run, and raw tables of the
@@ -361,16 +428,23 @@ void punches(const Cluster& c, const std::string& root, int runs) {
     const std::string rv = "raw_vtime_" + std::to_string(r), rj = "raw_jrn_" + std::to_string(r);
     like(pg, rv, vt, true);
     like(pg, rj, jt, true);
+    const std::string cv = "raw_chain_vtime_" + std::to_string(r), cj = "raw_chain_jrn_" + std::to_string(r);
+    like(pg, cv, vt, true);
+    like(pg, cj, jt, true);
 
     const double raw = in_processes([&](int k) { return raw_station(c.conninfo, rv, rj, k); });
     const double product = in_processes([&](int k) { return product_station(c.conninfo, vtime, k); });
+    const double chain = in_processes([&](int k) { return chain_station(c.conninfo, cv, cj, k); });
     svc::RecFile<data::VtiRec> vti;
     if (vti.open(vtime) != svc::kOk || vti.records() != kStations * kPunches) die("punches missing in " + vtime);
     const double n = kStations * kPunches;
-    std::printf("  run %d: product %.0f punches/s, raw %.0f punches/s\n", r + 1, n / product, n / raw);
+    std::printf("  run %d: product %.0f punches/s, raw %.0f punches/s, raw with the chain %.0f punches/s\n", r + 1,
+                n / product, n / raw, n / chain);
     ratios.push_back(raw / product);
+    bounds.push_back(chain / product);
   }
   print_ratio("eight stations x 2,000 punches, product rate / raw rate", ratios, ">= 0.8");
+  print_ratio("  what bounds it: product rate / raw rate with the chain", bounds, nullptr);
 }
 
 // ---- 3. vrlmigrate against COPY (also makes the large table for 2.) ----

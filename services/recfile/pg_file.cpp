@@ -31,6 +31,9 @@ struct PgConn {
   // The transaction holds a tail lock: its commit lets the lock go without
   // waiting for the disk, and the disk is waited for after it.
   bool tail_locked = false;
+  // The tail lock's statement already let the commit go without waiting
+  // for the disk (one statement fewer while the tail is held).
+  bool tail_fast = false;
   // A tail lock asked for and not yet sent: it goes to the server with the
   // handle's next statement (the read of the last record), one round trip.
   PgFile* tail_pending = nullptr;
@@ -41,6 +44,7 @@ struct PgConn {
   std::vector<std::string> deferred_vals;
   void end_tail() {
     tail_locked = false;
+    tail_fast = false;
     tail_pending = nullptr;
     tail_owner = nullptr;
     deferred = nullptr;
@@ -374,7 +378,7 @@ int PgFile::exec(const std::string& sql, std::string_view what) {
 int PgFile::run(PgStmt& s, bool saved) {
   s.clear_result();
   if (conn_->deferred && send_deferred() != kOk) return core_.err_;
-  const bool key_lock = !key_lock_.empty() && key_lock_[0] == &s;
+  const bool key_lock = std::find(key_lock_.begin(), key_lock_.end(), &s) != key_lock_.end();
   const bool after_tail_lock = conn_->tail_pending == this && !saved && !key_lock;
   if (conn_->tail_pending && !after_tail_lock && !key_lock && send_tail_lock() != kOk) return core_.err_;
   for (int attempt = 0;; ++attempt) {
@@ -1038,11 +1042,16 @@ int PgFile::lock_tail() {
 int PgFile::send_tail_lock() {
   PgFile* owner = conn_->tail_pending;
   conn_->tail_pending = nullptr;
-  if (owner->take_key_lock({}, false) != kOk) {
+  const bool fast = owner->tail_fast();
+  PgStmt& l = owner->key_lock_stmt({}, fast);
+  const int rc = owner->run(l, false);
+  l.clear_result();
+  if (rc != kOk) {
     if (owner != this) core_.restore_error(owner->core_.err_, owner->core_.errtext_);
     return core_.err_;
   }
   conn_->tail_locked = true;
+  conn_->tail_fast = fast;
   return kOk;
 }
 
@@ -1050,7 +1059,8 @@ int PgFile::send_tail_lock() {
 // that runs out of time fails the transaction, as a write would.
 int PgFile::run_after_tail_lock(PgStmt& s, const char* const* pv) {
   conn_->tail_pending = nullptr;
-  PgStmt& l = key_lock_stmt({});
+  const bool fast = tail_fast();
+  PgStmt& l = key_lock_stmt({}, fast);
   PGconn* c = conn_->c;
   const char* lv[4];
   for (std::size_t i = 0; i < 4; ++i) lv[i] = l.vals[i].c_str();
@@ -1096,9 +1106,11 @@ int PgFile::run_after_tail_lock(PgStmt& s, const char* const* pv) {
     rc = fail_result(res[0], "journal", core_.hold_depth_ > 0 ? kErrHeld : kErrInUse);
   } else if (!ok(res[1])) {
     conn_->tail_locked = true;
+    conn_->tail_fast = fast;
     rc = fail_result(res[1], {}, core_.hold_depth_ > 0 ? kErrHeld : kErrInUse);
   } else {
     conn_->tail_locked = true;
+    conn_->tail_fast = fast;
     s.res = res[1];
     res[1] = nullptr;
   }
@@ -1109,11 +1121,14 @@ int PgFile::run_after_tail_lock(PgStmt& s, const char* const* pv) {
 
 // The key lock waits as long as the handle's writes do; the statement also
 // puts the transaction's lock_timeout back to that (a lock_key() set its
-// own wait first).
-PgStmt& PgFile::key_lock_stmt(std::string_view key) {
-  PgStmt* s = stmt(key_lock_, 0,
-                   "SELECT pg_advisory_xact_lock($1::int, hashtext($2::text || chr(31) || $3::text)),"
-                   " set_config('lock_timeout', $4::text, true)",
+// own wait first). With `commit_fast` (the tail's lock) it also lets the
+// commit go without waiting for the disk, so no statement more runs while
+// the tail is held; the disk is waited for after the commit.
+PgStmt& PgFile::key_lock_stmt(std::string_view key, bool commit_fast) {
+  PgStmt* s = stmt(key_lock_, commit_fast ? 1 : 0,
+                   std::string("SELECT pg_advisory_xact_lock($1::int, hashtext($2::text || chr(31) || $3::text)),"
+                               " set_config('lock_timeout', $4::text, true)") +
+                       (commit_fast ? ", set_config('synchronous_commit', 'off', true)" : ""),
                    {kInt8, kText, kText, kText});
   s->vals[0] = std::to_string(kKeyLockClass);
   s->vals[1] = table_;
@@ -1121,6 +1136,8 @@ PgStmt& PgFile::key_lock_stmt(std::string_view key) {
   s->vals[3] = std::to_string(std::max(1, core_.busy_limit_ms_));
   return *s;
 }
+
+bool PgFile::tail_fast() const { return core_.durable_ && conn_->flush_works; }
 
 int PgFile::take_key_lock(std::string_view key, bool saved) {
   PgStmt& s = key_lock_stmt(key);
@@ -1160,14 +1177,16 @@ int PgFile::end_level() {
   // A tail lock is let go without waiting for the disk, so the next
   // appender need not wait for this one's sync; the wait follows below,
   // beside everyone else's (the server syncs them together).
-  const bool fast = conn_->tail_locked && core_.durable_ && conn_->flush_works;
+  // (A tail lock that set it already is waited for in any case.)
+  const bool set_fast = conn_->tail_locked && conn_->tail_fast;
+  const bool fast = conn_->tail_locked && (set_fast || (core_.durable_ && conn_->flush_works));
   PgStmt* kept = conn_->deferred;
   const std::vector<std::string> kept_vals = kept ? std::move(conn_->deferred_vals) : std::vector<std::string>{};
   conn_->end_tail();  // a pending lock was never sent: nothing was read under it
   PGresult* r = nullptr;
   if (kept) {
     PGresult* failed = nullptr;
-    r = commit_with(*kept, kept_vals, fast, failed);
+    r = commit_with(*kept, kept_vals, fast && !set_fast, failed);
     if (failed) {
       PQclear(r);
       int rc = fail_result(failed, {}, kErrInUse);
@@ -1178,7 +1197,7 @@ int PgFile::end_level() {
     }
     if (!r) return lost("commit");
   } else {
-    r = PQexec(conn_->c, fast ? "SET LOCAL synchronous_commit = off; COMMIT" : "COMMIT");
+    r = PQexec(conn_->c, fast && !set_fast ? "SET LOCAL synchronous_commit = off; COMMIT" : "COMMIT");
   }
   const auto st = PQresultStatus(r);
   const bool undone = st == PGRES_COMMAND_OK && std::strcmp(PQcmdStatus(r), "ROLLBACK") == 0;
@@ -1215,7 +1234,7 @@ int PgFile::send_deferred() {
   return rc;
 }
 
-// The kept add, the commit (without waiting for the disk when `fast`) and
+// The kept add, the commit (set not to wait for the disk when `fast`) and
 // the end of the pipeline, in one round trip. Gives the commit's result,
 // nullptr when the connection was lost, and the add's failure in `failed`.
 PGresult* PgFile::commit_with(PgStmt& s, const std::vector<std::string>& vals, bool fast, PGresult*& failed) {

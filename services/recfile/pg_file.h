@@ -118,7 +118,9 @@ class PgFile {
   // The transaction's advisory lock on one key of this table.
   [[nodiscard]] int take_key_lock(std::string_view key, bool saved);
   [[nodiscard]] int wait_for_log();
-  PgStmt& key_lock_stmt(std::string_view key);
+  PgStmt& key_lock_stmt(std::string_view key, bool commit_fast = false);
+  // Whether this handle's tail lock lets its commit go before the disk.
+  bool tail_fast() const;
   [[nodiscard]] int send_tail_lock();
   [[nodiscard]] int send_deferred();
   ::pg_result* commit_with(PgStmt& s, const std::vector<std::string>& vals, bool fast, ::pg_result*& failed);
