@@ -128,7 +128,7 @@ long raw_on_duty(const std::string& data) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string site = argc > 1 ? argv[1] : (fs::temp_directory_path() / "vrlbench_onduty").string();
+  std::string site = argc > 1 && argv[1][0] ? argv[1] : (fs::temp_directory_path() / "vrlbench_onduty").string();
   if (site.back() != '/') site += '/';
   const int runs = argc > 2 ? std::atoi(argv[2]) : 5;
   if (!fs::exists(site + "VRLSET.DAT")) make_site(site);

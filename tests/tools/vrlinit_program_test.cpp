@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "data/password.h"
 #include "data/records.h"
@@ -99,6 +100,46 @@ TEST(VrlinitProgram, MakesTheSiteForItsOwnerAndGroupAloneAndClosesAnOpenedOne) {
   EXPECT_EQ(nogroup.status, 1);
   EXPECT_NE(nogroup.output.find("no group named no-such-group-here"), std::string::npos) << nogroup.output;
   EXPECT_FALSE(fs::exists(dir.path() + "other"));
+}
+
+// A site's directories get its group and mode 2770: a directory that
+// already holds other files (a home directory, "/") is left as it was. An
+// empty one, or one already in the site's mode (an unfinished run), is used.
+TEST(VrlinitProgram, LeavesADirectoryThatHoldsOtherFilesAsItWas) {
+  TempDir dir;
+  const std::string home = dir.path() + "home/";
+  fs::create_directories(home);
+  { std::ofstream(home + "notes.txt") << "mine\n"; }
+  ::chmod(home.c_str(), 0755);
+  auto mode = [](const std::string& p) {
+    struct stat st {};
+    EXPECT_EQ(::stat(p.c_str(), &st), 0) << p;
+    return st.st_mode & 07777;
+  };
+
+  for (const auto& args : {std::vector<std::string>{home}, std::vector<std::string>{dir.path() + "prog/", home}}) {
+    auto r = run_vrlinit(args);
+    EXPECT_EQ(r.status, 1) << r.output;
+    EXPECT_NE(r.output.find(home + " already holds other files"), std::string::npos) << r.output;
+    EXPECT_EQ(mode(home), 0755u);
+    EXPECT_EQ(std::distance(fs::directory_iterator(home), fs::directory_iterator()), 1);
+    EXPECT_FALSE(fs::exists(dir.path() + "prog"));
+  }
+
+  const std::string empty = dir.path() + "empty/";
+  fs::create_directories(empty);
+  ::chmod(empty.c_str(), 0755);
+  auto made = run_vrlinit({empty});
+  ASSERT_EQ(made.status, 0) << made.output;
+  EXPECT_EQ(mode(empty), 02770u);
+
+  // An unfinished run left the site's mode and a file, but no record file.
+  const std::string partial = dir.path() + "partial/";
+  fs::create_directories(partial);
+  ::chmod(partial.c_str(), 02770);
+  { std::ofstream(partial + "VRL.CFG") << "\n"; }
+  auto again = run_vrlinit({partial});
+  EXPECT_EQ(again.status, 0) << again.output;
 }
 
 TEST(DemoSites, EachTestGetsItsOwnCopyPointingAtItself) {

@@ -36,6 +36,7 @@ int main(int argc, char** argv) {
                 << "); give --force to replace it and lose its data\n";
       return 3;
     }
+    if (existing_site_file(paths, args.options.database).empty()) refuse_foreign_dirs(paths);
     if (!ask_admin(args, std::cin, std::cout, STDIN_FILENO)) {
       std::cerr << "vrlinit: no administrator given; the site was not made\n";
       return 1;

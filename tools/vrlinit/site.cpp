@@ -1,5 +1,7 @@
 #include "tools/vrlinit/site.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -90,6 +92,17 @@ gid_t site_group(const std::string& name) {
 
 void make_dir(const std::string& dir, gid_t gid) {
   if (auto why = svc::make_site_dir(dir, gid); !why.empty()) throw SiteError(why);
+}
+
+// A site's directories get the site's group and mode, so a directory that
+// already holds someone's files (a home directory, "/") is not taken over.
+// One that already has the site's mode is the rest of an unfinished run.
+void refuse_foreign_dir(const std::string& dir) {
+  std::error_code ec;
+  if (!fs::is_directory(dir, ec) || fs::is_empty(dir, ec) || ec) return;
+  struct stat st {};
+  if (::stat(dir.c_str(), &st) == 0 && (st.st_mode & 07777) == svc::kSiteDirMode) return;
+  throw SiteError(dir + " already holds other files; a site is made in a new or empty directory");
 }
 
 data::VtsRec setup_record(const SitePaths& paths, const Options& opt) {
@@ -233,6 +246,11 @@ SitePaths resolve_paths(const Options& opt) {
   return p;
 }
 
+void refuse_foreign_dirs(const SitePaths& paths) {
+  refuse_foreign_dir(paths.program_dir);
+  refuse_foreign_dir(paths.data_dir);
+}
+
 std::string existing_site_file(const SitePaths& paths, const std::string& database) {
   SiteServer server(database, paths.program_dir);
   auto there = [&](const std::string& f) { return server.on ? svc::file_exists(f) : exists(f); };
@@ -256,6 +274,8 @@ Outcome create_site(const Options& opt, const svc::Clock& clock, std::ostream& l
   if (!existing_site_file(paths, opt.database).empty()) {
     if (!opt.force) return Outcome::SiteExists;
     log << "Replacing the site in " << paths.program_dir << "\n";
+  } else {
+    refuse_foreign_dirs(paths);
   }
   SiteServer server(opt.database, paths.program_dir);
   if (opt.force) {

@@ -61,6 +61,11 @@ SitePaths resolve_paths(const Options& opt);
 // when it is not blank.
 std::string existing_site_file(const SitePaths& paths, const std::string& database = {});
 
+// Throws SiteError when the program or data directory exists with other
+// files in it and not the site's mode: a site does not take such a
+// directory over (its group and mode would change).
+void refuse_foreign_dirs(const SitePaths& paths);
+
 enum class Outcome { Created, SiteExists };
 
 // Makes the site. Without opt.force an existing site is left alone and
