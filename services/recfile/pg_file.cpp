@@ -899,19 +899,10 @@ int PgFile::end_read() {
   return kOk;
 }
 
-int PgFile::lock(int wait_seconds) {
-  if (not_open()) return core_.err_;
-  if (reading_) (void)end_read();
-  const bool first = !in_tx() && !conn_in_tx();
-  const std::string wait = std::to_string(std::max(1, wait_seconds * 1000));
-  std::string sql = first ? "BEGIN; " : "SAVEPOINT vrl_lock; ";
-  sql += "SET LOCAL lock_timeout = " + wait + "; LOCK TABLE " + table_ + " IN EXCLUSIVE MODE; SET LOCAL lock_timeout = " +
-         std::to_string(std::max(1, core_.busy_limit_ms_));
-  if (!first) sql += "; RELEASE vrl_lock";
-  const int saved_hold = core_.hold_depth_;
-  core_.hold_depth_ = 0;  // a wait here is for the file: 32
-  int rc = exec(sql, "lock");
-  core_.hold_depth_ = saved_hold;
+// The end of a whole-file or key lock: counted when taken; otherwise undone
+// as far as it went (the transaction it began, or its savepoint), keeping
+// the lock's own error.
+int PgFile::lock_taken(int rc, bool first) {
   if (rc != kOk) {
     const int keep = core_.err_;
     std::string text = core_.errtext_;
@@ -926,6 +917,22 @@ int PgFile::lock(int wait_seconds) {
   ++core_.lock_depth_;
   core_.set_error(kOk);
   return kOk;
+}
+
+int PgFile::lock(int wait_seconds) {
+  if (not_open()) return core_.err_;
+  if (reading_) (void)end_read();
+  const bool first = !in_tx() && !conn_in_tx();
+  const std::string wait = std::to_string(std::max(1, wait_seconds * 1000));
+  std::string sql = first ? "BEGIN; " : "SAVEPOINT vrl_lock; ";
+  sql += "SET LOCAL lock_timeout = " + wait + "; LOCK TABLE " + table_ + " IN EXCLUSIVE MODE; SET LOCAL lock_timeout = " +
+         std::to_string(std::max(1, core_.busy_limit_ms_));
+  if (!first) sql += "; RELEASE vrl_lock";
+  const int saved_hold = core_.hold_depth_;
+  core_.hold_depth_ = 0;  // a wait here is for the file: 32
+  int rc = exec(sql, "lock");
+  core_.hold_depth_ = saved_hold;
+  return lock_taken(rc, first);
 }
 
 // A punch's lock: the table in ROW EXCLUSIVE mode, which every writer takes
@@ -949,20 +956,7 @@ int PgFile::lock_key(std::string_view key, int wait_seconds) {
     if (rc == kOk) rc = exec("RELEASE vrl_lock", "lock");
   }
   core_.hold_depth_ = saved_hold;
-  if (rc != kOk) {
-    const int keep = core_.err_;
-    std::string text = core_.errtext_;
-    if (keep != kErrNoServer) {
-      std::string ignore;
-      (void)simple(conn_->c, first ? "ROLLBACK" : "ROLLBACK TO vrl_lock; RELEASE vrl_lock", ignore);
-    }
-    core_.restore_error(keep, text);
-    return keep;
-  }
-  if (first) began_ = true;
-  ++core_.lock_depth_;
-  core_.set_error(kOk);
-  return kOk;
+  return lock_taken(rc, first);
 }
 
 // The transaction's start and both locks in one round trip (a pipeline).

@@ -125,6 +125,7 @@ class PgFile {
   [[nodiscard]] int send_deferred();
   ::pg_result* commit_with(PgStmt& s, const std::vector<std::string>& vals, bool fast, ::pg_result*& failed);
   [[nodiscard]] int begin_with_key_lock(std::string_view key, int wait_ms);
+  [[nodiscard]] int lock_taken(int rc, bool first);
   [[nodiscard]] int run_after_tail_lock(PgStmt& s, const char* const* pv);
 
   RecFileCore& core_;
