@@ -119,6 +119,8 @@ struct Pg {
   explicit Pg(const std::string& conninfo) {
     c = PQconnectdb(conninfo.c_str());
     if (PQstatus(c) != CONNECTION_OK) die(std::string("connect: ") + PQerrorMessage(c));
+    // The server's notices ("does not exist, skipping") are not figures.
+    PQsetNoticeProcessor(c, [](void*, const char*) {}, nullptr);
   }
   ~Pg() { PQfinish(c); }
   Pg(const Pg&) = delete;
