@@ -95,6 +95,18 @@ TEST(VrlinitProgram, MakesTheSiteForItsOwnerAndGroupAloneAndClosesAnOpenedOne) {
   EXPECT_NE(fix.output.find("4 entries"), std::string::npos) << fix.output;
   check();
 
+  // A directory that is no site's is left as it was.
+  const std::string other = dir.path() + "notes/";
+  fs::create_directories(other);
+  { std::ofstream(other + "tool.sh") << "#!/bin/sh\n"; }
+  ::chmod((other + "tool.sh").c_str(), 0755);
+  auto stray = run_program({testing_support::vrlinit_path(), "--fix-permissions", other});
+  EXPECT_EQ(stray.status, 1) << stray.output;
+  EXPECT_NE(stray.output.find("is not a site's program or data directory"), std::string::npos) << stray.output;
+  struct stat tool {};
+  ASSERT_EQ(::stat((other + "tool.sh").c_str(), &tool), 0);
+  EXPECT_EQ(tool.st_mode & 07777, 0755u);
+
   auto nogroup = run_program({testing_support::vrlinit_path(), "--group", "no-such-group-here", "--admin-user", "A",
                               "--admin-password", "pw", dir.path() + "other"});
   EXPECT_EQ(nogroup.status, 1);

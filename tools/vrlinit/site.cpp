@@ -195,6 +195,12 @@ void write_program_files(const SitePaths& paths, const Options& opt) {
 bool fix_site_permissions(const std::string& dir, const std::string& group, std::ostream& log) {
   const gid_t gid = group.empty() ? static_cast<gid_t>(-1) : site_group(group);
   if (!fs::is_directory(dir)) throw SiteError(dir + " is not a directory");
+  // Everything below DIR becomes 2770 or 0660: a directory given by mistake
+  // ("/", a home directory) would lose its modes, so DIR must be a site's.
+  const std::string base = as_dir(dir);
+  bool site = exists(base + "VRL.CFG") || exists(base + "VRLSET.DAT");
+  for (auto name : kDataFiles) site = site || exists(base + std::string(name) + ".DAT");
+  if (!site) throw SiteError(dir + " is not a site's program or data directory; nothing was changed");
   svc::PermissionFix fix = svc::fix_permissions(dir, gid);
   for (const auto& e : fix.errors) log << "cannot change " << e << "\n";
   log << fix.changed << (fix.changed == 1 ? " entry" : " entries") << " of " << dir
