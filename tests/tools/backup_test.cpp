@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <sqlite3.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -177,6 +178,22 @@ TEST(Vrlbackup, KeepsTheNewestNAndFindsAChangedCopy) {
   EXPECT_EQ(vrlbackup::verify(dest, check), vrlbackup::kFailed);
   EXPECT_NE(check.str().find("BAD DATA/CODES.DAT"), std::string::npos) << check.str();
   EXPECT_EQ(vrlbackup::restore(dest, s.paths.program_dir, check), vrlbackup::kFailed);
+
+  // A destination the user already had keeps its mode; each backup in it
+  // is private to the site's group.
+  const std::string shared = s.dir.path() + "shared/";
+  fs::create_directories(shared);
+  ::chmod(shared.c_str(), 0755);
+  ASSERT_EQ(vrlbackup::backup({s.paths.program_dir, shared, 0}, log), vrlbackup::kOk) << log.str();
+  auto mode = [](const std::string& p) {
+    struct stat st {};
+    EXPECT_EQ(::stat(p.c_str(), &st), 0) << p;
+    return st.st_mode & 07777;
+  };
+  EXPECT_EQ(mode(shared), 0755u);
+  auto in_shared = vrlbackup::backups_in(shared);
+  ASSERT_EQ(in_shared.size(), 1u);
+  EXPECT_EQ(mode(in_shared.front()), 02770u);
 
   // The program's command line.
   const std::string exe = std::string(VRL_BUILD_DIR) + "/tools/vrlbackup";

@@ -288,10 +288,14 @@ int backup_once(const BackupOptions& opt, std::ostream& log, bool& unsettled) {
     log << "vrlbackup: the backups must be kept outside the site's directories\n";
     return kFailed;
   }
-  if (auto e = svc::make_site_dir(dest, static_cast<gid_t>(-1)); !e.empty()) {
-    log << "vrlbackup: " << e << "\n";
-    return kFailed;
-  }
+  // A directory the user already has (a mount point, a shared one) keeps
+  // its group and mode: each backup inside it is a private directory anyway.
+  std::error_code there;
+  if (!fs::is_directory(dest, there))
+    if (auto e = svc::make_site_dir(dest, static_cast<gid_t>(-1)); !e.empty()) {
+      log << "vrlbackup: " << e << "\n";
+      return kFailed;
+    }
   // A backup stopped before it was complete leaves only its hidden
   // directory: it goes now.
   std::error_code ec;
