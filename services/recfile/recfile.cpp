@@ -68,6 +68,9 @@ constexpr std::uint64_t kQueuePlaces = 4096;
 // Where the sidecar keeps the next ticket: past the name an exclusive open
 // writes at its start.
 constexpr off_t kTicketAt = 4096;
+// How long the next in line tries the gate in short steps before it sleeps
+// on it: about a commit's time on a busy site.
+constexpr long long kNextPollUs = 200;
 
 // Runs after every commit that wrote to the log, once the engine has let go
 // of its write lock (the engine's synchronous=NORMAL leaves the log unsynced
@@ -175,6 +178,25 @@ void drop_byte_lock(int fd, off_t at) {
   ::fcntl(fd, F_OFD_SETLK, &fl);
 }
 
+// Tries the byte lock in short steps for up to `us`: 1 taken, 0 not within
+// the time, -1 the lock cannot be used here.
+int poll_byte_lock(int fd, off_t at, long long us) {
+  using namespace std::chrono;
+  const auto until = steady_clock::now() + microseconds(us);
+  for (;;) {
+    struct flock fl = byte_lock(F_WRLCK, at);
+    if (::fcntl(fd, F_OFD_SETLK, &fl) == 0) return 1;
+    if (errno != EAGAIN && errno != EACCES) return -1;
+    const auto next = steady_clock::now() + microseconds(2);
+    if (next >= until) return 0;
+    while (steady_clock::now() < next) {
+#if defined(__x86_64__) || defined(__i386__)
+      __builtin_ia32_pause();
+#endif
+    }
+  }
+}
+
 off_t queue_place(std::uint64_t ticket) { return kQueueBase + static_cast<off_t>(ticket % kQueuePlaces); }
 
 int ms_left(std::chrono::steady_clock::time_point deadline) {
@@ -226,7 +248,12 @@ int take_gate(int fd, int wait_ms, std::int64_t& ticket) {
       if (r == 1) drop_byte_lock(fd, before);
     }
   }
-  r = take_byte_lock(fd, kGateByte, ms_left(deadline));
+  // The one before lets go of its place as its commit begins (commit()), so
+  // this station is awake and on its way while that commit runs; it tries
+  // the gate in short steps for a moment before it sleeps on it, so the
+  // gate passes on without a wake-up of the next in line.
+  if (ticket >= 0) r = poll_byte_lock(fd, kGateByte, std::min<long long>(kNextPollUs, ms_left(deadline) * 1000LL));
+  if (r != 1) r = take_byte_lock(fd, kGateByte, ms_left(deadline));
   if (r != 1) leave_queue(fd, ticket);
   return r;
 }
@@ -844,6 +871,9 @@ int RecFileCore::begin_immediate(int wait_ms, int busy_code) {
 }
 
 int RecFileCore::commit() {
+  // The next in line wakes now, while this commit runs, and takes the gate
+  // the moment it is let go; the gate byte still keeps it out until then.
+  if (gate_held_ && lock_fd_ >= 0) leave_queue(lock_fd_, ticket_);
   int rc = run_control(commit_stmt_, "COMMIT");
   if (rc != SQLITE_OK) {
     int e = fail_from_engine(rc, "commit");
