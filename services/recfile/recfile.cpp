@@ -2,6 +2,7 @@
 
 #include "services/recfile/pg_file.h"
 #include "services/recfile/sql_names.h"
+#include "services/recfile/wal_batch.h"
 
 #include <fcntl.h>
 #include <sqlite3.h>
@@ -543,7 +544,7 @@ int RecFileCore::open(const std::string& path, OpenMode mode) {
     if (::ftruncate(fd, 0) == 0) (void)!::pwrite(fd, id.data(), id.size(), 0);
   }
   sqlite3* db = nullptr;
-  int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+  int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, detail::batched_log_vfs());
   if (rc != SQLITE_OK) {
     std::string msg = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
     const int fault = engine_fault(rc, db ? sqlite3_system_errno(db) : 0);

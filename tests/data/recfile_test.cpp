@@ -925,6 +925,37 @@ TEST(RecFileLog, TheLogShrinksBackAfterABurst) {
   EXPECT_EQ(s.b.verify(), svc::kOk);
 }
 
+// A transaction too big for the page cache writes pages to the log before
+// its commit: rolled back it leaves nothing, committed the other station
+// finds all of it, and the file and its log stay sound through both.
+TEST(RecFileLog, ATransactionThatSpillsIntoTheLogCommitsWholeOrNotAtAll) {
+  if (testing_support::on_server()) GTEST_SKIP() << "files only: the write-ahead log of the files";
+  TwoStations<VtiRec> s;
+  punch(s.a, "SMITH", "1", 50000, 1);
+  constexpr int kMany = 30000;
+  auto burst = [&](svc::Date d) {
+    for (int i = 0; i < kMany; ++i) punch(s.a, ("E" + std::to_string(i * 7919 % 5000)).c_str(), "2", d, i);
+  };
+  const long long before = wal_bytes(s.path);
+  {
+    svc::Lock undone(s.a, 1);
+    ASSERT_TRUE(undone);
+    burst(50001);
+    EXPECT_GT(wal_bytes(s.path), before + (512 << 10)) << "the pages went to the log before the end";
+  }
+  EXPECT_EQ(s.b.records(), 1);
+  {
+    svc::Lock kept(s.a, 1);
+    ASSERT_TRUE(kept);
+    burst(50002);
+    ASSERT_EQ(kept.commit(), svc::kOk) << s.a.error();
+  }
+  punch(s.b, "JONES", "3", 50003, 1);
+  EXPECT_EQ(s.a.records(), kMany + 2);
+  EXPECT_EQ(s.b.records(), kMany + 2);
+  EXPECT_EQ(s.b.verify(), svc::kOk);
+}
+
 // Stations waiting for the write lock are served in the order they came,
 // and a wait still ends with 32 after the limit.
 TEST(RecFileStations, WaitsForTheWriteLockAreServedInArrivalOrder) {
