@@ -257,6 +257,19 @@ int ensure_site(PgConn& pc, std::string& msg) {
   return kOk;
 }
 
+// The end of a pipeline whose results have all been read: its sync point
+// (when everything was sent), then back to one statement at a time. False
+// when the pipeline did not come back whole.
+bool end_pipeline(PGconn* c, bool sent) {
+  if (sent) {
+    PGresult* sync = PQgetResult(c);
+    sent = sync && PQresultStatus(sync) == PGRES_PIPELINE_SYNC;
+    PQclear(sync);
+  }
+  (void)PQexitPipelineMode(c);
+  return sent;
+}
+
 }  // namespace
 
 // ---- the handle ----
@@ -454,12 +467,7 @@ int PgFile::run_saved(PgStmt& s, const char* const* pv) {
     }
     while (PGresult* extra = PQgetResult(c)) PQclear(extra);  // up to the end of this query
   }
-  if (sent) {
-    PGresult* sync = PQgetResult(c);
-    sent = sync && PQresultStatus(sync) == PGRES_PIPELINE_SYNC;
-    PQclear(sync);
-  }
-  (void)PQexitPipelineMode(c);
+  sent = end_pipeline(c, sent);
   PGresult* res[3] = {all[0], all[prepare ? 2 : 1], all[prepare ? 3 : 2]};
   PGresult* prep = prepare ? all[1] : nullptr;
   auto clear = [&] {
@@ -1002,12 +1010,7 @@ int PgFile::begin_with_key_lock(std::string_view key, int wait_ms) {
         PQclear(r);
       while (PGresult* extra = PQgetResult(c)) PQclear(extra);
     }
-    if (sent) {
-      PGresult* sync = PQgetResult(c);
-      sent = sync && PQresultStatus(sync) == PGRES_PIPELINE_SYNC;
-      PQclear(sync);
-    }
-    (void)PQexitPipelineMode(c);
+    sent = end_pipeline(c, sent);
     if (!sent || PQstatus(c) == CONNECTION_BAD) {
       PQclear(failed);
       if (attempt == 0 && reconnect()) continue;  // outside a transaction: once more
@@ -1083,12 +1086,7 @@ int PgFile::run_after_tail_lock(PgStmt& s, const char* const* pv) {
     }
     while (PGresult* extra = PQgetResult(c)) PQclear(extra);
   }
-  if (sent) {
-    PGresult* sync = PQgetResult(c);
-    sent = sync && PQresultStatus(sync) == PGRES_PIPELINE_SYNC;
-    PQclear(sync);
-  }
-  (void)PQexitPipelineMode(c);
+  sent = end_pipeline(c, sent);
   const auto ok = [](PGresult* r) {
     const auto st = PQresultStatus(r);
     return st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK;
@@ -1264,12 +1262,7 @@ PGresult* PgFile::commit_with(PgStmt& s, const std::vector<std::string>& vals, b
     }
     while (PGresult* extra = PQgetResult(c)) PQclear(extra);
   }
-  if (sent) {
-    PGresult* sync = PQgetResult(c);
-    sent = sync && PQresultStatus(sync) == PGRES_PIPELINE_SYNC;
-    PQclear(sync);
-  }
-  (void)PQexitPipelineMode(c);
+  sent = end_pipeline(c, sent);
   if (!sent || PQstatus(c) == CONNECTION_BAD) {
     PQclear(commit);
     PQclear(failed);
