@@ -111,12 +111,19 @@ class DotMatrix : public Driver {
     const int narrow = narrow_dots(s.density, g_.hdpi);
     const double ratio = wide_ratio(s.ratio);
     const int height = height_dots(s, g_);
+    const std::uint64_t size = drawn_size(s.printer, narrow, s.ratio, height);
+    // The symbols not drawn ahead are drawn here first, so that no pointer
+    // into rasters_ is taken while it may still grow.
     std::size_t n = 0;
     for (const auto& p : pieces)
-      if (p.symbol) {
+      if (p.symbol && !(p.drawn && p.drawn->size == size)) {
         if (n == rasters_.size()) rasters_.emplace_back();
         rasterize(*p.symbol, narrow, ratio, height, rasters_[n++]);
       }
+    n = 0;
+    line_rasters_.clear();
+    for (const auto& p : pieces)
+      if (p.symbol) line_rasters_.push_back(p.drawn && p.drawn->size == size ? &p.drawn->raster : &rasters_[n++]);
 
     out += pitch(s.cpi);
     out += band_spacing();
@@ -135,11 +142,11 @@ class DotMatrix : public Driver {
         // band of a linear bar code) sends the same column bytes again.
         if (r == gfx_.size()) gfx_.emplace_back();
         Graphics& gx = gfx_[r];
-        band_masks(rasters_[r], b * g_.band, g_.band, masks_);
+        band_masks(*line_rasters_[r], b * g_.band, g_.band, masks_);
         if (b == 0 || masks_ != gx.masks) {
           gx.masks.swap(masks_);
           gx.bytes.clear();
-          band_graphics(rasters_[r].w, gx.masks, gx.bytes);
+          band_graphics(line_rasters_[r]->w, gx.masks, gx.bytes);
         }
         band += gx.bytes;
         ++r;
@@ -289,9 +296,18 @@ class DotMatrix : public Driver {
     }
   }
 
+  bool draw_ahead(const Symbol& sym, const Settings& s, Drawn& into) const override {
+    const int narrow = narrow_dots(s.density, g_.hdpi);
+    const int height = height_dots(s, g_);
+    rasterize(sym, narrow, wide_ratio(s.ratio), height, into.raster);
+    into.size = drawn_size(s.printer, narrow, s.ratio, height);
+    return true;
+  }
+
   Head head_;
   Geometry g_;
   std::vector<Raster> rasters_;  // the line's symbols, buffers kept from line to line
+  std::vector<const Raster*> line_rasters_;  // each symbol's dots: drawn ahead or in rasters_
   // The last band's graphics of each of the line's symbols, with the dot
   // rows it was made from.
   struct Graphics {
@@ -318,6 +334,13 @@ bool all_differ8(const std::uint8_t* a, const std::uint8_t* b) {
   return ((d - kLow) & ~d & kHigh) == 0;
 }
 }  // namespace
+
+std::uint64_t drawn_size(int printer, int narrow, int ratio, int height) {
+  // Each part well inside 16 bits (the tallest bars are 750 dots); 1 up front
+  // so that no size is 0, which means "not drawn".
+  const auto part = [](int v) { return static_cast<std::uint64_t>(v) & 0xFFFF; };
+  return (std::uint64_t{1} << 63) | (part(printer) << 48) | (part(narrow) << 32) | (part(ratio) << 16) | part(height);
+}
 
 // Delta rows: each run of up to eight changed bytes is a command byte (count
 // - 1 in the top three bits, the offset from the end of the last run in the
@@ -357,11 +380,13 @@ class Pcl : public Driver {
     const double ratio = wide_ratio(s.ratio);
     const Geometry g{dpi_, dpi_, 0};
     const int height = height_dots(s, g);
+    const std::uint64_t size = drawn_size(s.printer, narrow, s.ratio, height);
     pcl(out, "&l", s.lpi, 'D');
     pcl(out, "(s", s.cpi, 'H');
     for (const auto& p : pieces) {
       out += p.text;
       if (!p.symbol) continue;
+      const Drawn* ahead = p.drawn && p.drawn->size == size ? p.drawn : nullptr;
       int width = 0;
       if (kind_ == Kind::Macro) {
         key_ = p.key;
@@ -379,10 +404,9 @@ class Pcl : public Driver {
           if (next_id_ > 32000) next_id_ = 1;
           pcl(out, "&f", id, 'Y');
           pcl(out, "&f", 0, 'X');
-          rasterize(*p.symbol, narrow, ratio, height, raster_);
-          raster(raster_, out);
+          const int w = draw(p, ahead, narrow, ratio, height, out);
           pcl(out, "&f", 1, 'X');
-          it = macros_.emplace(key_, Macro{id, raster_.w}).first;
+          it = macros_.emplace(key_, Macro{id, w}).first;
         }
         pcl(out, "&f", 0, 'S');
         pcl(out, "&f", it->second.id, 'Y');
@@ -390,11 +414,9 @@ class Pcl : public Driver {
         pcl(out, "&f", 1, 'S');
         width = it->second.width;
       } else {
-        rasterize(*p.symbol, narrow, ratio, height, raster_);
         pcl(out, "&f", 0, 'S');
-        raster(raster_, out);
+        width = draw(p, ahead, narrow, ratio, height, out);
         pcl(out, "&f", 1, 'S');
-        width = raster_.w;
       }
       // Move right past the bars, in units of 1/300".
       out += {ESC, '*', 'p', '+'};
@@ -417,28 +439,56 @@ class Pcl : public Driver {
     int width;  // dots
   };
 
+  bool draw_ahead(const Symbol& sym, const Settings& s, Drawn& into) const override {
+    const int narrow = narrow_dots(s.density, dpi_);
+    const int height = height_dots(s, Geometry{dpi_, dpi_, 0});
+    rasterize(sym, narrow, wide_ratio(s.ratio), height, into.raster);
+    into.bytes.clear();
+    Scratch scratch;
+    raster(kind_, dpi_, into.raster, scratch, into.bytes);
+    into.size = drawn_size(s.printer, narrow, s.ratio, height);
+    return true;
+  }
+
+  // The raster's bytes of one piece, drawn ahead or here; gives its width in dots.
+  int draw(const DrawPiece& p, const Drawn* ahead, int narrow, double ratio, int height, std::string& out) {
+    if (ahead) {
+      out += ahead->bytes;
+      return ahead->raster.w;
+    }
+    rasterize(*p.symbol, narrow, ratio, height, raster_);
+    raster(kind_, dpi_, raster_, scratch_, out);
+    return raster_.w;
+  }
+
+  struct Scratch {
+    std::string delta;
+    std::string repeats;  // empty delta rows, as many as the tallest raster yet
+    std::vector<std::uint8_t> seed;
+  };
+
   // The raster of one symbol in delta-row compression: each distinct dot
   // row once, and an empty row for every line that repeats it.
-  void raster(const Raster& r, std::string& out) {
+  static void raster(Kind kind, int dpi, const Raster& r, Scratch& x, std::string& out) {
     const std::size_t bytes = r.row_bytes();
-    pcl(out, "*t", dpi_, 'R');
-    if (kind_ == Kind::DeskJet) pcl(out, "*r", r.w, 'S');
+    pcl(out, "*t", dpi, 'R');
+    if (kind == Kind::DeskJet) pcl(out, "*r", r.w, 'S');
     pcl(out, "*b", 3, 'M');
     pcl(out, "*r", 1, 'A');
-    seed_.assign(bytes, 0);  // the printer's seed row starts blank
+    x.seed.assign(bytes, 0);  // the printer's seed row starts blank
     constexpr std::string_view kRepeat = "\x1B*b0W";
     for (const auto& st : r.stripes) {
-      delta_.clear();
-      pcl_delta_row(seed_.data(), st.bits.data(), bytes, delta_);
-      pcl(out, "*b", static_cast<long>(delta_.size()), 'W');
-      out += delta_;
+      x.delta.clear();
+      pcl_delta_row(x.seed.data(), st.bits.data(), bytes, x.delta);
+      pcl(out, "*b", static_cast<long>(x.delta.size()), 'W');
+      out += x.delta;
       const auto more = static_cast<std::size_t>(st.y1 - st.y0 - 1);
-      while (repeats_.size() < more * kRepeat.size()) repeats_ += kRepeat;
-      out.append(repeats_, 0, more * kRepeat.size());
-      seed_ = st.bits;
+      while (x.repeats.size() < more * kRepeat.size()) x.repeats += kRepeat;
+      out.append(x.repeats, 0, more * kRepeat.size());
+      x.seed = st.bits;
     }
     // The end that also sets the compression back to none.
-    out += kind_ == Kind::DeskJet ? std::string_view("\x1B*rbC") : std::string_view("\x1B*rC");
+    out += kind == Kind::DeskJet ? std::string_view("\x1B*rbC") : std::string_view("\x1B*rC");
   }
 
   Kind kind_;
@@ -448,9 +498,7 @@ class Pcl : public Driver {
   // Scratch, kept from line to line.
   Raster raster_;
   std::string key_;
-  std::string delta_;
-  std::string repeats_;  // empty delta rows, as many as the tallest raster yet
-  std::vector<std::uint8_t> seed_;
+  Scratch scratch_;
 };
 
 // ---------------------------------------------------------------- PostScript

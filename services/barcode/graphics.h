@@ -74,10 +74,20 @@ void rasterize(const Symbol& s, int narrow, double ratio, int height, Raster& ou
 // no bytes: the printer repeats the seed row.
 void pcl_delta_row(const std::uint8_t* seed, const std::uint8_t* row, std::size_t n, std::string& out);
 
+// A symbol drawn ahead of its line for one size (Driver::draw_ahead).
+struct Drawn {
+  std::uint64_t size = 0;  // drawn_size() of what it was drawn for; 0: not drawn
+  Raster raster;
+  std::string bytes;  // the printer's own bytes of the raster, where its driver keeps them
+};
+// The printer and the size a symbol is drawn at, as one value.
+std::uint64_t drawn_size(int printer, int narrow, int ratio, int height);
+
 // One print line with its bar codes, already encoded.
 struct DrawPiece {
   std::string text;
   const Symbol* symbol = nullptr;  // null for the tail
+  const Drawn* drawn = nullptr;    // the symbol drawn ahead, if it was
   std::string key;                 // identifies the symbol (the macro cache)
 };
 
@@ -91,6 +101,14 @@ class Driver {
   virtual void plain(std::string_view bytes, std::string& out) { out.append(bytes); }
   // What the end of the output still needs.
   virtual void finish(std::string& out) { (void)out; }
+  // Draws `sym` as line() would at the settings `s`, into `into`, before its
+  // line comes: on any thread, touching nothing of the driver's own. A
+  // line() that meets a piece drawn for its size takes that drawing. False
+  // for a driver that draws in line only.
+  virtual bool draw_ahead(const Symbol& sym, const Settings& s, Drawn& into) const {
+    (void)sym, (void)s, (void)into;
+    return false;
+  }
 };
 
 // The driver of a library printer code (1..14); null for an unknown code.

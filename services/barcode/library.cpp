@@ -11,97 +11,138 @@
 namespace bc {
 
 
-// The thread that encodes ahead, with its own encoder. The caller hands it
-// jobs under the lock; it takes a batch at a time, encodes outside the lock
-// and keeps what it made to itself until it has ended. When the caller needs
-// the symbols it takes back the jobs not yet begun and encodes them itself,
-// so a thread that gets no processor costs no more than encoding in line.
+// The threads that encode and draw ahead, each with its own encoder and
+// driver. The caller hands them jobs under the lock; each takes a batch at a
+// time, works outside the lock and keeps what it made to itself until the
+// threads have ended. When the caller needs the symbols it works through the
+// jobs not yet begun beside them, so threads that get no processor cost no
+// more than encoding in line.
 struct Library::Ahead {
   struct Job {
     std::string key;
     int type;
     bool check;
     std::size_t data_at;  // the data: key from here on
+    Settings draw;        // the settings it is drawn at
   };
+  using Made = std::unordered_map<std::string, Cached>;
   std::mutex m;
   std::condition_variable cv;
   std::vector<Job> queue;  // guarded by m
   bool done = false;       // guarded by m: nothing more comes
   std::size_t given = 0;   // jobs given, for the limit (caller only)
   std::vector<Job> pending;  // the caller's, not yet handed over
-  std::unordered_map<std::string, Symbol> made;  // the thread's until it ends
-  std::thread thread;
+  std::vector<Made> made;    // each thread's, its own until the threads have ended
+  std::vector<std::thread> threads;
   static constexpr std::size_t kBatch = 32;
+  // A thousand badges take a few milliseconds of work: more threads than
+  // this spend longer starting than they save.
+  static constexpr unsigned kMaxThreads = 4;
 
-  Ahead() : thread([this] { run(); }) {}
+  Ahead() {
+    const unsigned cpus = std::thread::hardware_concurrency();
+    const unsigned n = std::clamp(cpus > 1 ? cpus - 1 : 1u, 1u, kMaxThreads);
+    made.resize(n);
+    threads.reserve(n);
+    for (unsigned i = 0; i < n; ++i) threads.emplace_back([this, i] { run(made[i]); });
+  }
   ~Ahead() {
-    end(nullptr);
-    if (thread.joinable()) thread.join();
+    end(true);
+    join();
   }
 
   void hand_over() {
     if (pending.empty()) return;
-    bool wake;
     {
       std::lock_guard<std::mutex> g(m);
-      wake = queue.empty();
       queue.insert(queue.end(), std::make_move_iterator(pending.begin()), std::make_move_iterator(pending.end()));
     }
     pending.clear();
-    if (wake) cv.notify_one();
-  }
-
-  // Tells the thread to stop after its batch; the jobs it has not begun
-  // go to `left` (or are dropped).
-  void end(std::vector<Job>* left) {
-    {
-      std::lock_guard<std::mutex> g(m);
-      done = true;
-      if (left) left->swap(queue);
-      queue.clear();
-    }
     cv.notify_one();
   }
 
-  // Everything given, encoded: by the thread or, for what it had not begun,
-  // here with `enc`. The thread has ended when this returns.
-  std::unordered_map<std::string, Symbol> collect(Encoder& enc) {
-    std::vector<Job> left;
-    end(&left);
-    left.insert(left.end(), std::make_move_iterator(pending.begin()), std::make_move_iterator(pending.end()));
-    pending.clear();
-    std::unordered_map<std::string, Symbol> mine;
-    encode_all(enc, left, mine);
-    if (thread.joinable()) thread.join();
-    if (mine.size() > made.size()) mine.swap(made);
-    made.merge(mine);
-    return std::move(made);
+  // Moves up to a batch of jobs from the queue into `batch`; m is held.
+  void take_locked(std::vector<Job>& batch) {
+    const std::size_t n = std::min(queue.size(), kBatch);
+    batch.assign(std::make_move_iterator(queue.end() - static_cast<std::ptrdiff_t>(n)),
+                 std::make_move_iterator(queue.end()));
+    queue.resize(queue.size() - n);
   }
 
-  static void encode_all(Encoder& enc, const std::vector<Job>& jobs, std::unordered_map<std::string, Symbol>& into) {
-    std::string error;  // data the encoder refuses is met again when printed
-    for (const Job& j : jobs) {
-      if (into.count(j.key) != 0) continue;
-      Symbol sym;
-      if (enc.encode(j.type, std::string_view(j.key).substr(j.data_at), j.check, sym, error))
-        into.emplace(j.key, std::move(sym));
+  bool take(std::vector<Job>& batch) {
+    std::lock_guard<std::mutex> g(m);
+    if (queue.empty()) return false;
+    take_locked(batch);
+    return true;
+  }
+
+  // Nothing more comes; with `drop` the jobs not begun are dropped, else the
+  // threads work on until none is left.
+  void end(bool drop) {
+    {
+      std::lock_guard<std::mutex> g(m);
+      done = true;
+      if (drop) queue.clear();
     }
+    cv.notify_all();
   }
 
-  void run() {
+  void join() {
+    for (auto& t : threads)
+      if (t.joinable()) t.join();
+  }
+
+  // Everything given, encoded and drawn: by the threads or here. The threads
+  // have ended when this returns.
+  Made collect(Encoder& enc) {
+    hand_over();
+    Made mine;
+    Worker w;
+    std::vector<Job> batch;
+    while (take(batch)) w.work(enc, batch, mine);
+    end(false);
+    join();
+    for (Made& t : made) {
+      if (mine.size() < t.size()) mine.swap(t);
+      mine.merge(t);
+    }
+    return mine;
+  }
+
+  // A driver for drawing ahead, made for the printer of the jobs met.
+  struct Worker {
+    std::unique_ptr<Driver> driver;
+    int printer = 0;
+
+    void work(Encoder& enc, const std::vector<Job>& jobs, Made& into) {
+      std::string error;  // data the encoder refuses is met again when printed
+      for (const Job& j : jobs) {
+        if (into.count(j.key) != 0) continue;
+        Cached c;
+        if (!enc.encode(j.type, std::string_view(j.key).substr(j.data_at), j.check, c.symbol, error)) continue;
+        if (!driver || printer != j.draw.printer) {
+          driver = make_driver(j.draw.printer);
+          printer = j.draw.printer;
+        }
+        // Settings out of range fail the line when it is met.
+        if (driver && check_settings(j.draw).empty()) (void)driver->draw_ahead(c.symbol, j.draw, c.drawn);
+        into.emplace(j.key, std::move(c));
+      }
+    }
+  };
+
+  void run(Made& into) {
     Encoder enc;
+    Worker w;
     std::vector<Job> batch;
     for (;;) {
       {
         std::unique_lock<std::mutex> g(m);
         cv.wait(g, [&] { return !queue.empty() || done; });
-        if (done) return;
-        const std::size_t n = std::min(queue.size(), kBatch);
-        batch.assign(std::make_move_iterator(queue.end() - static_cast<std::ptrdiff_t>(n)),
-                     std::make_move_iterator(queue.end()));
-        queue.resize(queue.size() - n);
+        if (queue.empty()) return;
+        take_locked(batch);
       }
-      encode_all(enc, batch, made);
+      w.work(enc, batch, into);
     }
   }
 };
@@ -118,6 +159,7 @@ void Library::ahead(int type, std::string_view data, bool check) {
   j.type = type;
   j.check = check;
   j.data_at = j.key.size() - data.size();
+  j.draw = settings_;
   // Handed over in batches: a wake-up for every symbol would cost more
   // than encoding it.
   if (ahead_->pending.size() >= Ahead::kBatch) ahead_->hand_over();
@@ -131,7 +173,7 @@ void Library::ahead_stop() { ahead_.reset(); }
 
 void Library::ahead_collect() {
   if (!ahead_) return;
-  std::unordered_map<std::string, Symbol> made = ahead_->collect(encoder_);
+  Ahead::Made made = ahead_->collect(encoder_);
   ahead_.reset();
   if (cache_.empty()) cache_.swap(made);
   else cache_.merge(made);
@@ -168,7 +210,7 @@ void Library::symbol_key(int type, std::string_view data, bool check, std::strin
   key += data;
 }
 
-const Symbol* Library::symbol(const std::string& key, int type, std::string_view data, bool check) {
+const Library::Cached* Library::symbol(const std::string& key, int type, std::string_view data, bool check) {
   // A caller that lines bar codes up asks for each one's width before the
   // line itself: the last few found are looked at first.
   for (const Recent& r : recent_)
@@ -179,9 +221,9 @@ const Symbol* Library::symbol(const std::string& key, int type, std::string_view
     it = cache_.find(key);
   }
   if (it == cache_.end()) {
-    Symbol s;
-    if (!encoder_.encode(type, data, check, s, error_)) return nullptr;
-    it = cache_.emplace(key, std::move(s)).first;
+    Cached c;
+    if (!encoder_.encode(type, data, check, c.symbol, error_)) return nullptr;
+    it = cache_.emplace(key, std::move(c)).first;
   }
   Recent& r = recent_[next_recent_++ % recent_.size()];
   r.key = key;
@@ -236,11 +278,14 @@ bool Library::write(std::string_view bytes, std::string& out) {
     DrawPiece& dp = draw_[i];
     dp.text.swap(p.text);  // the two buffers change places, for the next line
     dp.symbol = nullptr;
+    dp.drawn = nullptr;
     if (p.command) {
       const bool check = p.command->options[0] != 0;
       symbol_key(type, p.command->data, check, dp.key);
-      dp.symbol = symbol(dp.key, type, p.command->data, check);
-      if (!dp.symbol) return false;
+      const Cached* c = symbol(dp.key, type, p.command->data, check);
+      if (!c) return false;
+      dp.symbol = &c->symbol;
+      dp.drawn = &c->drawn;
     }
   }
   d->line(draw_, settings_, out);
@@ -252,8 +297,9 @@ double Library::width_inches(std::string_view data) {
   const int type = settings_.library_type();
   if (cache_.size() >= kCacheLimit) clear_cache();
   symbol_key(type, data, false, key_);
-  const Symbol* sym = symbol(key_, type, data, false);
-  if (!sym) return 0;
+  const Cached* c = symbol(key_, type, data, false);
+  if (!c) return 0;
+  const Symbol* sym = &c->symbol;
   const Geometry g = geometry(settings_.printer);
   if (g.hdpi <= 0) return 0;
   const double narrow = settings_.printer == kPostScript ? settings_.density * 72.0 / 120.0

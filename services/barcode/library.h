@@ -60,11 +60,14 @@ class Library {
   const std::string& error() const { return error_; }
 
   // Encoding ahead: bar codes the coming lines will ask for, given while the
-  // caller still reads what it prints, are encoded on a thread of their own
-  // meanwhile. A line that asks for one of them takes it done (waiting for
-  // the thread if need be); anything else is encoded when it is met, as
-  // always, and so is data the thread could not encode (the line then fails
-  // with the reason). Up to kAheadLimit symbols; further ones are ignored.
+  // caller still reads what it prints, are encoded and drawn on threads of
+  // their own meanwhile, at the settings in force when given. A line that
+  // asks for one of them takes it done (working beside the threads and
+  // waiting for them if need be); anything else is encoded and drawn when it
+  // is met, as always, and so is data the threads could not encode (the line
+  // then fails with the reason) or a code that prints at another size than
+  // it was drawn for (a row of longer codes at density 1). Up to kAheadLimit
+  // symbols; further ones are ignored.
   void ahead(int type, std::string_view data, bool check = false);
   // Hands what was given so far to the thread (after the last of a run).
   void ahead_flush();
@@ -81,9 +84,15 @@ class Library {
   double width_inches(std::string_view data);
 
  private:
+  // A symbol with what was drawn of it ahead.
+  struct Cached {
+    Symbol symbol;
+    Drawn drawn;
+  };
+
   Driver* driver();
   static void symbol_key(int type, std::string_view data, bool check, std::string& key);
-  const Symbol* symbol(const std::string& key, int type, std::string_view data, bool check);
+  const Cached* symbol(const std::string& key, int type, std::string_view data, bool check);
   void clear_cache();
 
   // Waits for the thread that encodes ahead and takes its symbols.
@@ -95,10 +104,10 @@ class Library {
   int driver_code_ = 0;
   std::unique_ptr<Driver> driver_;
   Encoder encoder_;
-  std::unordered_map<std::string, Symbol> cache_;
+  std::unordered_map<std::string, Cached> cache_;
   struct Recent {
     std::string key;
-    const Symbol* symbol = nullptr;  // into cache_
+    const Cached* symbol = nullptr;  // into cache_
   };
   std::array<Recent, 4> recent_;
   std::size_t next_recent_ = 0;

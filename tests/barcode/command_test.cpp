@@ -245,27 +245,38 @@ TEST(BarcodeEncoder, OneEncoderGivesEverySymbolAsAFreshOneWould) {
 }
 
 TEST_F(LibraryTest, SymbolsEncodedAheadPrintAsThoseEncodedOnTheSpot) {
+  // Every printer: one code a line, three side by side, and a line printed at
+  // another density than the codes were drawn ahead for.
   const std::vector<std::string> data = {"..ADAMS", "..BAKER", "..JO#ES", "..CLARK", "..BAKER"};
-  auto print = [&](bool ahead) {
-    bc::Library l;
-    bc::Settings s;
-    s.printer = bc::kLaserJet300;
-    l.setup(s);
-    if (ahead) {
-      for (const auto& d : data) l.ahead(s.library_type(), d);
-      l.ahead_flush();
-    }
-    std::string out;
-    for (const auto& d : data) {
+  const std::string three =
+      "  " + bc::make_command("..ADAMS", " ") + " " + bc::make_command("..CLARK", " ") + " " + bc::make_command("..BAKER", " ");
+  for (int printer = bc::kEpson9; printer <= bc::kLaserJet600Inline; ++printer) {
+    auto print = [&](bool ahead) {
+      bc::Library l;
+      bc::Settings s;
+      s.printer = static_cast<std::int16_t>(printer);
+      l.setup(s);
+      if (ahead) {
+        for (const auto& d : data) l.ahead(s.library_type(), d);
+        l.ahead_flush();
+      }
+      std::string out;
+      for (const auto& d : data) {
+        l.trap();
+        if (!l.write("  " + bc::make_command(d, " ") + "\r\n", out)) out += "refused: " + l.error() + "\n";
+      }
       l.trap();
-      if (!l.write("  " + bc::make_command(d, " ") + "\r\n", out)) out += "refused: " + l.error() + "\n";
-    }
-    l.finish(out);
-    return out;
-  };
-  const std::string spot = print(false);
-  EXPECT_NE(spot.find("refused: "), std::string::npos) << "zint refuses the '#' of Code 39";
-  EXPECT_EQ(print(true), spot);
+      EXPECT_TRUE(l.write(three + "\r\n", out)) << l.error();
+      l.settings().density = 1;
+      l.trap();
+      EXPECT_TRUE(l.write(three + "\r\n", out)) << l.error();
+      l.finish(out);
+      return out;
+    };
+    const std::string spot = print(false);
+    EXPECT_NE(spot.find("refused: "), std::string::npos) << "zint refuses the '#' of Code 39";
+    EXPECT_EQ(print(true), spot) << "printer " << printer;
+  }
 
   // Encoding ahead and then not printing leaves nothing behind.
   lib.ahead(5, "..ADAMS");
