@@ -447,6 +447,10 @@ class Pcl : public Driver {
     Scratch scratch;
     raster(kind_, dpi_, into.raster, scratch, into.bytes);
     into.size = drawn_size(s.printer, narrow, s.ratio, height);
+    // A line takes only the bytes and the width: the dots go now, on this
+    // thread, rather than with the cache.
+    std::vector<Raster::Stripe>().swap(into.raster.stripes);
+    std::vector<std::uint64_t>().swap(into.raster.edges);
     return true;
   }
 

@@ -102,10 +102,10 @@ struct Library::Ahead {
     while (take(batch)) w.work(enc, batch, mine);
     end(false);
     join();
-    for (Made& t : made) {
-      if (mine.size() < t.size()) mine.swap(t);
-      mine.merge(t);
-    }
+    std::size_t all = mine.size();
+    for (const Made& t : made) all += t.size();
+    mine.reserve(all);  // sized once, instead of growing node by node
+    for (Made& t : made) mine.merge(t);
     return mine;
   }
 
