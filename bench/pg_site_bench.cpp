@@ -10,11 +10,10 @@
 //      (the server's synchronous commit). Ratio: product rate / raw rate,
 //      goal >= 0.8. Beside it, what bounds it: the journal's chain makes
 //      the appends take turns (see lock_tail), so eight raw clients also
-//      file the same rows with the chain, as the product's turn does at
-//      least (the lock and the last hash in one round trip, the hash here,
-//      the entry and a commit that does not wait for the disk in one more,
-//      then the wait for the disk outside the turn). Ratio: product rate /
-//      that rate.
+//      file the same rows with the chain in the shortest turn there is (the
+//      lock, the entry linked by the statement that writes it, a commit that
+//      does not wait for the disk and then the wait for the disk, in one
+//      round trip). Ratio: product rate / that rate.
 //   2. a table page: a 20-row page along the time cards' employee key on a
 //      time-card table of 1,000,000 punches, through the record layer
 //      against one raw prepared keyed read of the same rows. Ratio: record
@@ -363,29 +362,42 @@ std::string pipeline(Pg& pg, const std::vector<std::pair<std::string, std::vecto
 }
 
 // One raw client filing the same rows with the journal's chain, its turn as
-// short as a chained append can make it.
+// short as a chained append can make it: the lock, the entry linked by the
+// statement that writes it, and a commit that does not wait for the disk,
+// in one round trip, then the wait for the disk outside the turn.
 int chain_station(const std::string& conninfo, const std::string& vtime_tbl, const std::string& jrn_tbl, int station) {
   Pg pg(conninfo);
-  RawInsert punch, entry;
+  RawInsert punch;
   punch.prepare(pg, vtime_tbl, "punch");
-  entry.prepare(pg, jrn_tbl, "entry");
+  const std::vector<Column> cols = columns_of(pg, jrn_tbl);
+  std::string names, values;
+  std::vector<Column> given;  // every column but the two the statement makes
+  for (const auto& c : cols)
+    if (c.name != "PREV" && c.name != "HASH") given.push_back(c);
+  for (std::size_t i = 0, n = 0; i < cols.size(); ++i) {
+    names += (i ? "," : "") + ident(cols[i].name);
+    values += i ? "," : "";
+    if (cols[i].name == "PREV") values += "l.p";
+    else if (cols[i].name == "HASH")
+      values += "encode(sha256(convert_to(l.p || $" + std::to_string(given.size() + 1) + ", 'UTF8')), 'hex')";
+    else values += "$" + std::to_string(++n);
+  }
+  pg.prepare("entry", "INSERT INTO " + ident(jrn_tbl) + " (" + names + ") SELECT " + values +
+                          " FROM (SELECT coalesce((SELECT \"HASH\" FROM " + ident(jrn_tbl) +
+                          " ORDER BY \"POS\" DESC LIMIT 1), repeat('0', 64)) AS p) AS l");
   pg.prepare("turn", "SELECT pg_advisory_xact_lock(1, 2), set_config('synchronous_commit', 'off', true)");
-  pg.prepare("last", "SELECT \"HASH\" FROM " + ident(jrn_tbl) + " ORDER BY \"POS\" DESC LIMIT 1");
   pg.prepare("commit", "COMMIT");
   pg.prepare("sync", "SELECT pg_logical_emit_message(true, 'bench', 'sync')");
   for (int i = 0; i < kPunches; ++i) {
     const data::VtiRec p = punch_of(station, i);
     pg.exec("BEGIN");
     punch.run(pg, values_of(p));
-    std::string prev = pipeline(pg, {{"turn", {}}, {"last", {}}}, 1);
-    data::JrnRec e = entry_of(p, station);
-    e.PREV = prev.empty() ? std::string(64, '0') : prev;
-    e.HASH = data::journal_hash(e);
-    auto values = values_of(e);
-    values["PREV"] = e.PREV.str();
-    values["HASH"] = e.HASH.str();
-    (void)pipeline(pg, {{"entry", entry.params(values)}, {"commit", {}}});
-    (void)pg.run("sync", {});
+    const data::JrnRec e = entry_of(p, station);
+    RawInsert shape;
+    shape.cols = given;
+    std::vector<std::string> v = shape.params(values_of(e));
+    v.push_back(data::journal_digest(e));
+    (void)pipeline(pg, {{"turn", {}}, {"entry", v}, {"commit", {}}, {"sync", {}}});
   }
   return 0;
 }

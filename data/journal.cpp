@@ -25,13 +25,15 @@ std::string to_hex(const unsigned char* p, std::size_t n) {
   return s;
 }
 
-// Every field but HASH, each as its stored text and a unit separator, so
-// that no two different entries give the same bytes.
+// Every field but HASH (and PREV, for the digest of a linked entry), each
+// as its stored text and a unit separator, so that no two different entries
+// give the same bytes.
 struct ContentWriter {
   std::string out;
+  bool with_prev = true;
   template <class M>
   void operator()(std::string_view name, M& m, svc::FieldType = svc::FieldType::Text) {
-    if (name == "HASH") return;
+    if (name == "HASH" || (!with_prev && name == "PREV")) return;
     if constexpr (svc::FieldGroup<M>) {
       m.fields(*this);
     } else if constexpr (requires { m.view(); }) {
@@ -47,7 +49,8 @@ struct ContentWriter {
 }  // namespace
 
 const svc::FileDecl& JrnRec::decl() {
-  static const svc::FileDecl d{"VJOURNAL", "JRN", {{"EMP_NDX", X, false, {"EMP", "RAW_DATE", "RAW_TIME"}}}, true};
+  static const svc::FileDecl d{
+      "VJOURNAL", "JRN", {{"EMP_NDX", X, false, {"EMP", "RAW_DATE", "RAW_TIME"}}}, true, "PREV", "HASH"};
   return d;
 }
 
@@ -57,15 +60,27 @@ std::string journal_image(const VtiRec& r) {
   return s;
 }
 
-std::string journal_hash(const JrnRec& e) {
+namespace {
+std::string content_hash(const JrnRec& e, bool with_prev) {
   static const bool ready = sodium_init() >= 0;
   (void)ready;
   JrnRec copy = e;
   ContentWriter w;
+  w.with_prev = with_prev;
   copy.fields(w);
   unsigned char h[kHashBytes];
   crypto_generichash(h, sizeof h, reinterpret_cast<const unsigned char*>(w.out.data()), w.out.size(), nullptr, 0);
   return to_hex(h, sizeof h);
+}
+}  // namespace
+
+std::string journal_hash(const JrnRec& e) { return content_hash(e, true); }
+
+std::string journal_digest(const JrnRec& e) { return content_hash(e, false); }
+
+bool hash_fits(const JrnRec& e) {
+  const std::string h = e.HASH.str();
+  return svc::chain_link(e.PREV.view(), journal_digest(e)) == h || journal_hash(e) == h;
 }
 
 int open_journal(svc::RecFile<JrnRec>& j, svc::RecFile<VtiRec>& vtime) {
@@ -73,33 +88,16 @@ int open_journal(svc::RecFile<JrnRec>& j, svc::RecFile<VtiRec>& vtime) {
   return j.open_within(vtime);
 }
 
-namespace {
-// The hash of the newest entry, or 64 zeros for an empty journal; "" on error.
-bool last_hash(svc::RecFile<JrnRec>& j, std::string& out) {
-  j.set_order(0);
-  int rc = j.previous();
-  j.stop();
-  if (rc == svc::kErrNoMore || rc == svc::kErrNoRecord) {
-    out = std::string(64, '0');
-    return true;
-  }
-  if (rc != svc::kOk) return false;
-  out = j.rec.HASH.str();
-  return true;
-}
-}  // namespace
 
 int append_journal(svc::RecFile<JrnRec>& j, JrnRec e) {
-  // Writers that may run side by side (punches of different employees on a
-  // server) take turns from reading the last entry to their commit, so each
-  // entry links to the one committed before it.
-  if (int rc = j.core().lock_tail(); rc != svc::kOk) return rc;
-  std::string prev;
-  if (!last_hash(j, prev)) return j.errcode();
-  e.PREV = prev;
-  e.HASH = journal_hash(e);
+  // The link to the last entry is made where the entry is written, under
+  // the tail lock: writers that run side by side (punches of different
+  // employees on a server) take turns only for that write and its commit,
+  // so each entry links to the one committed before it.
+  e.PREV.clear();
+  e.HASH.clear();
   j.rec = e;
-  return j.add();
+  return j.add_chained(journal_digest(e));
 }
 
 ChainCheck verify_chain(svc::RecFile<JrnRec>& j) {
@@ -120,7 +118,7 @@ ChainCheck verify_chain(svc::RecFile<JrnRec>& j) {
     } else if (e.PREV.str() != prev) {
       why = "its link to the entry before does not match";
     }
-    if (why.empty() && journal_hash(e) != e.HASH.str()) why = "its content does not match its hash";
+    if (why.empty() && !hash_fits(e)) why = "its content does not match its hash";
     if (!why.empty()) {
       c.ok = false;
       c.broken_at = j.core().current();

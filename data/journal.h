@@ -13,7 +13,10 @@
 // Entries are only ever added: the engine refuses to change or delete one.
 // Each entry holds the hash of the entry before it (PREV) and a hash over
 // PREV and its own content (HASH), so an entry changed outside the programs
-// breaks the chain at that entry (verify_chain). The explicit journal purge
+// breaks the chain at that entry (verify_chain). The link is made by the
+// statement that writes the entry (svc::RecFile::add_chained), so writers
+// side by side never hold the chain's end over a round trip to a program.
+// The explicit journal purge
 // (trim_journal) writes an entry of its own that carries the last purged
 // hash as its PREV, so the chain goes on from a recorded value.
 
@@ -99,8 +102,16 @@ inline constexpr std::string_view kChainFrom = "chain from ";
 // A time-card record in one line: "mm/dd/yy hh:mm I ABS ACCOUNT DEPT".
 std::string journal_image(const VtiRec& r);
 
-// The hash over PREV and the content of the entry (everything but HASH).
+// The hash of an entry: svc::chain_link(PREV, journal_digest(entry)), made
+// where the entry is written (append_journal). Entries written before that
+// rule hold journal_hash() instead, which verify_chain accepts too.
+//
+// The digest of the content: every field but PREV and HASH.
+std::string journal_digest(const JrnRec& e);
+// The earlier rule: one hash over PREV and the content (everything but HASH).
 std::string journal_hash(const JrnRec& e);
+// Whether HASH fits PREV and the content by either rule.
+bool hash_fits(const JrnRec& e);
 
 // Opens the journal inside an open time-card file (made there when missing).
 int open_journal(svc::RecFile<JrnRec>& j, svc::RecFile<VtiRec>& vtime);

@@ -77,6 +77,10 @@ struct FileDecl {
   // Records are only ever added: the engine refuses every change and delete
   // (a journal). Only trim_through() takes old records away.
   bool append_only = false;
+  // A chained file: the two Text<64> fields named here link each record to
+  // the one before it (RecFile::add_chained). Empty: not chained.
+  std::string_view chain_prev{};
+  std::string_view chain_hash{};
 };
 
 // Key numbers are positions in FileDecl::keys; records name them as

@@ -92,6 +92,10 @@ constexpr int kLockClass = 0x56524C;
 // server's hash of the qualified table name and the key.
 constexpr int kKeyLockClass = kLockClass + 1;
 constexpr int kFirstPage = 32;  // a screen table's page in one round trip
+constexpr std::size_t kChainedSlot = 6;  // write_: the chained add
+// A one-statement transaction that writes to the server's log: when it
+// returns, everything committed before it is on disk.
+constexpr const char* kWaitForLog = "SELECT pg_logical_emit_message(true, 'vrl', 'sync')";
 constexpr int kMaxPage = 1024;
 // The sizes a scan's pages take: one record in a hold, else doubling.
 constexpr std::array<int, 7> kPageSizes{1, kFirstPage, 64, 128, 256, 512, kMaxPage};
@@ -1167,18 +1171,26 @@ int PgFile::end_level() {
   core_.scan_ = nullptr;
   began_ = false;
   // A tail lock is let go without waiting for the disk, so the next
-  // appender need not wait for this one's sync; the wait follows below,
-  // beside everyone else's (the server syncs them together).
-  // (A tail lock that set it already is waited for in any case.)
-  const bool set_fast = conn_->tail_locked && conn_->tail_fast;
-  const bool fast = conn_->tail_locked && (set_fast || (core_.durable_ && conn_->flush_works));
+  // appender need not wait for this one's sync; the wait follows (with a
+  // kept add in the same round trip), beside everyone else's (the server
+  // syncs them together). (A tail lock that set it already is waited for
+  // in any case.)
   PgStmt* kept = conn_->deferred;
+  // A chained add's tail lock goes with it and the commit: the lock, the
+  // add that reads and links the last record, and the commit, one after
+  // another on the server with no round trip between them.
+  PgFile* tail = kept ? conn_->tail_pending : nullptr;
+  PgStmt* lock = tail ? &tail->key_lock_stmt({}, tail->tail_fast()) : nullptr;
+  const bool tail_held = conn_->tail_locked || tail;
+  const bool set_fast = (conn_->tail_locked && conn_->tail_fast) || (tail && tail->tail_fast());
+  const bool fast = tail_held && (set_fast || (core_.durable_ && conn_->flush_works));
   const std::vector<std::string> kept_vals = kept ? std::move(conn_->deferred_vals) : std::vector<std::string>{};
-  conn_->end_tail();  // a pending lock was never sent: nothing was read under it
+  conn_->end_tail();  // any other pending lock was never sent: nothing was read under it
   PGresult* r = nullptr;
+  bool log_waited = false;
   if (kept) {
     PGresult* failed = nullptr;
-    r = commit_with(*kept, kept_vals, fast && !set_fast, failed);
+    r = commit_with(lock, *kept, kept_vals, fast && !set_fast, fast && conn_->flush_works, log_waited, failed);
     if (failed) {
       PQclear(r);
       int rc = fail_result(failed, {}, kErrInUse);
@@ -1207,7 +1219,7 @@ int PgFile::end_level() {
   PQclear(r);
   // The server ends a transaction with a failed statement in it by undoing it.
   if (undone) return fail(kErrEngine, "commit: an earlier failure undid the transaction");
-  if (fast) return wait_for_log();
+  if (fast && !log_waited) return wait_for_log();
   core_.set_error(kOk);
   return kOk;
 }
@@ -1226,23 +1238,44 @@ int PgFile::send_deferred() {
   return rc;
 }
 
-// The kept add, the commit (set not to wait for the disk when `fast`) and
-// the end of the pipeline, in one round trip. Gives the commit's result,
-// nullptr when the connection was lost, and the add's failure in `failed`.
-PGresult* PgFile::commit_with(PgStmt& s, const std::vector<std::string>& vals, bool fast, PGresult*& failed) {
+// The tail lock (when `lock`), the kept add, the commit (set not to wait
+// for the disk when `fast`), with `wait_log` the wait for the server's log,
+// and the end of the pipeline, in one round trip. Gives the commit's
+// result, nullptr when the connection was lost, the lock's or the add's
+// failure in `failed`, and in `log_waited` whether the log was waited for.
+PGresult* PgFile::commit_with(PgStmt* lock, PgStmt& s, const std::vector<std::string>& vals, bool fast,
+                              bool wait_log, bool& log_waited, PGresult*& failed) {
   PGconn* c = conn_->c;
-  const bool prepare = s.gen != conn_->gen;
-  std::vector<const char*> pv;
-  for (const auto& v : vals) pv.push_back(v.c_str());
-  bool sent = PQenterPipelineMode(c) == 1 &&
-              (!prepare || PQsendPrepare(c, s.name.c_str(), s.sql.c_str(), static_cast<int>(s.types.size()),
-                                         s.types.data()) == 1) &&
-              PQsendQueryPrepared(c, s.name.c_str(), static_cast<int>(pv.size()), pv.data(), nullptr, nullptr, 0) ==
-                  1 &&
-              (!fast || PQsendQueryParams(c, "SELECT set_config('synchronous_commit', 'off', true)", 0, nullptr,
-                                          nullptr, nullptr, nullptr, 0) == 1) &&
-              PQsendQueryParams(c, "COMMIT", 0, nullptr, nullptr, nullptr, nullptr, 0) == 1 && PQpipelineSync(c) == 1;
-  const int count = (prepare ? 1 : 0) + 1 + (fast ? 1 : 0) + 1;
+  bool sent = PQenterPipelineMode(c) == 1;
+  int count = 0;
+  // Each statement, prepared first where this connection has not yet
+  // (with the number of the preparation's result).
+  std::vector<std::pair<int, PgStmt*>> prepared;
+  const auto send = [&](PgStmt& q, const std::vector<std::string>& v) {
+    std::vector<const char*> pv;
+    for (const auto& x : v) pv.push_back(x.c_str());
+    if (q.gen != conn_->gen) {
+      sent = sent && PQsendPrepare(c, q.name.c_str(), q.sql.c_str(), static_cast<int>(q.types.size()),
+                                   q.types.data()) == 1;
+      prepared.emplace_back(count++, &q);
+    }
+    sent = sent &&
+           PQsendQueryPrepared(c, q.name.c_str(), static_cast<int>(pv.size()), pv.data(), nullptr, nullptr, 0) == 1;
+    ++count;
+  };
+  if (lock) send(*lock, lock->vals);
+  send(s, vals);
+  sent = sent && (!fast || PQsendQueryParams(c, "SELECT set_config('synchronous_commit', 'off', true)", 0, nullptr,
+                                             nullptr, nullptr, nullptr, 0) == 1);
+  count += fast ? 1 : 0;
+  sent = sent && PQsendQueryParams(c, "COMMIT", 0, nullptr, nullptr, nullptr, nullptr, 0) == 1;
+  const int commit_at = count++;
+  // The wait for the server's log, a transaction of its own after the
+  // commit, in the same round trip (see wait_for_log).
+  const int log_at = wait_log ? count++ : -1;
+  sent = sent && (!wait_log || PQsendQueryParams(c, kWaitForLog, 0, nullptr, nullptr, nullptr, nullptr, 0) == 1);
+  sent = sent && PQpipelineSync(c) == 1;
+  log_waited = false;
   PGresult* commit = nullptr;
   for (int q = 0; sent && q < count; ++q) {
     PGresult* r = PQgetResult(c);
@@ -1252,8 +1285,12 @@ PGresult* PgFile::commit_with(PgStmt& s, const std::vector<std::string>& vals, b
     }
     const auto st = PQresultStatus(r);
     const bool ok = st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK;
-    if (q == 0 && prepare && ok) s.gen = conn_->gen;
-    if (q == count - 1 && !failed) {
+    for (auto& [at, stmt] : prepared)
+      if (at == q && ok) stmt->gen = conn_->gen;
+    if (q == log_at) {
+      log_waited = ok && !failed;
+      PQclear(r);
+    } else if (q == commit_at && !failed) {
       commit = r;
     } else if (!ok && st != PGRES_PIPELINE_ABORTED && !failed) {
       failed = r;
@@ -1276,7 +1313,7 @@ PGresult* PgFile::commit_with(PgStmt& s, const std::vector<std::string>& vals, b
 // that writes to the server's log and waits for it, so everything committed
 // before it (that commit too) is on disk when it returns.
 int PgFile::wait_for_log() {
-  PGresult* r = PQexec(conn_->c, "SELECT pg_logical_emit_message(true, 'vrl', 'sync')");
+  PGresult* r = PQexec(conn_->c, kWaitForLog);
   const bool ok = PQresultStatus(r) == PGRES_TUPLES_OK;
   PQclear(r);
   if (!ok) {
@@ -1436,6 +1473,7 @@ RecFileCore::Stmt* PgFile::write_stmt(RecFileCore::Op op) {
   const bool locking = core_.hold_depth_ > 0;
   std::size_t slot = static_cast<std::size_t>(op);
   if (op == RecFileCore::Op::GetPos && locking) slot = 5;
+  if (op == RecFileCore::Op::InsertChained) slot = kChainedSlot;
   if (slot < write_.size() && write_[slot]) return write_[slot];
   std::string sql;
   std::vector<unsigned> types;
@@ -1455,6 +1493,28 @@ RecFileCore::Stmt* PgFile::write_stmt(RecFileCore::Op op) {
       sql = "INSERT INTO " + table_ + " (" + cols + ") VALUES (" + vals + ") RETURNING \"POS\"";
       if (at) types.push_back(kInt8);
       types.insert(types.end(), fields.begin(), fields.end());
+      break;
+    }
+    case RecFileCore::Op::InsertChained: {
+      // The link is read and made inside the statement that writes it, so
+      // the tail lock is held over no round trip to the program.
+      std::string cols;
+      std::string vals;
+      const std::string digest = "$" + std::to_string(core_.columns_.size() + 1);
+      int n = 0;
+      for (const auto& c : core_.columns_) {
+        cols += (cols.empty() ? "" : ",") + quote(c.name);
+        vals += vals.empty() ? "" : ",";
+        ++n;
+        if (c.name == core_.decl_.chain_prev) vals += "l.p";
+        else if (c.name == core_.decl_.chain_hash) vals += "encode(sha256(convert_to(l.p || " + digest + ", 'UTF8')), 'hex')";
+        else vals += "$" + std::to_string(n);
+      }
+      sql = "INSERT INTO " + table_ + " (" + cols + ") SELECT " + vals + " FROM (SELECT coalesce((SELECT " +
+            quote(core_.decl_.chain_hash) + " FROM " + table_ + " ORDER BY \"POS\" DESC LIMIT 1), '" +
+            std::string(kChainStart) + "') AS p) AS l RETURNING \"POS\"";
+      types = fields;
+      types.push_back(kText);
       break;
     }
     case RecFileCore::Op::Update: {
@@ -1663,11 +1723,12 @@ int PgFile::step_write(RecFileCore::Stmt* st) {
   core_.scan_ = nullptr;
   if (reading_) (void)end_read();
   const bool inside = conn_in_tx();
+  const bool chained = write_.size() > kChainedSlot && write_[kChainedSlot] == &s;
   if (inside && (conn_->tail_locked || conn_->tail_pending == this) && conn_->tail_owner == this &&
-      !conn_->deferred && !write_.empty() &&
-      write_[0] == &s) {
-    // The append under the tail lock goes with the commit (see end_level).
-    if (conn_->tail_pending && send_tail_lock() != kOk) return core_.err_;
+      !conn_->deferred && !write_.empty() && (write_[0] == &s || chained)) {
+    // The append under the tail lock goes with the commit (see end_level);
+    // a chained one reads nothing before, so its lock goes there too.
+    if (conn_->tail_pending && !chained && send_tail_lock() != kOk) return core_.err_;
     conn_->deferred = &s;
     conn_->deferred_vals = s.vals;
     last_pos_ = 0;

@@ -123,7 +123,8 @@ class PgFile {
   bool tail_fast() const;
   [[nodiscard]] int send_tail_lock();
   [[nodiscard]] int send_deferred();
-  ::pg_result* commit_with(PgStmt& s, const std::vector<std::string>& vals, bool fast, ::pg_result*& failed);
+  ::pg_result* commit_with(PgStmt* lock, PgStmt& s, const std::vector<std::string>& vals, bool fast, bool wait_log,
+                           bool& log_waited, ::pg_result*& failed);
   [[nodiscard]] int begin_with_key_lock(std::string_view key, int wait_ms);
   [[nodiscard]] int lock_taken(int rc, bool first);
   [[nodiscard]] int run_after_tail_lock(PgStmt& s, const char* const* pv);

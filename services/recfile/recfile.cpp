@@ -5,6 +5,7 @@
 #include "services/recfile/wal_batch.h"
 
 #include <fcntl.h>
+#include <sodium.h>
 #include <sqlite3.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -28,6 +29,17 @@ namespace {
 
 sqlite3_stmt* raw(RecFileCore::Stmt* s) { return s ? s->lite : nullptr; }
 RecFileCore::Stmt* wrap(sqlite3_stmt* s) { return new RecFileCore::Stmt{s}; }
+
+// vrl_chain_link(prev, digest): the HASH of a chained record, made in the
+// statement that writes it (chain_link).
+void chain_link_sql(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  const auto text = [](sqlite3_value* v) {
+    const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
+    return std::string_view(p ? p : "", p ? static_cast<std::size_t>(sqlite3_value_bytes(v)) : 0);
+  };
+  const std::string h = chain_link(text(argv[0]), text(argv[1]));
+  sqlite3_result_text(ctx, h.data(), static_cast<int>(h.size()), SQLITE_TRANSIENT);
+}
 
 long long now_us() {
   using namespace std::chrono;
@@ -290,6 +302,25 @@ std::string holder_id() {
 
 }  // namespace
 
+std::string chain_link(std::string_view prev, std::string_view digest) {
+  static const bool ready = sodium_init() >= 0;
+  (void)ready;
+  crypto_hash_sha256_state st;
+  crypto_hash_sha256_init(&st);
+  crypto_hash_sha256_update(&st, reinterpret_cast<const unsigned char*>(prev.data()), prev.size());
+  crypto_hash_sha256_update(&st, reinterpret_cast<const unsigned char*>(digest.data()), digest.size());
+  unsigned char h[crypto_hash_sha256_BYTES];
+  crypto_hash_sha256_final(&st, h);
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(2 * sizeof h);
+  for (unsigned char b : h) {
+    out += kDigits[b >> 4];
+    out += kDigits[b & 15];
+  }
+  return out;
+}
+
 std::string_view rec_error_text(int code) {
   switch (code) {
     case kOk: return "No Error";
@@ -365,7 +396,7 @@ RecFileCore::RecFileCore(const FileDecl& decl, std::vector<ColumnInfo> columns)
     keys_.push_back(std::move(rk));
   }
   last_entry_stmts_.assign(keys_.size() * 8, nullptr);
-  write_stmts_.assign(5, nullptr);
+  write_stmts_.assign(6, nullptr);
   get_key_stmts_.assign(keys_.size(), nullptr);
   scan_stmts_.assign((keys_.size() + 1) * 4, nullptr);
   edge_stmts_.assign(keys_.size() * 2, nullptr);
@@ -563,6 +594,8 @@ int RecFileCore::open(const std::string& path, OpenMode mode) {
   lock_fd_ = fd;
   path_ = path;
   sqlite3_extended_result_codes(db_, 1);
+  sqlite3_create_function_v2(db_, "vrl_chain_link", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, chain_link_sql,
+                             nullptr, nullptr, nullptr);
   busy_wait_ms_ = busy_limit_ms_;
   sqlite3_busy_handler(db_, busy_handler, this);
   // NORMAL: the log is synced after the commit, outside the write lock
@@ -1318,6 +1351,23 @@ RecFileCore::Stmt* RecFileCore::write_stmt(Op op) {
         vals += (i ? ",?" : "?");
       }
       sql = "INSERT INTO " + t + " (" + cols + ") VALUES (" + vals + ")";
+      break;
+    }
+    case Op::InsertChained: {
+      // The link is read and made inside the statement that writes it.
+      std::string cols;
+      std::string vals;
+      for (std::size_t i = 0; i < columns_.size(); ++i) {
+        const std::string_view name = columns_[i].name;
+        cols += (i ? "," : "") + quote(columns_[i].name);
+        vals += i ? "," : "";
+        if (name == decl_.chain_prev) vals += "l.p";
+        else if (name == decl_.chain_hash) vals += "vrl_chain_link(l.p, ?" + std::to_string(columns_.size() + 1) + ")";
+        else vals += "?" + std::to_string(i + 1);
+      }
+      sql = "INSERT INTO " + t + " (" + cols + ") SELECT " + vals + " FROM (SELECT coalesce((SELECT " +
+            quote(decl_.chain_hash) + " FROM " + t + " ORDER BY rowid DESC LIMIT 1), '" + std::string(kChainStart) +
+            "') AS p) AS l";
       break;
     }
     case Op::Update: {

@@ -105,6 +105,13 @@ inline constexpr long long kWalBoundBytes = 8LL << 20;
 // The standard text of an error code ("Record Not Found", ...).
 std::string_view rec_error_text(int code);
 
+// The HASH of a chained record (RecFile::add_chained): SHA-256 of `prev`
+// (the record before's HASH, 64 hex digits) followed by `digest`, in
+// lower-case hex. The engines compute the same where the record is written.
+std::string chain_link(std::string_view prev, std::string_view digest);
+inline constexpr std::string_view kChainStart =
+    "0000000000000000000000000000000000000000000000000000000000000000";
+
 // The two engine faults a user can act on: kErrDiskFull (the engine's
 // "full" result, or an I/O error whose system error is ENOSPC or EDQUOT)
 // and kErrDamaged (not a database; damaged, unless only an index is, which
@@ -246,7 +253,7 @@ class RecFileCore {
 
   // ---- used by RecFile<T> ----
   struct Stmt;
-  enum class Op : std::uint8_t { Insert, Update, Delete, GetPos, InsertAt };
+  enum class Op : std::uint8_t { Insert, Update, Delete, GetPos, InsertAt, InsertChained };
   // Statements that read a record return its position first: column 0 is
   // the position, column i+1 is field column i.
   Stmt* write_stmt(Op op);
@@ -605,6 +612,23 @@ class RecFile {
     auto* s = core_.write_stmt(RecFileCore::Op::Insert);
     if (!s) return core_.errcode();
     bind_all(s, 1);
+    int rc = core_.step_write(s);
+    if (rc == kOk) core_.set_current(core_.last_insert_pos());
+    return rc;
+  }
+  // Adds the buffer to a chained file (FileDecl::chain_prev, chain_hash):
+  // its PREV becomes the last record's HASH (64 zeros for none) and its HASH
+  // chain_link(PREV, digest). Both are made by the statement that writes the
+  // record, under the tail lock (lock_tail), so appenders that run side by
+  // side on a server take turns only for that write and its commit, and no
+  // round trip to this program falls inside a turn. The buffer's two chain
+  // fields are not filled in. Call it inside a lock or hold; on a server the
+  // add goes with the commit, as any add under the tail lock does.
+  [[nodiscard]] int add_chained(std::string_view digest) {
+    if (int rc = core_.lock_tail(); rc != kOk) return rc;
+    auto* s = core_.write_stmt(RecFileCore::Op::InsertChained);
+    if (!s) return core_.errcode();
+    RecFileCore::bind_text(s, bind_all(s, 1), digest);
     int rc = core_.step_write(s);
     if (rc == kOk) core_.set_current(core_.last_insert_pos());
     return rc;

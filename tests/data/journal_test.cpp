@@ -16,6 +16,7 @@
 #include "data/journal.h"
 #include "data/records.h"
 #include "services/recfile/checked_write.h"
+#include "services/recfile/guard.h"
 #include "tests/harness/pg_server.h"
 #include "tests/harness/tempdir.h"
 
@@ -116,6 +117,70 @@ TEST(Journal, AChangeMadeOutsideTheProgramsBreaksTheChainAtThatEntry) {
     EXPECT_FALSE(check.ok);
     EXPECT_EQ(check.broken_at, c.broken_at) << check.why;
   }
+}
+
+// Journals written before the link was made by the engine hold one hash over
+// PREV and the content: they verify as they are, new entries link on, and an
+// entry changed under either rule does not fit its hash.
+TEST(Journal, EntriesOfTheEarlierHashRuleVerifyAndTheChainGoesOnFromThem) {
+  Site s;
+  ASSERT_EQ(data::open_journal(s.jrn, s.vtime), svc::kOk);
+  std::string prev(svc::kChainStart);
+  {
+    svc::Lock lock(s.vtime, 5);
+    ASSERT_TRUE(lock);
+    for (int i = 0; i < 3; ++i) {
+      JrnRec e = entry(data::journal_kind::kChange, 40000 + i);
+      e.PREV = prev;
+      e.HASH = data::journal_hash(e);
+      prev = e.HASH.str();
+      s.jrn.rec = e;
+      ASSERT_EQ(s.jrn.add(), svc::kOk) << s.jrn.error();
+    }
+    ASSERT_EQ(lock.commit(), svc::kOk);
+  }
+  for (int i = 0; i < 2; ++i) ASSERT_TRUE(punch(s, 40010 + i, i % 2 ? "O" : "I")) << s.jrn.error();
+  auto c = data::verify_chain(s.jrn);
+  EXPECT_TRUE(c.ok) << c.why << " at " << c.broken_at;
+  EXPECT_EQ(c.entries, 5);
+
+  for (svc::RecPos pos : {2, 5}) {  // one entry of each rule
+    SCOPED_TRACE(pos);
+    ASSERT_EQ(s.jrn.get_pos(pos), svc::kOk);
+    JrnRec e = s.jrn.rec;
+    EXPECT_TRUE(data::hash_fits(e));
+    EXPECT_EQ(e.HASH.str() == data::journal_hash(e), pos == 2);
+    e.REC_TIME = 1;
+    EXPECT_FALSE(data::hash_fits(e));
+    e = s.jrn.rec;
+    e.PREV = std::string(svc::kChainStart);
+    EXPECT_FALSE(data::hash_fits(e));
+  }
+}
+
+// Appends inside one transaction link in order, also when another statement
+// of the transaction comes between them (on a server the kept add and its
+// lock then go first).
+TEST(Journal, SeveralEntriesOfOneTransactionLinkInOrder) {
+  Site s;
+  ASSERT_TRUE(punch(s, 40000, "I"));
+  {
+    svc::Lock lock(s.vtime, 5);
+    ASSERT_TRUE(lock);
+    ASSERT_EQ(data::append_journal(s.jrn, entry(data::journal_kind::kChange, 40001)), svc::kOk) << s.jrn.error();
+    ASSERT_EQ(data::append_journal(s.jrn, entry(data::journal_kind::kChange, 40002)), svc::kOk) << s.jrn.error();
+    EXPECT_EQ(s.jrn.records(), 3);  // read inside the transaction
+    ASSERT_EQ(data::append_journal(s.jrn, entry(data::journal_kind::kDelete, 40003)), svc::kOk) << s.jrn.error();
+    ASSERT_EQ(lock.commit(), svc::kOk) << s.vtime.error();
+  }
+  auto c = data::verify_chain(s.jrn);
+  EXPECT_TRUE(c.ok) << c.why << " at " << c.broken_at;
+  EXPECT_EQ(c.entries, 4);
+  s.jrn.set_order(0);
+  std::vector<svc::Date> dates;
+  while (s.jrn.next() == svc::kOk) dates.push_back(s.jrn.rec.DATE);
+  s.jrn.stop();
+  EXPECT_EQ(dates, (std::vector<svc::Date>{40000, 40001, 40002, 40003}));
 }
 
 TEST(Journal, APurgeOfTheJournalKeepsTheChainWhole) {
