@@ -374,6 +374,8 @@ int chain_station(const std::string& conninfo, const std::string& vtime_tbl, con
   std::vector<Column> given;  // every column but the two the statement makes
   for (const auto& c : cols)
     if (c.name != "PREV" && c.name != "HASH") given.push_back(c);
+  RawInsert shape;  // the entry's values in the order of `given`
+  shape.cols = given;
   for (std::size_t i = 0, n = 0; i < cols.size(); ++i) {
     names += (i ? "," : "") + ident(cols[i].name);
     values += i ? "," : "";
@@ -393,8 +395,6 @@ int chain_station(const std::string& conninfo, const std::string& vtime_tbl, con
     pg.exec("BEGIN");
     punch.run(pg, values_of(p));
     const data::JrnRec e = entry_of(p, station);
-    RawInsert shape;
-    shape.cols = given;
     std::vector<std::string> v = shape.params(values_of(e));
     v.push_back(data::journal_digest(e));
     (void)pipeline(pg, {{"turn", {}}, {"entry", v}, {"commit", {}}, {"sync", {}}});

@@ -105,7 +105,7 @@ ChainCheck verify_chain(svc::RecFile<JrnRec>& j) {
   std::string prev;
   std::string first_prev;
   svc::RecPos first_pos = 0;
-  std::vector<std::string> chain_starts{std::string(64, '0')};
+  std::vector<std::string> chain_starts{std::string(svc::kChainStart)};
   j.set_order(0);
   int rc;
   while ((rc = j.next()) == svc::kOk) {
