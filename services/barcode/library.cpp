@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <iterator>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 namespace bc {
@@ -16,7 +17,8 @@ namespace bc {
 // time, works outside the lock and keeps what it made to itself until the
 // threads have ended. When the caller needs the symbols it works through the
 // jobs not yet begun beside them, so threads that get no processor cost no
-// more than encoding in line.
+// more than encoding in line; then each symbol takes its place in the order
+// given.
 struct Library::Ahead {
   struct Job {
     std::string key;
@@ -24,8 +26,13 @@ struct Library::Ahead {
     bool check;
     std::size_t data_at;  // the data: key from here on
     Settings draw;        // the settings it is drawn at
+    std::size_t index;    // its place in the order given
   };
-  using Made = std::unordered_map<std::string, Cached>;
+  struct Piece {
+    std::size_t index;
+    Done done;
+  };
+  using Made = std::vector<Piece>;
   std::mutex m;
   std::condition_variable cv;
   std::vector<Job> queue;  // guarded by m
@@ -92,9 +99,9 @@ struct Library::Ahead {
       if (t.joinable()) t.join();
   }
 
-  // Everything given, encoded and drawn: by the threads or here. The threads
-  // have ended when this returns.
-  Made collect(Encoder& enc) {
+  // Everything given, encoded and drawn (by the threads or here), in the
+  // order given. The threads have ended when this returns.
+  std::vector<Done> collect(Encoder& enc) {
     hand_over();
     Made mine;
     Worker w;
@@ -102,11 +109,11 @@ struct Library::Ahead {
     while (take(batch)) w.work(enc, batch, mine);
     end(false);
     join();
-    std::size_t all = mine.size();
-    for (const Made& t : made) all += t.size();
-    mine.reserve(all);  // sized once, instead of growing node by node
-    for (Made& t : made) mine.merge(t);
-    return mine;
+    std::vector<Done> all(given);
+    for (Piece& p : mine) all[p.index] = std::move(p.done);
+    for (Made& t : made)
+      for (Piece& p : t) all[p.index] = std::move(p.done);
+    return all;
   }
 
   // A driver for drawing ahead, made for the printer of the jobs met.
@@ -114,19 +121,21 @@ struct Library::Ahead {
     std::unique_ptr<Driver> driver;
     int printer = 0;
 
-    void work(Encoder& enc, const std::vector<Job>& jobs, Made& into) {
+    void work(Encoder& enc, std::vector<Job>& jobs, Made& into) {
       std::string error;  // data the encoder refuses is met again when printed
-      for (const Job& j : jobs) {
-        if (into.count(j.key) != 0) continue;
-        Cached c;
-        if (!enc.encode(j.type, std::string_view(j.key).substr(j.data_at), j.check, c.symbol, error)) continue;
+      for (Job& j : jobs) {
+        Piece& p = into.emplace_back();
+        p.index = j.index;
+        Cached& c = p.done.cached;
+        p.done.ok = enc.encode(j.type, std::string_view(j.key).substr(j.data_at), j.check, c.symbol, error);
+        p.done.key = std::move(j.key);
+        if (!p.done.ok) continue;
         if (!driver || printer != j.draw.printer) {
           driver = make_driver(j.draw.printer);
           printer = j.draw.printer;
         }
         // Settings out of range fail the line when it is met.
         if (driver && check_settings(j.draw).empty()) (void)driver->draw_ahead(c.symbol, j.draw, c.drawn);
-        into.emplace(j.key, std::move(c));
       }
     }
   };
@@ -148,13 +157,15 @@ struct Library::Ahead {
 };
 
 Library::Library() = default;
-Library::~Library() = default;
+Library::~Library() {
+  if (reaper_.joinable()) reaper_.join();
+}
 
 void Library::ahead(int type, std::string_view data, bool check) {
   if (!ahead_) ahead_ = std::make_unique<Ahead>();
   if (ahead_->given >= kAheadLimit) return;
-  ++ahead_->given;
   Ahead::Job& j = ahead_->pending.emplace_back();
+  j.index = ahead_->given++;
   symbol_key(type, data, check, j.key);
   j.type = type;
   j.check = check;
@@ -173,10 +184,16 @@ void Library::ahead_stop() { ahead_.reset(); }
 
 void Library::ahead_collect() {
   if (!ahead_) return;
-  Ahead::Made made = ahead_->collect(encoder_);
+  std::vector<Done> made = ahead_->collect(encoder_);
   ahead_.reset();
-  if (cache_.empty()) cache_.swap(made);
-  else cache_.merge(made);
+  // Symbols of an earlier round go on in the table; the last ones found
+  // pointed at their old places.
+  for (Done& d : done_)
+    if (d.ok) cache_.try_emplace(std::move(d.key), std::move(d.cached));
+  for (Recent& r : recent_) r.symbol = nullptr;
+  done_ = std::move(made);
+  next_done_ = 0;
+  done_index_.clear();
 }
 
 void Library::setup(const Settings& s) {
@@ -190,8 +207,28 @@ void Library::release() {
   armed_ = false;
   driver_.reset();
   driver_code_ = 0;
-  clear_cache();
   ahead_.reset();
+  let_go();
+}
+
+void Library::let_go() {
+  for (Recent& r : recent_) r.symbol = nullptr;
+  done_index_.clear();
+  next_done_ = 0;
+  if (reaper_.joinable()) reaper_.join();
+  if (cache_.empty() && done_.empty()) return;
+  auto cache = std::make_unique<std::unordered_map<std::string, Cached>>(std::move(cache_));
+  auto done = std::make_unique<std::vector<Done>>(std::move(done_));
+  cache_.clear();
+  done_.clear();
+  try {
+    reaper_ = std::thread([c = std::move(cache), d = std::move(done)]() mutable {
+      c.reset();
+      d.reset();
+    });
+  } catch (const std::system_error&) {
+    // No thread to be had: they are let go here, when the lambda's copy is.
+  }
 }
 
 Driver* Library::driver() {
@@ -215,24 +252,47 @@ const Library::Cached* Library::symbol(const std::string& key, int type, std::st
   // line itself: the last few found are looked at first.
   for (const Recent& r : recent_)
     if (r.symbol && r.key == key) return r.symbol;
-  auto it = cache_.find(key);
-  if (it == cache_.end() && ahead_) {
-    ahead_collect();
-    it = cache_.find(key);
+  const Cached* found = done_symbol(key);
+  if (!found) {
+    auto it = cache_.find(key);
+    if (it != cache_.end()) found = &it->second;
   }
-  if (it == cache_.end()) {
+  if (!found && ahead_) {
+    ahead_collect();
+    found = done_symbol(key);
+  }
+  if (!found) {
     Cached c;
     if (!encoder_.encode(type, data, check, c.symbol, error_)) return nullptr;
-    it = cache_.emplace(key, std::move(c)).first;
+    found = &cache_.emplace(key, std::move(c)).first->second;
   }
   Recent& r = recent_[next_recent_++ % recent_.size()];
   r.key = key;
-  r.symbol = &it->second;
-  return r.symbol;
+  r.symbol = found;
+  return found;
+}
+
+const Library::Cached* Library::done_symbol(const std::string& key) {
+  if (done_.empty()) return nullptr;
+  std::size_t at = next_done_;
+  if (at >= done_.size() || done_[at].key != key) {
+    if (done_index_.empty()) {
+      done_index_.reserve(done_.size());
+      for (std::size_t i = 0; i < done_.size(); ++i) done_index_.try_emplace(done_[i].key, i);
+    }
+    auto it = done_index_.find(key);
+    if (it == done_index_.end()) return nullptr;
+    at = it->second;
+  }
+  next_done_ = at + 1;
+  return done_[at].ok ? &done_[at].cached : nullptr;
 }
 
 void Library::clear_cache() {
   cache_.clear();
+  done_.clear();
+  done_index_.clear();
+  next_done_ = 0;
   for (Recent& r : recent_) r.symbol = nullptr;
 }
 
@@ -270,7 +330,7 @@ bool Library::write(std::string_view bytes, std::string& out) {
   if (!split_line(bytes, pieces_, error_)) return false;
   // The cache is emptied only between lines: the symbols of one line are
   // all drawn together.
-  if (cache_.size() >= kCacheLimit) clear_cache();
+  if (cache_.size() + done_.size() >= kCacheLimit) clear_cache();
   draw_.resize(pieces_.size());
   const int type = settings_.library_type();
   for (std::size_t i = 0; i < pieces_.size(); ++i) {
@@ -295,7 +355,7 @@ bool Library::write(std::string_view bytes, std::string& out) {
 double Library::width_inches(std::string_view data) {
   error_.clear();
   const int type = settings_.library_type();
-  if (cache_.size() >= kCacheLimit) clear_cache();
+  if (cache_.size() + done_.size() >= kCacheLimit) clear_cache();
   symbol_key(type, data, false, key_);
   const Cached* c = symbol(key_, type, data, false);
   if (!c) return 0;

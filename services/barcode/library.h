@@ -19,6 +19,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -90,12 +91,24 @@ class Library {
     Drawn drawn;
   };
 
+  // A symbol given ahead, in the order given; `ok` false when the encoder
+  // refused its data (the line then meets the refusal again).
+  struct Done {
+    std::string key;
+    Cached cached;
+    bool ok = false;
+  };
+
   Driver* driver();
   static void symbol_key(int type, std::string_view data, bool check, std::string& key);
   const Cached* symbol(const std::string& key, int type, std::string_view data, bool check);
+  const Cached* done_symbol(const std::string& key);
   void clear_cache();
+  // Lets go of the symbols kept, on a thread of its own: a run's thousand
+  // drawings take a while to free, and nothing waits for it.
+  void let_go();
 
-  // Waits for the thread that encodes ahead and takes its symbols.
+  // Waits for the threads that encode ahead and takes their symbols.
   void ahead_collect();
 
   Settings settings_;
@@ -104,7 +117,14 @@ class Library {
   int driver_code_ = 0;
   std::unique_ptr<Driver> driver_;
   Encoder encoder_;
-  std::unordered_map<std::string, Cached> cache_;
+  std::unordered_map<std::string, Cached> cache_;  // encoded on the spot
+  // The symbols given ahead: lines ask for them in the order given, so the
+  // next one is looked at first; the index by key is made only when a line
+  // asks out of that order.
+  std::vector<Done> done_;
+  std::size_t next_done_ = 0;
+  std::unordered_map<std::string_view, std::size_t> done_index_;
+  std::thread reaper_;
   struct Recent {
     std::string key;
     const Cached* symbol = nullptr;  // into cache_

@@ -270,6 +270,24 @@ TEST_F(LibraryTest, SymbolsEncodedAheadPrintAsThoseEncodedOnTheSpot) {
       l.settings().density = 1;
       l.trap();
       EXPECT_TRUE(l.write(three + "\r\n", out)) << l.error();
+      l.settings().density = s.density;
+      // A second round ahead beside the first one's symbols, then a print
+      // after the library was let go and set up again.
+      const std::vector<std::string> more = {"..DAVIS", "..ADAMS", "..EVANS"};
+      if (ahead) {
+        for (const auto& d : more) l.ahead(s.library_type(), d);
+        l.ahead_flush();
+      }
+      for (const auto& d : more) {
+        l.trap();
+        EXPECT_TRUE(l.write("  " + bc::make_command(d, " ") + "\r\n", out)) << l.error();
+      }
+      l.finish(out);
+      l.release();
+      l.setup(s);
+      if (ahead) l.ahead(s.library_type(), "..CLARK");
+      l.trap();
+      EXPECT_TRUE(l.write(three + "\r\n", out)) << l.error();
       l.finish(out);
       return out;
     };
