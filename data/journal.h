@@ -13,9 +13,9 @@
 // Entries are only ever added: the engine refuses to change or delete one.
 // Each entry holds the hash of the entry before it (PREV) and a hash over
 // PREV and its own content (HASH), so an entry changed outside the programs
-// breaks the chain at that entry (verify_chain). The link is made by the
-// statement that writes the entry (svc::RecFile::add_chained), so writers
-// side by side never hold the chain's end over a round trip to a program.
+// breaks the chain at that entry (verify_chain). The link is made where the
+// entry is written (svc::RecFile::add_chained), so writers side by side
+// never hold the chain's end over a round trip to a program.
 // The explicit journal purge
 // (trim_journal) writes an entry of its own that carries the last purged
 // hash as its PREV, so the chain goes on from a recorded value.

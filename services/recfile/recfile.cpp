@@ -30,17 +30,6 @@ namespace {
 sqlite3_stmt* raw(RecFileCore::Stmt* s) { return s ? s->lite : nullptr; }
 RecFileCore::Stmt* wrap(sqlite3_stmt* s) { return new RecFileCore::Stmt{s}; }
 
-// vrl_chain_link(prev, digest): the HASH of a chained record, made in the
-// statement that writes it (chain_link).
-void chain_link_sql(sqlite3_context* ctx, int, sqlite3_value** argv) {
-  const auto text = [](sqlite3_value* v) {
-    const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
-    return std::string_view(p ? p : "", p ? static_cast<std::size_t>(sqlite3_value_bytes(v)) : 0);
-  };
-  const std::string h = chain_link(text(argv[0]), text(argv[1]));
-  sqlite3_result_text(ctx, h.data(), static_cast<int>(h.size()), SQLITE_TRANSIENT);
-}
-
 long long now_us() {
   using namespace std::chrono;
   return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
@@ -518,7 +507,7 @@ void RecFileCore::finalize_all() {
   fin(scan_stmts_);
   fin(edge_stmts_);
   fin(last_entry_stmts_);
-  for (Stmt** one : {&version_stmt_, &begin_write_stmt_, &begin_read_stmt_, &commit_stmt_}) {
+  for (Stmt** one : {&version_stmt_, &begin_write_stmt_, &begin_read_stmt_, &commit_stmt_, &chain_tail_stmt_}) {
     if (*one) sqlite3_finalize(raw(*one));
     delete *one;
     *one = nullptr;
@@ -594,8 +583,6 @@ int RecFileCore::open(const std::string& path, OpenMode mode) {
   lock_fd_ = fd;
   path_ = path;
   sqlite3_extended_result_codes(db_, 1);
-  sqlite3_create_function_v2(db_, "vrl_chain_link", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, chain_link_sql,
-                             nullptr, nullptr, nullptr);
   busy_wait_ms_ = busy_limit_ms_;
   sqlite3_busy_handler(db_, busy_handler, this);
   // NORMAL: the log is synced after the commit, outside the write lock
@@ -1094,13 +1081,22 @@ int RecFileCore::change_stamp(ChangeStamp& out) {
   static std::atomic<std::int64_t> opens{0};
   if (stamped_open_ == 0) stamped_open_ = ++opens;
   out.opened = stamped_open_;
+  out.own = sqlite3_total_changes64(db_);
+  // Outside a transaction the engine's data version costs a read
+  // transaction (its locks are system calls); the index header in memory
+  // moves with every commit as well.
+  if (!in_transaction() && detail::log_index_header(db_, out.log)) {
+    out.version = ChangeStamp::kFromLogIndex;
+    set_error(kOk);
+    return kOk;
+  }
+  out.log = {};
   if (prepare(version_stmt_, "PRAGMA data_version") != kOk) return err_;
   sqlite3_stmt* st = raw(version_stmt_);
   const int rc = sqlite3_step(st);
   if (rc == SQLITE_ROW) out.version = sqlite3_column_int64(st, 0);
   sqlite3_reset(st);
   if (rc != SQLITE_ROW) return fail_from_engine(rc, "read");
-  out.own = sqlite3_total_changes64(db_);
   set_error(kOk);
   return kOk;
 }
@@ -1354,20 +1350,20 @@ RecFileCore::Stmt* RecFileCore::write_stmt(Op op) {
       break;
     }
     case Op::InsertChained: {
-      // The link is read and made inside the statement that writes it.
+      // The link is bound after the fields (bind_chain): the write lock is
+      // held, so the last record read just before stays the last. An insert
+      // that read its own table would copy the row through a scratch table
+      // first.
       std::string cols;
       std::string vals;
-      for (std::size_t i = 0; i < columns_.size(); ++i) {
+      const std::size_t n = columns_.size();
+      for (std::size_t i = 0; i < n; ++i) {
         const std::string_view name = columns_[i].name;
         cols += (i ? "," : "") + quote(columns_[i].name);
-        vals += i ? "," : "";
-        if (name == decl_.chain_prev) vals += "l.p";
-        else if (name == decl_.chain_hash) vals += "vrl_chain_link(l.p, ?" + std::to_string(columns_.size() + 1) + ")";
-        else vals += "?" + std::to_string(i + 1);
+        vals += i ? ",?" : "?";
+        vals += std::to_string(name == decl_.chain_prev ? n + 1 : name == decl_.chain_hash ? n + 2 : i + 1);
       }
-      sql = "INSERT INTO " + t + " (" + cols + ") SELECT " + vals + " FROM (SELECT coalesce((SELECT " +
-            quote(decl_.chain_hash) + " FROM " + t + " ORDER BY rowid DESC LIMIT 1), '" + std::string(kChainStart) +
-            "') AS p) AS l";
+      sql = "INSERT INTO " + t + " (" + cols + ") VALUES (" + vals + ")";
       break;
     }
     case Op::Update: {
@@ -1619,6 +1615,28 @@ std::int64_t RecFileCore::last_insert_pos() const {
 void RecFileCore::bind_int(Stmt* s, int i, std::int64_t v) {
   if (s->pg) return PgFile::bind_int(s, i, v);
   note_bind(sqlite3_bind_int64(raw(s), i, v));
+}
+
+int RecFileCore::bind_chain(Stmt* s, int at, std::string_view digest) {
+  if (s->pg) {
+    bind_text(s, at, digest);
+    return kOk;
+  }
+  const std::string sql = "SELECT " + quote(decl_.chain_hash) + " FROM " + quote(decl_.base) + " ORDER BY rowid DESC LIMIT 1";
+  if (prepare(chain_tail_stmt_, sql) != kOk) return err_;
+  sqlite3_stmt* st = raw(chain_tail_stmt_);
+  const int rc = sqlite3_step(st);
+  std::string prev(kChainStart);
+  if (rc == SQLITE_ROW) {
+    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+    prev.assign(p ? p : "", p ? static_cast<std::size_t>(sqlite3_column_bytes(st, 0)) : 0);
+  }
+  sqlite3_reset(st);
+  if (rc != SQLITE_ROW && rc != SQLITE_DONE) return fail_from_engine(rc, "read");
+  const std::string hash = chain_link(prev, digest);
+  bind_text(s, at, prev);
+  bind_text(s, at + 1, hash);
+  return kOk;
 }
 
 void RecFileCore::bind_text(Stmt* s, int i, std::string_view t) {

@@ -39,6 +39,7 @@
 // read and sees the file as it is now.
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <limits>
 #include <memory>
@@ -245,7 +246,11 @@ class RecFileCore {
     std::int64_t version = -1;  // the engine's data version (others' commits)
     std::int64_t own = -1;      // this connection's changes
     std::int64_t opened = -1;   // which open of the file: stamps of two opens differ
+    // The log index's header, which every commit changes (version is then
+    // kFromLogIndex); read without a look at the file.
+    std::array<unsigned char, 48> log{};
     bool operator==(const ChangeStamp&) const = default;
+    static constexpr std::int64_t kFromLogIndex = -2;
   };
   // The file's stamp now: a short look at the file that reads no record. A
   // server gives a new stamp every time (copies are never kept).
@@ -293,6 +298,10 @@ class RecFileCore {
   // so a statement never runs with a value missing.
   static void bind_int(Stmt* s, int i, std::int64_t v);
   static void bind_text(Stmt* s, int i, std::string_view cp437);
+  // Binds the link of an InsertChained statement from parameter `at` on:
+  // on the files the last record's HASH and the new one, on a server the
+  // digest its statement links with.
+  [[nodiscard]] int bind_chain(Stmt* s, int at, std::string_view digest);
   static std::int64_t column_int(Stmt* s, int i);
   // A bulk copy into this (server) handle, one record a row: the position,
   // then each field, as copy_records() lists them; copy_end() moves the
@@ -379,6 +388,7 @@ class RecFileCore {
   std::vector<Stmt*> last_entry_stmts_;
   Stmt* scan_ = nullptr;
   Stmt* version_stmt_ = nullptr;  // PRAGMA data_version
+  Stmt* chain_tail_stmt_ = nullptr;  // the last record's HASH (bind_chain)
   // The transaction statements, parsed once: every punch begins and commits.
   Stmt* begin_write_stmt_ = nullptr;  // BEGIN IMMEDIATE
   Stmt* begin_read_stmt_ = nullptr;   // BEGIN
@@ -618,17 +628,19 @@ class RecFile {
   }
   // Adds the buffer to a chained file (FileDecl::chain_prev, chain_hash):
   // its PREV becomes the last record's HASH (64 zeros for none) and its HASH
-  // chain_link(PREV, digest). Both are made by the statement that writes the
-  // record, under the tail lock (lock_tail), so appenders that run side by
-  // side on a server take turns only for that write and its commit, and no
-  // round trip to this program falls inside a turn. The buffer's two chain
-  // fields are not filled in. Call it inside a lock or hold; on a server the
-  // add goes with the commit, as any add under the tail lock does.
+  // chain_link(PREV, digest), under the tail lock (lock_tail). On a server
+  // both are made by the statement that writes the record, so appenders that
+  // run side by side take turns only for that write and its commit, and no
+  // round trip to this program falls inside a turn; on the files the write
+  // lock is the turn, and they are read and made just before the insert.
+  // The buffer's two chain fields are not filled in. Call it inside a lock
+  // or hold; on a server the add goes with the commit, as any add under the
+  // tail lock does.
   [[nodiscard]] int add_chained(std::string_view digest) {
     if (int rc = core_.lock_tail(); rc != kOk) return rc;
     auto* s = core_.write_stmt(RecFileCore::Op::InsertChained);
     if (!s) return core_.errcode();
-    RecFileCore::bind_text(s, bind_all(s, 1), digest);
+    if (int rc = core_.bind_chain(s, bind_all(s, 1), digest); rc != kOk) return rc;
     int rc = core_.step_write(s);
     if (rc == kOk) core_.set_current(core_.last_insert_pos());
     return rc;

@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <new>
@@ -35,6 +36,7 @@ struct BatchFile {
   sqlite3_int64 at = 0;
   std::vector<char> gathered;
   int failed = SQLITE_OK;  // a write that failed where it could not be reported
+  const volatile unsigned char* shm = nullptr;  // the log index's first page, once mapped
 };
 
 thread_local BatchFile* t_pending = nullptr;
@@ -148,7 +150,9 @@ int x_device(sqlite3_file* p) { return of(p)->real->pMethods->xDeviceCharacteris
 
 int x_shm_map(sqlite3_file* p, int page, int size, int extend, void volatile** out) {
   BatchFile* f = of(p);
-  return f->real->pMethods->xShmMap(f->real, page, size, extend, out);
+  const int rc = f->real->pMethods->xShmMap(f->real, page, size, extend, out);
+  if (rc == SQLITE_OK && page == 0 && *out) f->shm = static_cast<const volatile unsigned char*>(*out);
+  return rc;
 }
 
 int x_shm_lock(sqlite3_file* p, int offset, int n, int flags) {
@@ -168,6 +172,7 @@ void x_shm_barrier(sqlite3_file* p) {
 
 int x_shm_unmap(sqlite3_file* p, int drop) {
   BatchFile* f = of(p);
+  f->shm = nullptr;
   return f->real->pMethods->xShmUnmap(f->real, drop);
 }
 
@@ -227,6 +232,22 @@ int x_last_error(sqlite3_vfs*, int n, char* out) { return root()->xGetLastError(
 int x_current_time64(sqlite3_vfs*, sqlite3_int64* out) { return root()->xCurrentTimeInt64(root(), out); }
 
 }  // namespace
+
+bool log_index_header(sqlite3* db, LogIndexHeader& out) {
+  sqlite3_file* p = nullptr;
+  if (sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &p) != SQLITE_OK || !p || p->pMethods != &kMethods)
+    return false;
+  const volatile unsigned char* h = of(p)->shm;
+  if (!h) return false;
+  // The engine writes the second copy, then the first; read in the other
+  // order, two equal copies are one whole header.
+  LogIndexHeader second;
+  for (std::size_t i = 0; i < out.size(); ++i) out[i] = h[i];
+  std::atomic_thread_fence(std::memory_order_seq_cst);
+  for (std::size_t i = 0; i < second.size(); ++i) second[i] = h[out.size() + i];
+  constexpr std::size_t kIsInit = 12;
+  return out == second && out[kIsInit] != 0;
+}
 
 const char* batched_log_vfs() {
   static const char* name = [] {

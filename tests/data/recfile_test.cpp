@@ -615,6 +615,44 @@ TEST(RecFileStations, HoldsAndLocksExcludeTheOtherStation) {
   EXPECT_EQ(s.b.records(), 2);
 }
 
+// A change stamp (what a station's copies of records are checked against)
+// stays while no one commits and moves with every commit, the other
+// station's or this one's, whether the file's log index is already mapped
+// (read from memory) or not yet.
+TEST(RecFileStations, AChangeStampMovesWithEveryCommitAndOnlyThen) {
+  if (testing_support::on_server()) GTEST_SKIP() << "a server's stamp is new every time";
+  TwoStations<VtiRec> s;
+  using Stamp = svc::RecFileCore::ChangeStamp;
+  auto stamp = [](RecFile<VtiRec>& f) {
+    Stamp st;
+    EXPECT_EQ(f.core().change_stamp(st), svc::kOk) << f.error();
+    return st;
+  };
+  const Stamp fresh = stamp(s.a);
+  EXPECT_EQ(stamp(s.a), fresh);
+  punch(s.b, "SMITH", "1", 50000, 1);
+  const Stamp after_b = stamp(s.a);
+  EXPECT_NE(after_b, fresh) << "the other station's add";
+  EXPECT_EQ(s.a.records(), 1);
+  const Stamp read = stamp(s.a);
+  EXPECT_EQ(read.version, Stamp::kFromLogIndex) << "once read, the stamp comes from the log index";
+  EXPECT_EQ(stamp(s.a), read);
+  EXPECT_EQ(stamp(s.b), stamp(s.b));
+  for (int i = 0; i < 3; ++i) {
+    const Stamp before = stamp(s.a);
+    punch(i % 2 ? s.a : s.b, "JONES", "2", 50001 + i, 1);
+    EXPECT_NE(stamp(s.a), before) << "commit " << i;
+  }
+  // A checkpoint that starts the log over moves it too; a read does not.
+  const Stamp before = stamp(s.a);
+  ASSERT_EQ(s.b.core().checkpoint(), svc::kOk) << s.b.error();
+  punch(s.b, "JONES", "2", 50009, 1);
+  EXPECT_NE(stamp(s.a), before);
+  const Stamp quiet = stamp(s.a);
+  EXPECT_EQ(s.a.records(), 5);
+  EXPECT_EQ(stamp(s.a), quiet);
+}
+
 // A key lock (a punch's employee): one key is one station at a time, other
 // keys go on at once on a server (on the files the engine takes one writer at
 // a time), and a whole-file lock and key locks keep each other out.
