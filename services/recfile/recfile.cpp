@@ -213,6 +213,20 @@ void leave_queue(int fd, std::int64_t& ticket) {
   ticket = -1;
 }
 
+// The gate when no station is in line: it is free, and no byte from the
+// ticket counter's to the last place is held (a station drawing a ticket
+// or waiting holds one). Two calls instead of a ticket's eight. A station
+// that finds someone in line lets the gate go again and queues.
+bool gate_alone(int fd) {
+  struct flock gate = byte_lock(F_WRLCK, kGateByte);
+  if (::fcntl(fd, F_OFD_SETLK, &gate) != 0) return false;
+  struct flock line = byte_lock(F_WRLCK, kTicketByte);
+  line.l_len = kQueueBase + static_cast<off_t>(kQueuePlaces) - kTicketByte;
+  if (::fcntl(fd, F_OFD_GETLK, &line) == 0 && line.l_type == F_UNLCK) return true;
+  drop_byte_lock(fd, kGateByte);
+  return false;
+}
+
 // The write gate, taken in the order of arrival. The kernel wakes the
 // waiters of a byte lock all at once and lets whichever runs first have it,
 // so a station that has waited long can keep losing. Here each comes for a
@@ -227,6 +241,7 @@ void leave_queue(int fd, std::int64_t& ticket) {
 int take_gate(int fd, int wait_ms, std::int64_t& ticket) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(0, wait_ms));
   ticket = -1;
+  if (gate_alone(fd)) return 1;
   int r = take_byte_lock(fd, kTicketByte, wait_ms);
   if (r == 0) return 0;
   if (r == 1) {
