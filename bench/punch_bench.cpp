@@ -495,6 +495,18 @@ double run_stations(std::vector<Station>& st) {
   bool all_ready = false;
   Clock::time_point t0 = Clock::now();
   char buf[65536];
+  // One badge read, then its confirmation; the end key after the last.
+  auto type_next = [](Station& s) {
+    const std::size_t upto = s.next_badge < s.badge_ends.size() ? s.badge_ends[s.next_badge] : s.input.size();
+    ssize_t w = ::write(s.fd, s.input.data() + s.sent, upto - s.sent);
+    if (w > 0) s.sent += static_cast<std::size_t>(w);
+    if (s.sent == upto && s.next_badge < s.badge_ends.size()) {
+      s.screen.watch(s.expect[s.next_badge]);
+      ++s.next_badge;
+      s.waiting = true;
+      s.typed_at = Clock::now();
+    }
+  };
   while (running > 0) {
     std::vector<pollfd> fds;
     std::vector<std::size_t> which;
@@ -508,19 +520,7 @@ double run_stations(std::vector<Station>& st) {
     ::poll(fds.data(), fds.size(), 100);
     for (std::size_t j = 0; j < fds.size(); ++j) {
       Station& s = st[which[j]];
-      if (fds[j].revents & POLLOUT) {
-        // One badge read, then its confirmation; the end key after the last.
-        const std::size_t upto =
-            s.next_badge < s.badge_ends.size() ? s.badge_ends[s.next_badge] : s.input.size();
-        ssize_t w = ::write(s.fd, s.input.data() + s.sent, upto - s.sent);
-        if (w > 0) s.sent += static_cast<std::size_t>(w);
-        if (s.sent == upto && s.next_badge < s.badge_ends.size()) {
-          s.screen.watch(s.expect[s.next_badge]);
-          ++s.next_badge;
-          s.waiting = true;
-          s.typed_at = Clock::now();
-        }
-      }
+      if (fds[j].revents & POLLOUT) type_next(s);
       if (fds[j].revents & (POLLIN | POLLHUP | POLLERR)) {
         ssize_t r = ::read(s.fd, buf, sizeof buf);
         if (r > 0) {
@@ -531,6 +531,9 @@ double run_stations(std::vector<Station>& st) {
           if (s.waiting && s.screen.seen()) {
             s.latency_ms.push_back(seconds_since(s.typed_at) * 1000);
             s.waiting = false;
+            // The next badge at once, as the next employee at a clock, not
+            // a turn of this loop later.
+            if (all_ready && s.sent < s.input.size()) type_next(s);
           }
         } else if (r == 0 || (errno != EAGAIN && errno != EINTR)) {
           ::close(s.fd);
