@@ -13,10 +13,13 @@ void key_of(svc::RecFile<VtiRec>& vti, const data::NameGroup& name, const svc::T
   vti.rec.EMP = emp;
 }
 
-// The last record of exactly (name, emp) from the key: 0, kErrNoRecord or an error.
-int last_own_entry(svc::RecFile<VtiRec>& vti, const data::NameGroup& name, const svc::Text<9>& emp) {
+// The last record of exactly (name, emp) from the key: 0, kErrNoRecord or an
+// error; `whole` reads every field, else the key's own.
+int last_own_entry(svc::RecFile<VtiRec>& vti, const data::NameGroup& name, const svc::Text<9>& emp,
+                   bool whole = false) {
   key_of(vti, name, emp);
-  return vti.last_entry(VtiRec::EMP_KEY, 4);  // the name's three fields and the id
+  // The name's three fields and the id.
+  return whole ? vti.last_record(VtiRec::EMP_KEY, 4) : vti.last_entry(VtiRec::EMP_KEY, 4);
 }
 
 // Reading back group by group from (name, emp): the first record of this id.
@@ -63,10 +66,9 @@ int last_own_status(svc::RecFile<VtiRec>& vti, const data::NameGroup& name, cons
 int last_own_punch(svc::RecFile<VtiRec>& vti, const data::NameGroup& name, const svc::Text<9>& emp,
                    std::optional<VtiRec>& found) {
   found.reset();
-  int rc = last_own_entry(vti, name, emp);
+  int rc = last_own_entry(vti, name, emp, true);
   if (rc == svc::kErrNoRecord) return svc::kOk;
   if (rc != svc::kOk) return rc;
-  if (int e = vti.get_pos(vti.position()); e != svc::kOk) return e == svc::kErrNoRecord ? svc::kOk : e;
   found = vti.rec;
   return svc::kOk;
 }

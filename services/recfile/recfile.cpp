@@ -522,6 +522,7 @@ void RecFileCore::finalize_all() {
   fin(scan_stmts_);
   fin(edge_stmts_);
   fin(last_entry_stmts_);
+  fin(last_record_stmts_);
   for (Stmt** one : {&version_stmt_, &begin_write_stmt_, &begin_read_stmt_, &commit_stmt_, &chain_tail_stmt_}) {
     if (*one) sqlite3_finalize(raw(*one));
     delete *one;
@@ -1457,6 +1458,30 @@ RecFileCore::Stmt* RecFileCore::last_entry_stmt(KeyId k, int prefix) {
   for (int c : rk.covers) cols += "," + quote(columns_[static_cast<std::size_t>(c)].name);
   std::string sql = "SELECT " + cols + " FROM " + quote(decl_.base) + " WHERE " + where + not_blank_sql(rk) +
                     " ORDER BY " + order + "rowid DESC LIMIT 1";
+  if (prepare(s, sql) != kOk) return nullptr;
+  return s;
+}
+
+RecFileCore::Stmt* RecFileCore::last_record_stmt(KeyId k, int prefix) {
+  if (pg_ || !db_) {
+    set_error(pg_ ? kErrEngine : kErrNotOpen, decl_.base);
+    return nullptr;
+  }
+  const auto& rk = key(k);
+  prefix = std::clamp(prefix, 1, static_cast<int>(rk.columns.size()));
+  std::size_t slot = static_cast<std::size_t>(k) * 8 + static_cast<std::size_t>(std::min(prefix, 8) - 1);
+  if (slot >= last_record_stmts_.size()) last_record_stmts_.resize(slot + 1, nullptr);
+  Stmt*& s = last_record_stmts_[slot];
+  if (s) return s;
+  std::string where;
+  std::string order;
+  for (std::size_t i = 0; i < rk.columns.size(); ++i) {
+    const auto& name = quote(columns_[static_cast<std::size_t>(rk.columns[i])].name);
+    if (static_cast<int>(i) < prefix) where += name + "=?" + std::to_string(i + 1) + " AND ";
+    order += name + " DESC,";
+  }
+  std::string sql = "SELECT " + select_list() + " FROM " + quote(decl_.base) + " WHERE " + where +
+                    not_blank_sql(rk) + " ORDER BY " + order + "rowid DESC LIMIT 1";
   if (prepare(s, sql) != kOk) return nullptr;
   return s;
 }

@@ -267,6 +267,9 @@ class RecFileCore {
   // components equal the bound values, from the key's index alone: the
   // position, the key's columns, then the covered ones (KeyDecl::covers).
   Stmt* last_entry_stmt(KeyId k, int prefix);
+  // The same record read whole (the position, then every field), on the
+  // files only.
+  Stmt* last_record_stmt(KeyId k, int prefix);
   // Starts a scan along key k (or record order for k < 0) from the bound
   // (key values, pos); `incl` takes the bound record itself. The caller binds
   // the key values as parameters 1..m; the position is bound here.
@@ -386,6 +389,7 @@ class RecFileCore {
   std::vector<Stmt*> scan_stmts_;  // 4 per key plus record order
   std::vector<Stmt*> edge_stmts_;  // 2 per key
   std::vector<Stmt*> last_entry_stmts_;
+  std::vector<Stmt*> last_record_stmts_;
   Stmt* scan_ = nullptr;
   Stmt* version_stmt_ = nullptr;  // PRAGMA data_version
   Stmt* chain_tail_stmt_ = nullptr;  // the last record's HASH (bind_chain)
@@ -614,6 +618,23 @@ class RecFile {
       rec = keys;
     }
     core_.reset(s);
+    return rc;
+  }
+
+  // The same record read whole: on the files one look, where last_entry()
+  // and get_pos() make two.
+  [[nodiscard]] int last_record(KeyId k, int prefix) {
+    if (core_.on_server()) {
+      const int rc = last_entry(k, prefix);
+      return rc == kOk ? get_pos(core_.current()) : rc;
+    }
+    core_.scan_close();
+    auto* s = core_.last_record_stmt(k, prefix);
+    if (!s) return core_.errcode();
+    const T keys = rec;
+    bind_key(s, k, 1, static_cast<std::size_t>(std::max(prefix, 1)));  // as the statement clamps it
+    const int rc = finish_read(s);
+    if (rc != kOk) rec = keys;
     return rc;
   }
 

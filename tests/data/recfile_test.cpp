@@ -266,6 +266,51 @@ class VtimeScan : public ::testing::Test {
   }
 };
 
+// The last record of a key prefix read whole is the one the key's last
+// entry names, every field as the record at that position; none leaves the
+// buffer's key values as they were.
+TEST_F(VtimeScan, TheLastRecordOfAKeyPrefixIsTheLastEntryReadWhole) {
+  struct Case {
+    const char* last;
+    const char* emp;
+    int prefix;
+    svc::Date date;  // of the record found; 0: none
+    svc::Time time;
+  };
+  const Case cases[] = {{"JONES", "2", 4, 50002, svc::time_of(7, 30)},
+                        {"SMITH", "1", 4, 50001, svc::time_of(17, 0)},
+                        {"SMITH", "2", 4, 0, 0},
+                        {"JONES", "9", 3, 50002, svc::time_of(7, 30)},
+                        {"BROWN", "1", 4, 0, 0}};
+  for (const Case& c : cases) {
+    f.clear();
+    f.rec.EMPNAME.LAST = c.last;
+    f.rec.EMPNAME.FIRST = "PAT";
+    f.rec.EMP = c.emp;
+    const VtiRec keys = f.rec;
+    const int rc = f.last_record(VtiRec::EMP_KEY, c.prefix);
+    if (c.date == 0) {
+      EXPECT_EQ(rc, svc::kErrNoRecord) << c.last << " " << c.emp;
+      EXPECT_EQ(f.rec.EMPNAME.LAST, keys.EMPNAME.LAST);
+      EXPECT_EQ(f.rec.EMP, keys.EMP);
+      continue;
+    }
+    ASSERT_EQ(rc, svc::kOk) << c.last << " " << c.emp << ": " << f.error();
+    EXPECT_EQ(f.rec.DATE, c.date) << c.last;
+    EXPECT_EQ(f.rec.ATIME, c.time) << c.last;
+    const VtiRec whole = f.rec;
+    const svc::RecPos at = f.position();
+    f.rec = keys;
+    ASSERT_EQ(f.last_entry(VtiRec::EMP_KEY, c.prefix), svc::kOk);
+    EXPECT_EQ(f.position(), at) << c.last;
+    ASSERT_EQ(f.get_pos(at), svc::kOk);
+    EXPECT_EQ(f.rec.PUNCH, whole.PUNCH);
+    EXPECT_EQ(f.rec.EMP, whole.EMP);
+    EXPECT_EQ(f.rec.ACCOUNT, whole.ACCOUNT);
+    EXPECT_EQ(f.rec.DEPT, whole.DEPT);
+  }
+}
+
 TEST_F(VtimeScan, ReadsAlongTheKeyInBothDirections) {
   f.clear(Fill::Low);
   f.set(VtiRec::EMP_KEY);
