@@ -291,8 +291,12 @@ class PrivateCups {
       return;
     }
     const std::string r = dir_.path();
-    for (const char* d : {"spool", "cache", "state", "log", "tmp", "out", "bin", "bin/backend"})
+    // The scheduler's own user must reach them whatever umask the tests
+    // before this one left (the site's is for its users only).
+    for (const char* d : {"spool", "cache", "state", "log", "tmp", "out", "bin", "bin/backend"}) {
       std::filesystem::create_directories(r + d);
+      ::chmod((r + d).c_str(), 0755);
+    }
     ::chmod(r.c_str(), 0755);
     for (const char* d : {"daemon", "filter", "notifier"})
       std::filesystem::create_directory_symlink(std::string("/usr/lib/cups/") + d, r + "bin/" + d);
