@@ -386,7 +386,7 @@ int chain_station(const std::string& conninfo, const std::string& vtime_tbl, con
   }
   pg.prepare("entry", "INSERT INTO " + ident(jrn_tbl) + " (" + names + ") SELECT " + values +
                           " FROM (SELECT coalesce((SELECT \"HASH\" FROM " + ident(jrn_tbl) +
-                          " ORDER BY \"POS\" DESC LIMIT 1), repeat('0', 64)) AS p) AS l");
+                          " ORDER BY \"POS\" DESC LIMIT 1), repeat('0', 64)) AS p OFFSET 0) AS l");
   pg.prepare("turn", "SELECT pg_advisory_xact_lock(1, 2), set_config('synchronous_commit', 'off', true)");
   pg.prepare("commit", "COMMIT");
   pg.prepare("sync", "SELECT pg_logical_emit_message(true, 'bench', 'sync')");

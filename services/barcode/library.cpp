@@ -212,15 +212,12 @@ void Library::release() {
 }
 
 void Library::let_go() {
-  for (Recent& r : recent_) r.symbol = nullptr;
-  done_index_.clear();
-  next_done_ = 0;
   if (reaper_.joinable()) reaper_.join();
-  if (cache_.empty() && done_.empty()) return;
+  done_index_.clear();  // it points into done_
   auto cache = std::make_unique<std::unordered_map<std::string, Cached>>(std::move(cache_));
   auto done = std::make_unique<std::vector<Done>>(std::move(done_));
-  cache_.clear();
-  done_.clear();
+  clear_cache();
+  if (cache->empty() && done->empty()) return;
   try {
     reaper_ = std::thread([c = std::move(cache), d = std::move(done)]() mutable {
       c.reset();

@@ -1510,9 +1510,11 @@ RecFileCore::Stmt* PgFile::write_stmt(RecFileCore::Op op) {
         else if (c.name == core_.decl_.chain_hash) vals += "encode(sha256(convert_to(l.p || " + digest + ", 'UTF8')), 'hex')";
         else vals += "$" + std::to_string(n);
       }
+      // OFFSET 0 keeps the last link one value: inlined, the server would
+      // look it up once for PREV and again for HASH.
       sql = "INSERT INTO " + table_ + " (" + cols + ") SELECT " + vals + " FROM (SELECT coalesce((SELECT " +
             quote(core_.decl_.chain_hash) + " FROM " + table_ + " ORDER BY \"POS\" DESC LIMIT 1), '" +
-            std::string(kChainStart) + "') AS p) AS l RETURNING \"POS\"";
+            std::string(kChainStart) + "') AS p OFFSET 0) AS l RETURNING \"POS\"";
       types = fields;
       types.push_back(kText);
       break;

@@ -400,6 +400,7 @@ RecFileCore::RecFileCore(const FileDecl& decl, std::vector<ColumnInfo> columns)
     keys_.push_back(std::move(rk));
   }
   last_entry_stmts_.assign(keys_.size() * 8, nullptr);
+  last_record_stmts_.assign(keys_.size() * 8, nullptr);
   write_stmts_.assign(6, nullptr);
   get_key_stmts_.assign(keys_.size(), nullptr);
   scan_stmts_.assign((keys_.size() + 1) * 4, nullptr);
@@ -1433,6 +1434,18 @@ RecFileCore::Stmt* RecFileCore::get_key_stmt(KeyId k) {
 
 RecFileCore::Stmt* RecFileCore::last_entry_stmt(KeyId k, int prefix) {
   if (pg_) return pg_->last_entry_stmt(k, prefix);
+  return last_along_stmt(last_entry_stmts_, k, prefix, false);
+}
+
+RecFileCore::Stmt* RecFileCore::last_record_stmt(KeyId k, int prefix) {
+  if (pg_) {
+    set_error(kErrEngine, decl_.base);
+    return nullptr;
+  }
+  return last_along_stmt(last_record_stmts_, k, prefix, true);
+}
+
+RecFileCore::Stmt* RecFileCore::last_along_stmt(std::vector<Stmt*>& stmts, KeyId k, int prefix, bool whole) {
   if (!db_) {
     set_error(kErrNotOpen, decl_.base);
     return nullptr;
@@ -1440,11 +1453,11 @@ RecFileCore::Stmt* RecFileCore::last_entry_stmt(KeyId k, int prefix) {
   const auto& rk = key(k);
   prefix = std::clamp(prefix, 1, static_cast<int>(rk.columns.size()));
   std::size_t slot = static_cast<std::size_t>(k) * 8 + static_cast<std::size_t>(std::min(prefix, 8) - 1);
-  if (slot >= last_entry_stmts_.size()) {
+  if (slot >= stmts.size()) {
     set_error(kErrEngine, "key too long");
     return nullptr;
   }
-  Stmt*& s = last_entry_stmts_[slot];
+  Stmt*& s = stmts[slot];
   if (s) return s;
   std::string cols = "rowid";
   std::string where;
@@ -1456,31 +1469,7 @@ RecFileCore::Stmt* RecFileCore::last_entry_stmt(KeyId k, int prefix) {
     order += name + " DESC,";
   }
   for (int c : rk.covers) cols += "," + quote(columns_[static_cast<std::size_t>(c)].name);
-  std::string sql = "SELECT " + cols + " FROM " + quote(decl_.base) + " WHERE " + where + not_blank_sql(rk) +
-                    " ORDER BY " + order + "rowid DESC LIMIT 1";
-  if (prepare(s, sql) != kOk) return nullptr;
-  return s;
-}
-
-RecFileCore::Stmt* RecFileCore::last_record_stmt(KeyId k, int prefix) {
-  if (pg_ || !db_) {
-    set_error(pg_ ? kErrEngine : kErrNotOpen, decl_.base);
-    return nullptr;
-  }
-  const auto& rk = key(k);
-  prefix = std::clamp(prefix, 1, static_cast<int>(rk.columns.size()));
-  std::size_t slot = static_cast<std::size_t>(k) * 8 + static_cast<std::size_t>(std::min(prefix, 8) - 1);
-  if (slot >= last_record_stmts_.size()) last_record_stmts_.resize(slot + 1, nullptr);
-  Stmt*& s = last_record_stmts_[slot];
-  if (s) return s;
-  std::string where;
-  std::string order;
-  for (std::size_t i = 0; i < rk.columns.size(); ++i) {
-    const auto& name = quote(columns_[static_cast<std::size_t>(rk.columns[i])].name);
-    if (static_cast<int>(i) < prefix) where += name + "=?" + std::to_string(i + 1) + " AND ";
-    order += name + " DESC,";
-  }
-  std::string sql = "SELECT " + select_list() + " FROM " + quote(decl_.base) + " WHERE " + where +
+  std::string sql = "SELECT " + (whole ? select_list() : cols) + " FROM " + quote(decl_.base) + " WHERE " + where +
                     not_blank_sql(rk) + " ORDER BY " + order + "rowid DESC LIMIT 1";
   if (prepare(s, sql) != kOk) return nullptr;
   return s;

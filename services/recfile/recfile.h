@@ -108,7 +108,8 @@ std::string_view rec_error_text(int code);
 
 // The HASH of a chained record (RecFile::add_chained): SHA-256 of `prev`
 // (the record before's HASH, 64 hex digits) followed by `digest`, in
-// lower-case hex. The engines compute the same where the record is written.
+// lower-case hex. A server computes the same in the statement that writes
+// the record.
 std::string chain_link(std::string_view prev, std::string_view digest);
 inline constexpr std::string_view kChainStart =
     "0000000000000000000000000000000000000000000000000000000000000000";
@@ -347,6 +348,8 @@ class RecFileCore {
   std::string index_sql(const ResolvedKey& k) const;
   std::string index_name(const ResolvedKey& k) const;
   std::string not_blank_sql(const ResolvedKey& k) const;
+  // last_entry_stmt (the key's columns) or last_record_stmt (`whole`).
+  Stmt* last_along_stmt(std::vector<Stmt*>& stmts, KeyId k, int prefix, bool whole);
   std::string select_list(const std::vector<char>& only = {}) const;
   void finalize_all();
   // Runs one of the transaction statements, prepared on first use; the
