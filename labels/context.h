@@ -51,8 +51,13 @@ class Context : public common::ProgramContext {
   bc::Library lib;
 
   common::QbeRec qbe;
-  // The employees GET_LBLS counted, with their record positions, in order.
-  std::vector<svc::RecordRow<data::EmpRec>> chosen;
+  // The employees GET_LBLS counted, with their record positions, in order:
+  // only what a label prints of each, so that a run of thousands stays small.
+  struct LabelEmp {
+    data::NameGroup EMPNAME;
+    svc::Text<10> USERID;
+  };
+  std::vector<svc::RecordRow<LabelEmp>> chosen;
 
   // The last printing or file error (STOP_ON_ERR reports it).
   int err = 0;

@@ -4,7 +4,11 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
 #include <optional>
+#include <system_error>
 #include <thread>
 
 #include "common/badge.h"
@@ -66,8 +70,10 @@ class Progress {
 
 // The print to the output port: every write goes through the bar-code
 // library, whose output is gathered and goes to the port's target in large
-// writes (a write fault shows at the write that meets it, and stops the run
-// as before).
+// writes. Once a run outgrows one of them, the writes go on a thread of
+// their own, so that the next lines are drawn while the system takes the
+// last ones; a write fault then shows at the next large write or at the
+// close, and stops the run there as it did at the write that met it.
 class Output {
  public:
   explicit Output(Context& ctx)
@@ -76,6 +82,9 @@ class Output {
     rs_.PRINT_WAIT = ctx.PRINT_WAIT;
     delivery_.cups = ctx.cups;
   }
+  ~Output() { stop_writes(); }
+  Output(const Output&) = delete;
+  Output& operator=(const Output&) = delete;
 
   bool open() {
     ports_ = svc::load_port_config(ctx_.program_dir);
@@ -85,7 +94,7 @@ class Output {
     spooled_ = t->kind == svc::PortTarget::Kind::Cups;
     if (writer_.open(*t) != 0) return fail(writer_.errcode(), writer_.error());
     buf_.clear();
-    buf_.reserve(kFlushAt + kFlushAt / 4);
+    buf_.reserve(kBufferSize);
     return true;
   }
 
@@ -116,18 +125,100 @@ class Output {
     if (!writer_.is_open()) return true;
     ctx_.lib.finish(buf_);
     bool ok = flush();
+    ok = stop_writes() && ok;
     if (writer_.close() != 0 && ok) ok = fail(writer_.errcode(), writer_.error());
     return ok;
   }
 
  private:
   static constexpr std::size_t kFlushAt = 64 * 1024;
+  static constexpr std::size_t kBufferSize = kFlushAt + kFlushAt / 4;
+  // Large writes handed over and not yet written, at most: the run is never
+  // far ahead of its printer.
+  static constexpr std::size_t kInFlight = 4;
 
   bool flush() {
-    if (buf_.empty()) return true;
-    const int rc = writer_.write(buf_);
+    if (buf_.empty()) return reported();
+    if (!thread_.joinable()) {
+      if (written_once_) start_writes();
+      written_once_ = true;
+      if (!thread_.joinable()) {
+        const int rc = writer_.write(buf_);
+        buf_.clear();
+        return rc == 0 || fail(writer_.errcode(), writer_.error());
+      }
+    }
+    {
+      std::unique_lock<std::mutex> g(m_);
+      room_.wait(g, [&] { return queue_.size() < kInFlight; });
+      queue_.push_back(std::move(buf_));
+      if (!spare_.empty()) {
+        buf_ = std::move(spare_.back());
+        spare_.pop_back();
+      }
+    }
+    work_.notify_one();
     buf_.clear();
-    return rc == 0 || fail(writer_.errcode(), writer_.error());
+    buf_.reserve(kBufferSize);
+    return reported();
+  }
+
+  // A write fault the thread met since the last look, reported once.
+  bool reported() {
+    if (!thread_.joinable()) return true;
+    std::lock_guard<std::mutex> g(m_);
+    if (failed_ == 0) return true;
+    const int err = failed_;
+    failed_ = 0;
+    return fail(err, std::move(failed_text_));
+  }
+
+  void start_writes() {
+    try {
+      thread_ = std::thread([this] { write_on(); });
+    } catch (const std::system_error&) {
+      // No thread to be had: the writes go on here, one by one.
+    }
+  }
+
+  void write_on() {
+    std::unique_lock<std::mutex> g(m_);
+    for (;;) {
+      work_.wait(g, [&] { return !queue_.empty() || stopping_; });
+      if (queue_.empty()) return;
+      std::string bytes = std::move(queue_.front());
+      queue_.pop_front();
+      g.unlock();
+      const int rc = writer_.write(bytes);
+      g.lock();
+      if (rc != 0 && failed_ == 0) {
+        failed_ = writer_.errcode();
+        failed_text_ = writer_.error();
+      }
+      bytes.clear();
+      spare_.push_back(std::move(bytes));
+      room_.notify_one();
+    }
+  }
+
+  // Waits for the writes handed over; false when one of them failed.
+  bool stop_writes() {
+    if (!thread_.joinable()) return true;
+    {
+      std::lock_guard<std::mutex> g(m_);
+      stopping_ = true;
+    }
+    work_.notify_one();
+    thread_.join();
+    const bool ok = reported_after_join();
+    stopping_ = false;
+    return ok;
+  }
+  bool reported_after_join() {
+    if (failed_ == 0) return true;
+    const int err = failed_;
+    failed_ = 0;
+    return fail(err, std::move(failed_text_));
   }
 
   bool fail(int err, std::string text) {
@@ -139,12 +230,23 @@ class Output {
   Context& ctx_;
   common::ReportRunState rs_;
   svc::PortConfig ports_;
-  svc::PortWriter writer_;
+  svc::PortWriter writer_;  // the thread's alone while it runs
   common::Delivery delivery_;
-  std::string buf_;   // output not yet written
+  std::string buf_;   // output not yet handed over
   std::string line_;  // the line being printed
   bool spooled_ = false;
   bool checked_ = false;
+  bool written_once_ = false;  // a first large write went out here
+  // The writing thread and what it shares, guarded by m_.
+  std::thread thread_;
+  std::mutex m_;
+  std::condition_variable work_;
+  std::condition_variable room_;
+  std::deque<std::string> queue_;
+  std::vector<std::string> spare_;
+  bool stopping_ = false;
+  int failed_ = 0;
+  std::string failed_text_;
 };
 
 // Lines a label (or a row of sheet labels) takes: the name line, the bar
@@ -159,7 +261,7 @@ int bar_extra_lines(const Context& ctx) {
 // The badge data of an employee, with a fresh badge code stored first when
 // the site's badges are revocable. False (with ctx.err) when the code could
 // not be stored.
-bool badge_for(Context& ctx, svc::RecordRow<EmpRec>& row, std::string& data) {
+bool badge_for(Context& ctx, svc::RecordRow<Context::LabelEmp>& row, std::string& data) {
   if (!ctx.revocable) {
     data = common::badge_data(row.rec.USERID.view());
     return true;
@@ -171,7 +273,7 @@ bool badge_for(Context& ctx, svc::RecordRow<EmpRec>& row, std::string& data) {
     ctx.EMP.rec.BADGE = code;
     svc::SaveOutcome o = svc::save_checked(ctx.EMP, svc::WriteAction::Change, row.pos, saved);
     if (o == svc::SaveOutcome::Written) {
-      row.rec = ctx.EMP.rec;
+      row.rec = {ctx.EMP.rec.EMPNAME, ctx.EMP.rec.USERID};
       data = common::badge_data(row.rec.USERID.view(), code);
       return true;
     }
@@ -273,8 +375,8 @@ bool choose(Context& ctx) {
 
 }  // namespace
 
-std::string label_name(const EmpRec& e) {
-  std::string n = svc::clip(e.EMPNAME.FIRST.view()) + " " + svc::clip(e.EMPNAME.LAST.view());
+std::string label_name(const data::NameGroup& e) {
+  std::string n = svc::clip(e.FIRST.view()) + " " + svc::clip(e.LAST.view());
   if (n.size() > kMaxName) n.resize(kMaxName);
   return n;
 }
@@ -322,7 +424,7 @@ void choose_employees(Context& ctx, bool encode_ahead) {
     if (order == '1' && !one.empty() && svc::clip(e.EMP.view()) != one) break;
     if (q.in_use() && common::ANL_QBE(q, 1, e) != 0) continue;
     if (e.USERID.blank()) continue;
-    ctx.chosen.push_back({e, emp.position()});
+    ctx.chosen.push_back({{e.EMPNAME, e.USERID}, emp.position()});
     if (encode_ahead) ctx.lib.ahead(type, common::badge_data(e.USERID.view()));
   }
   emp.stop();
@@ -378,7 +480,7 @@ void BC_LABEL(Context& ctx) {
       continue;
     }
     ctx.lib.settings().density = data.size() > 10 ? 1 : density;
-    bool ok = run.out().line(names ? std::string(kMargin) + label_name(row.rec) : std::string(), false) &&
+    bool ok = run.out().line(names ? std::string(kMargin) + label_name(row.rec.EMPNAME) : std::string(), false) &&
               run.out().line(std::string(kMargin) + bc::make_command(data, " "), true);
     for (int i = 0; ok && i < filler; ++i) ok = run.out().line("", false);
     ctx.lib.settings().density = density;
@@ -470,7 +572,7 @@ void BS_LABEL(Context& ctx) {
       }
       continue;
     }
-    row[in_row++] = LabelText{label_name(emp.rec), data};
+    row[in_row++] = LabelText{label_name(emp.rec.EMPNAME), data};
     if (in_row == 3) {
       if (!print_row()) {
         cancelled = true;

@@ -52,12 +52,12 @@ int STOP_ON_ERR(Context& ctx, int kind);
 
 // The name line of an employee: first name, one blank, last name; at most
 // 27 characters.
-std::string label_name(const data::EmpRec& e);
+std::string label_name(const data::NameGroup& n);
 
 // Reads the employees the run prints into ctx.chosen: in the order of the
-// filter form (ctx.qbe), those that pass it and have a user id. Each record
-// holds the fields a label prints and those the filter tests (the others
-// are not read). `encode_ahead`: their bar codes are encoded meanwhile, on
+// filter form (ctx.qbe), those that pass it and have a user id, each with
+// what its label prints (the record is read for no more than that and what
+// the filter tests). `encode_ahead`: their bar codes are encoded meanwhile, on
 // the library's own thread, for the print that follows.
 void choose_employees(Context& ctx, bool encode_ahead = false);
 

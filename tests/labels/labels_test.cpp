@@ -2,7 +2,9 @@
 // sheets, and badges read back from the printed bytes signing their
 // employees on at the station.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <csignal>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -258,6 +260,72 @@ TEST_F(LabelsTest, APortThatRefusesTheBytesReportsABarCodePrintingError) {
   }));
   EXPECT_TRUE(d.shows("Bar Code Printing Error")) << d.dump();
   EXPECT_TRUE(d.shows("No space left on device")) << d.dump();
+}
+
+TEST_F(LabelsTest, ALargeRunReachesThePortWholeOrReportsItsWriteFault) {
+  // Enough badges for several large writes, which then go out on a thread
+  // of their own: every symbol reaches the file in order, and a write that
+  // fails there (the file may grow no further than its first large write)
+  // still stops the run with the reason.
+  constexpr int kMore = 330;
+  auto& emp = ctx.EMP;
+  emp.set_order();
+  ASSERT_EQ(emp.next(), svc::kOk);
+  const data::EmpRec model = emp.rec;
+  emp.stop();
+  for (int i = 0; i < kMore; ++i) {
+    emp.rec = model;
+    emp.rec.EMP = std::to_string(50000 + i);
+    emp.rec.USERID = "B" + std::to_string(50000 + i);
+    emp.rec.EMPNAME.LAST = "ZZBULK" + std::to_string(50000 + i);
+    ASSERT_EQ(emp.add(), svc::kOk) << emp.error();
+  }
+  keep_user_ids(kMore);  // by name the bulk comes last: the demo's own first, then the bulk
+  for (const bool full : {false, true}) {
+    SCOPED_TRACE(full ? "a file that cannot grow" : "file");
+    ScreenDriver sd;
+    labels::Context c{sd.con(), sd.clock(), dos};
+    c.program_dir = site->program_dir;
+    labels::G_OPENFILES(c);
+    c.user = ctx.user;
+    c.print_wait_override_ms = 0;
+    sd.keys({key::kF(9), key::kF(9), "y"});
+    rlimit was{};
+    ::getrlimit(RLIMIT_FSIZE, &was);
+    void (*was_signal)(int) = std::signal(SIGXFSZ, SIG_IGN);
+    const bool ended = sd.run([&] {
+      ASSERT_EQ(labels::BC_SETUP(c, 2), 0);
+      if (full) {
+        rlimit small = was;
+        small.rlim_cur = 100 * 1024;
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+      }
+      labels::BS_LABEL(c);
+    });
+    ::setrlimit(RLIMIT_FSIZE, &was);
+    std::signal(SIGXFSZ, was_signal);
+    ASSERT_EQ(c.chosen.size(), static_cast<std::size_t>(kMore));
+    if (full) {
+      EXPECT_FALSE(ended);
+      EXPECT_TRUE(sd.shows("Bar Code Printing Error")) << sd.dump();
+      EXPECT_TRUE(sd.shows("too large")) << sd.dump();
+      continue;
+    }
+    EXPECT_TRUE(ended) << sd.dump();
+    const std::string out = port_file();
+    EXPECT_GT(out.size(), 2u * 64 * 1024);  // the first large write goes out at once, the rest after it
+    // Each badge's raster once, the names in the order chosen, and the page ended.
+    std::size_t rasters = 0;
+    for (std::size_t at = 0; (at = out.find("\x1B*r1A", at)) != std::string::npos; ++at) ++rasters;
+    EXPECT_EQ(rasters, static_cast<std::size_t>(kMore));
+    std::size_t last = 0;
+    for (const auto& r : c.chosen) {
+      const std::size_t name = out.find(labels::label_name(r.rec.EMPNAME), last);
+      ASSERT_NE(name, std::string::npos) << r.rec.USERID.str();
+      last = name;
+    }
+    EXPECT_NE(out.find('\f', last), std::string::npos);
+  }
 }
 
 TEST_F(LabelsTest, TheRunReadsTheFieldsEachFilterTests) {
