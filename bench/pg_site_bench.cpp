@@ -8,12 +8,13 @@
 //      it) against eight raw clients inserting the same rows (the punch and
 //      its journal entry, one transaction a punch) with the same durability
 //      (the server's synchronous commit). Ratio: product rate / raw rate,
-//      goal >= 0.8. Beside it, what bounds it: the journal's chain makes
-//      the appends take turns (see lock_tail), so eight raw clients also
-//      file the same rows with the chain in the shortest turn there is (the
-//      lock, the entry linked by the statement that writes it, a commit that
-//      does not wait for the disk and then the wait for the disk, in one
-//      round trip). Ratio: product rate / that rate.
+//      goal >= 0.8. Beside it, what a chain made in turns would bound it
+//      to: eight raw clients also file the same rows with the chain in the
+//      shortest turn there is (the lock, the entry linked by the statement
+//      that writes it, a commit that does not wait for the disk and then the
+//      wait for the disk, in one round trip). Ratio: product rate / that
+//      rate. (The product links its entries after their commit, several at
+//      a time, and takes no such turn.)
 //   2. a table page: a 20-row page along the time cards' employee key on a
 //      time-card table of 1,000,000 punches, through the record layer
 //      against one raw prepared keyed read of the same rows. Ratio: record

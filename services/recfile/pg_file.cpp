@@ -14,6 +14,11 @@
 
 namespace svc {
 
+// A connection links the pending entries on after every this many commits
+// that added some: each link then moves several entries, and most commits
+// need no statement more. Readers link before they read, whatever is left.
+constexpr int kLinkEvery = 8;
+
 // One connection to the server: a handle's own, shared with the handles
 // opened within it.
 struct PgConn {
@@ -42,12 +47,27 @@ struct PgConn {
   // round trip); any other statement sends it first.
   PgStmt* deferred = nullptr;
   std::vector<std::string> deferred_vals;
+  // The tail owner's adds are pending entries of a chained table: kept for
+  // the commit like the add under a tail lock, with no lock to take.
+  bool pend_kept = false;
+  // The chained table whose pending entries this transaction added: they
+  // are linked after its commit, in the same round trip, every
+  // kLinkEvery commits of such entries (see link_pending).
+  PgFile* link_after = nullptr;
+  int unlinked = 0;  // commits of pending entries since this connection last linked
+  bool linked_soon() {
+    if (++unlinked < kLinkEvery) return false;
+    unlinked = 0;
+    return true;
+  }
   void end_tail() {
     tail_locked = false;
     tail_fast = false;
     tail_pending = nullptr;
     tail_owner = nullptr;
     deferred = nullptr;
+    pend_kept = false;
+    link_after = nullptr;
   }
   bool flush_works = true;  // the server lets us wait for its log
   ~PgConn() {
@@ -715,7 +735,94 @@ int PgFile::make_table(const std::string& key, const std::string& host_key) {
   if (core_.decl_.append_only)
     ddl += "CREATE TRIGGER " + quote(tbl_ + "_NO_CHANGE") + " BEFORE UPDATE OR DELETE ON " + table_ +
            " FOR EACH ROW EXECUTE FUNCTION " + conn_->schema + ".vrl_append_only();";
+  if (chained()) ddl += linking_ddl();
   return exec(ddl, "create");
+}
+
+bool PgFile::chained() const { return !core_.decl_.chain_hash.empty(); }
+std::string PgFile::pend_table() const { return conn_->schema + "." + quote(tbl_ + "_PEND"); }
+std::string PgFile::link_function() const { return conn_->schema + "." + quote(tbl_ + "_LINK"); }
+
+// The pending entries (each with its digest, in the order added) and the
+// function that links them on: under the table's tail lock, taken at once
+// or waited for, it moves every pending entry it sees into the table in
+// that order, each linked to the one before; it gives how many it moved,
+// -1 when another linker was at work. Entries committed while it runs are
+// left to the next one; every adder runs it after its commit and every
+// reader before its scan, so none stays pending long.
+std::string PgFile::linking_ddl() const {
+  std::string cols;
+  std::string ins;
+  std::string vals;
+  for (const auto& c : core_.columns_) {
+    cols += ", " + quote(c.name) + (is_text(c.type) ? " text COLLATE \"C\" NOT NULL DEFAULT ''" : " bigint NOT NULL DEFAULT 0");
+    ins += (ins.empty() ? "" : ",") + quote(c.name);
+    vals += vals.empty() ? "" : ",";
+    if (c.name == core_.decl_.chain_prev) vals += "p";
+    else if (c.name == core_.decl_.chain_hash) vals += "h";
+    else vals += "r." + quote(c.name);
+  }
+  // The tail lock's key is the one key_lock_stmt() gives the empty key.
+  std::string key;
+  for (char ch : table_ + '\x1f') key += ch == '\'' ? std::string("''") : std::string(1, ch);
+  const std::string lock_args = std::to_string(kKeyLockClass) + ", hashtext('" + key + "')";
+  return "CREATE TABLE IF NOT EXISTS " + pend_table() + " (\"SEQ\" bigserial PRIMARY KEY" + cols +
+         ", \"DIGEST\" text NOT NULL); CREATE OR REPLACE FUNCTION " + link_function() +
+         "(wait boolean) RETURNS integer LANGUAGE plpgsql AS $vrl$ DECLARE p text; h text; n integer := 0; m integer; r record; BEGIN"
+         " IF wait THEN PERFORM pg_advisory_xact_lock(" + lock_args + ");"
+         " ELSIF NOT pg_try_advisory_xact_lock(" + lock_args + ") THEN RETURN -1; END IF;"
+         " p := coalesce((SELECT " + quote(core_.decl_.chain_hash) + " FROM " + table_ +
+         " ORDER BY \"POS\" DESC LIMIT 1), '" + std::string(kChainStart) + "');"
+         " LOOP m := 0;"
+         " FOR r IN WITH d AS (DELETE FROM " + pend_table() + " WHERE \"SEQ\" IN (SELECT \"SEQ\" FROM " + pend_table() +
+         " ORDER BY \"SEQ\" LIMIT 256) RETURNING *) SELECT * FROM d ORDER BY \"SEQ\" LOOP"
+         " h := encode(sha256(convert_to(p || r.\"DIGEST\", 'UTF8')), 'hex');"
+         " INSERT INTO " + table_ + " (" + ins + ") VALUES (" + vals + ");"
+         " p := h; m := m + 1; END LOOP; n := n + m; EXIT WHEN m < 256; END LOOP; RETURN n; END $vrl$;";
+}
+
+// A chained table made before its entries were linked after the commit
+// gets its pending entries and their linker now.
+int PgFile::ensure_linking() {
+  if (!chained()) return kOk;
+  const std::string fn = link_function() + "(boolean)";
+  const std::string pend = pend_table();
+  const char* v[] = {pend.c_str(), fn.c_str()};
+  PGresult* r = PQexecParams(conn_->c, "SELECT to_regclass($1) IS NOT NULL AND to_regprocedure($2) IS NOT NULL", 2,
+                             nullptr, v, nullptr, nullptr, 0);
+  const bool there = PQresultStatus(r) == PGRES_TUPLES_OK && std::string(PQgetvalue(r, 0, 0)) == "t";
+  const bool asked = PQresultStatus(r) == PGRES_TUPLES_OK;
+  PQclear(r);
+  if (there) return kOk;
+  if (!asked) return fail(kErrEngine, "the journal's pending entries could not be looked for");
+  const bool outer = conn_in_tx();
+  if (exec(std::string(outer ? "SAVEPOINT vrl_link" : "BEGIN") + "; SELECT pg_advisory_xact_lock(" +
+               std::to_string(kLockClass) + ", 0); " + linking_ddl() + (outer ? " RELEASE vrl_link" : " COMMIT"),
+           "open") != kOk) {
+    const int keep = core_.err_;
+    std::string text = core_.errtext_;
+    std::string ignore;
+    (void)simple(conn_->c, outer ? "ROLLBACK TO vrl_link; RELEASE vrl_link" : "ROLLBACK", ignore);
+    core_.restore_error(keep, text);
+    return keep;
+  }
+  return kOk;
+}
+
+void PgFile::link_pending(bool wait) {
+  if (!conn_ || !conn_->c || conn_in_tx()) return;
+  const int keep = core_.err_;
+  const std::string text = core_.errtext_;
+  std::string ignore;
+  // Its own transaction, which need not wait for the disk: the entries it
+  // moves are on disk as pending ones, and a move lost with the server is
+  // made again by the next linker.
+  (void)simple(conn_->c,
+               "BEGIN; SET LOCAL synchronous_commit = off; SELECT " + link_function() + "(" + (wait ? "true" : "false") +
+                   "); COMMIT",
+               ignore);
+  if (conn_in_tx()) (void)simple(conn_->c, "ROLLBACK", ignore);
+  core_.restore_error(keep, text);
 }
 
 int RecFileCore::pg_open(const std::string& path, OpenMode mode) {
@@ -779,6 +886,7 @@ int PgFile::open(const std::string& path, OpenMode mode) {
   if (lookup(catalog_key(path)) != kOk) return core_.err_;
   if (take_open_lock(mode) != kOk) return core_.err_;
   if (check_layout() != kOk) return core_.err_;
+  if (ensure_linking() != kOk) return core_.err_;
   if (!core_.durable_ && exec("SET synchronous_commit = off") != kOk) return core_.err_;
   return kOk;
 }
@@ -826,7 +934,8 @@ int PgFile::open_within(RecFileCore& host) {
   } else if (rc != kOk) {
     return rc;
   }
-  return check_layout();
+  if (check_layout() != kOk) return core_.err_;
+  return ensure_linking();
 }
 
 void PgFile::close() {
@@ -835,6 +944,11 @@ void PgFile::close() {
   if (copying_ && conn_ && conn_->c) (void)copy_end(false);
   // An add kept for the commit is sent now: the host's commit must carry it.
   if (conn_ && conn_->deferred && conn_->tail_owner == this) (void)send_deferred();
+  // This station's entries still pending are linked on as it goes.
+  if (chained() && conn_ && conn_->c && conn_->unlinked > 0 && !conn_in_tx()) {
+    link_pending(false);
+    conn_->unlinked = 0;
+  }
   if (core_.borrowed_) {
     if (core_.host_) std::erase(core_.host_->guests_, &core_);
     core_.host_ = nullptr;
@@ -1033,6 +1147,14 @@ int PgFile::lock_tail() {
   if (not_open()) return core_.err_;
   core_.set_error(kOk);
   if (!conn_in_tx() || conn_->tail_locked || conn_->tail_pending) return kOk;
+  if (chained()) {
+    // No turn to take: the entries are linked after the commit.
+    if (!conn_->tail_owner) {
+      conn_->tail_owner = this;
+      conn_->pend_kept = true;
+    }
+    return kOk;
+  }
   conn_->tail_pending = this;
   conn_->tail_owner = this;
   return kOk;
@@ -1185,12 +1307,17 @@ int PgFile::end_level() {
   const bool set_fast = (conn_->tail_locked && conn_->tail_fast) || (tail && tail->tail_fast());
   const bool fast = tail_held && (set_fast || (core_.durable_ && conn_->flush_works));
   const std::vector<std::string> kept_vals = kept ? std::move(conn_->deferred_vals) : std::vector<std::string>{};
+  PgFile* link = conn_->link_after && conn_->linked_soon() ? conn_->link_after : nullptr;
   conn_->end_tail();  // any other pending lock was never sent: nothing was read under it
   PGresult* r = nullptr;
   bool log_waited = false;
   if (kept) {
     PGresult* failed = nullptr;
-    r = commit_with(lock, *kept, kept_vals, fast && !set_fast, fast && conn_->flush_works, log_waited, failed);
+    // The link goes in the same round trip, unless the log is waited for
+    // there (it then follows).
+    const bool wait_log = fast && conn_->flush_works;
+    r = commit_with(lock, *kept, kept_vals, fast && !set_fast, wait_log, log_waited, failed, wait_log ? nullptr : link);
+    if (!wait_log) link = nullptr;
     if (failed) {
       PQclear(r);
       int rc = fail_result(failed, {}, kErrInUse);
@@ -1219,6 +1346,7 @@ int PgFile::end_level() {
   PQclear(r);
   // The server ends a transaction with a failed statement in it by undoing it.
   if (undone) return fail(kErrEngine, "commit: an earlier failure undid the transaction");
+  if (link) link->link_pending(false);
   if (fast && !log_waited) return wait_for_log();
   core_.set_error(kOk);
   return kOk;
@@ -1244,7 +1372,7 @@ int PgFile::send_deferred() {
 // result, nullptr when the connection was lost, the lock's or the add's
 // failure in `failed`, and in `log_waited` whether the log was waited for.
 PGresult* PgFile::commit_with(PgStmt* lock, PgStmt& s, const std::vector<std::string>& vals, bool fast,
-                              bool wait_log, bool& log_waited, PGresult*& failed) {
+                              bool wait_log, bool& log_waited, PGresult*& failed, PgFile* link) {
   PGconn* c = conn_->c;
   bool sent = PQenterPipelineMode(c) == 1;
   int count = 0;
@@ -1274,6 +1402,16 @@ PGresult* PgFile::commit_with(PgStmt* lock, PgStmt& s, const std::vector<std::st
   // commit, in the same round trip (see wait_for_log).
   const int log_at = wait_log ? count++ : -1;
   sent = sent && (!wait_log || PQsendQueryParams(c, kWaitForLog, 0, nullptr, nullptr, nullptr, nullptr, 0) == 1);
+  // The pending entries linked on, a transaction of its own after the
+  // commit (see link_pending): its results are not looked at.
+  const int link_from = count;
+  if (link) {
+    const std::string call = "SELECT " + link->link_function() + "(false)";
+    for (const char* q : {"BEGIN", "SELECT set_config('synchronous_commit', 'off', true)", call.c_str(), "COMMIT"}) {
+      sent = sent && PQsendQueryParams(c, q, 0, nullptr, nullptr, nullptr, nullptr, 0) == 1;
+      ++count;
+    }
+  }
   sent = sent && PQpipelineSync(c) == 1;
   log_waited = false;
   PGresult* commit = nullptr;
@@ -1287,7 +1425,9 @@ PGresult* PgFile::commit_with(PgStmt* lock, PgStmt& s, const std::vector<std::st
     const bool ok = st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK;
     for (auto& [at, stmt] : prepared)
       if (at == q && ok) stmt->gen = conn_->gen;
-    if (q == log_at) {
+    if (q >= link_from) {
+      PQclear(r);
+    } else if (q == log_at) {
       log_waited = ok && !failed;
       PQclear(r);
     } else if (q == commit_at && !failed) {
@@ -1424,7 +1564,11 @@ std::int64_t PgFile::records() {
   if (not_open()) return 0;
   scan_close(core_.scan_);
   core_.scan_ = nullptr;
-  PgStmt* s = stmt(write_, 8, "SELECT count(*) FROM " + table_, {});
+  // A chained table's pending entries are its records too.
+  PgStmt* s = stmt(write_, 8,
+                   chained() ? "SELECT (SELECT count(*) FROM " + table_ + ") + (SELECT count(*) FROM " + pend_table() + ")"
+                             : "SELECT count(*) FROM " + table_,
+                   {});
   if (run(*s) != kOk) return 0;
   std::int64_t n = std::strtoll(PQgetvalue(s->res, 0, 0), nullptr, 10);
   s->clear_result();
@@ -1496,25 +1640,17 @@ RecFileCore::Stmt* PgFile::write_stmt(RecFileCore::Op op) {
       break;
     }
     case RecFileCore::Op::InsertChained: {
-      // The link is read and made inside the statement that writes it, so
-      // the tail lock is held over no round trip to the program.
+      // A pending entry with its digest: linked after the commit, so
+      // appenders side by side take no turns for their writes.
       std::string cols;
       std::string vals;
-      const std::string digest = "$" + std::to_string(core_.columns_.size() + 1);
       int n = 0;
       for (const auto& c : core_.columns_) {
         cols += (cols.empty() ? "" : ",") + quote(c.name);
-        vals += vals.empty() ? "" : ",";
-        ++n;
-        if (c.name == core_.decl_.chain_prev) vals += "l.p";
-        else if (c.name == core_.decl_.chain_hash) vals += "encode(sha256(convert_to(l.p || " + digest + ", 'UTF8')), 'hex')";
-        else vals += "$" + std::to_string(n);
+        vals += (vals.empty() ? "$" : ",$") + std::to_string(++n);
       }
-      // OFFSET 0 keeps the last link one value: inlined, the server would
-      // look it up once for PREV and again for HASH.
-      sql = "INSERT INTO " + table_ + " (" + cols + ") SELECT " + vals + " FROM (SELECT coalesce((SELECT " +
-            quote(core_.decl_.chain_hash) + " FROM " + table_ + " ORDER BY \"POS\" DESC LIMIT 1), '" +
-            std::string(kChainStart) + "') AS p OFFSET 0) AS l RETURNING \"POS\"";
+      sql = "INSERT INTO " + pend_table() + " (" + cols + ",\"DIGEST\") VALUES (" + vals + ",$" +
+            std::to_string(n + 1) + ")";
       types = fields;
       types.push_back(kText);
       break;
@@ -1581,6 +1717,9 @@ RecFileCore::Stmt* PgFile::scan_open(KeyId k, bool forward, bool incl, RecPos po
   scan_close(core_.scan_);
   core_.scan_ = nullptr;
   if (not_open()) return nullptr;
+  // A reader sees every entry committed before it, linked (inside a
+  // transaction it sees what that transaction can).
+  if (chained() && !conn_in_tx()) link_pending(true);
   // Scans fetch only the columns asked for (RecFile::read_only): other
   // columns give other statements.
   if (scan_columns_ != core_.scan_columns_) {
@@ -1726,13 +1865,14 @@ int PgFile::step_write(RecFileCore::Stmt* st) {
   if (reading_) (void)end_read();
   const bool inside = conn_in_tx();
   const bool chained = write_.size() > kChainedSlot && write_[kChainedSlot] == &s;
-  if (inside && (conn_->tail_locked || conn_->tail_pending == this) && conn_->tail_owner == this &&
-      !conn_->deferred && !write_.empty() && (write_[0] == &s || chained)) {
+  if (inside && (conn_->tail_locked || conn_->tail_pending == this || conn_->pend_kept) &&
+      conn_->tail_owner == this && !conn_->deferred && !write_.empty() && (write_[0] == &s || chained)) {
     // The append under the tail lock goes with the commit (see end_level);
     // a chained one reads nothing before, so its lock goes there too.
     if (conn_->tail_pending && !chained && send_tail_lock() != kOk) return core_.err_;
     conn_->deferred = &s;
     conn_->deferred_vals = s.vals;
+    if (chained) conn_->link_after = this;
     last_pos_ = 0;
     core_.set_error(kOk);
     return kOk;
@@ -1740,6 +1880,15 @@ int PgFile::step_write(RecFileCore::Stmt* st) {
   if (!inside && set_timeout(core_.busy_limit_ms_) != kOk) return core_.err_;
   int rc = run(s, inside);  // inside a transaction: in a savepoint
   if (rc != kOk) return rc;
+  if (chained) {
+    // A pending entry: linked after the commit, now when it was its own.
+    s.clear_result();
+    last_pos_ = 0;
+    if (inside) conn_->link_after = this;
+    else if (conn_->linked_soon()) link_pending(false);
+    core_.set_error(kOk);
+    return kOk;
+  }
   const bool returns = PQresultStatus(s.res) == PGRES_TUPLES_OK;
   const bool none = returns ? PQntuples(s.res) == 0 : std::strcmp(PQcmdTuples(s.res), "0") == 0;
   if (returns && !none) last_pos_ = std::strtoll(PQgetvalue(s.res, 0, 0), nullptr, 10);
@@ -2026,7 +2175,11 @@ int remove_file(const std::string& path) {
     return st == "42P01" || st == "3F000" ? kErrFileNotFound : kErrEngine;
   }
   std::string drop;
-  for (int i = 0; i < PQntuples(r); ++i) drop += "DROP TABLE IF EXISTS " + pc.schema + "." + quote(PQgetvalue(r, i, 0)) + ";";
+  for (int i = 0; i < PQntuples(r); ++i) {
+    const std::string t = PQgetvalue(r, i, 0);
+    drop += "DROP TABLE IF EXISTS " + pc.schema + "." + quote(t) + "; DROP TABLE IF EXISTS " + pc.schema + "." +
+            quote(t + "_PEND") + "; DROP FUNCTION IF EXISTS " + pc.schema + "." + quote(t + "_LINK") + "(boolean);";
+  }
   const bool none = PQntuples(r) == 0;
   PQclear(r);
   if (none) return kErrFileNotFound;
@@ -2146,6 +2299,17 @@ CopyResult pg_copy_file(const std::string& from, const std::string& to, std::str
   std::string kept_list;
   for (auto p : kept) kept_list += (kept_list.empty() ? "" : ",") + std::to_string(p);
 
+  // A journal's pending entries are linked on first, so the copy holds them.
+  for (const auto& t : src) {
+    const std::string fn = pc.schema + "." + quote(t.tbl + "_LINK");
+    const std::string sig = fn + "(boolean)";
+    const char* v[] = {sig.c_str()};
+    PGresult* r = PQexecParams(pc.c, "SELECT to_regprocedure($1) IS NOT NULL", 1, nullptr, v, nullptr, nullptr, 0);
+    const bool linked = PQresultStatus(r) == PGRES_TUPLES_OK && std::string(PQgetvalue(r, 0, 0)) == "t";
+    PQclear(r);
+    if (linked && !simple(pc.c, "SELECT " + fn + "(true)", msg, &state))
+      return copy_fail(code_of_state(state, pc.c), from + ": " + msg);
+  }
   std::string new_host_table;
   for (std::size_t i = 0; i < src.size(); ++i) {
     const std::string& old_tbl = src[i].tbl;

@@ -124,7 +124,18 @@ class PgFile {
   [[nodiscard]] int send_tail_lock();
   [[nodiscard]] int send_deferred();
   ::pg_result* commit_with(PgStmt* lock, PgStmt& s, const std::vector<std::string>& vals, bool fast, bool wait_log,
-                           bool& log_waited, ::pg_result*& failed);
+                           bool& log_waited, ::pg_result*& failed, PgFile* link);
+  // A chained table's entries are added to its pending entries without a
+  // turn and linked on after their commit (see link_pending).
+  bool chained() const;
+  std::string pend_table() const;   // qualified and quoted
+  std::string link_function() const;  // qualified and quoted, without its argument
+  std::string linking_ddl() const;  // makes (or makes again) both
+  [[nodiscard]] int ensure_linking();
+  // Links the pending entries committed so far onto the chain: waiting for
+  // the linker at work with `wait`, else only when none is. Its own
+  // transaction; the handle's error state is left as it was.
+  void link_pending(bool wait);
   [[nodiscard]] int begin_with_key_lock(std::string_view key, int wait_ms);
   [[nodiscard]] int lock_taken(int rc, bool first);
   [[nodiscard]] int run_after_tail_lock(PgStmt& s, const char* const* pv);

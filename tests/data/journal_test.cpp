@@ -2,6 +2,7 @@
 // and a hash chain that finds an entry changed outside the programs.
 
 #include <gtest/gtest.h>
+#include <libpq-fe.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,6 +18,7 @@
 #include "data/records.h"
 #include "services/recfile/checked_write.h"
 #include "services/recfile/guard.h"
+#include "services/recfile/recfile.h"
 #include "tests/harness/pg_server.h"
 #include "tests/harness/tempdir.h"
 
@@ -275,6 +277,62 @@ TEST(Journal, StationsPunchingAtOnceKeepOneChain) {
   const auto c = data::verify_chain(s.jrn);
   EXPECT_TRUE(c.ok) << c.why << " at " << c.broken_at;
   EXPECT_EQ(c.entries, kStations * kPunches);
+}
+
+// On a server an entry is added pending and linked on after the commits of
+// an adder now and then, by whichever adder finds the tail free. Entries
+// left pending (their linker found another at work) are counted meanwhile,
+// and the next reader links them before reading. A journal made before
+// entries were linked this way gets its pending entries when it is opened.
+TEST(Journal, EntriesLeftPendingAreCountedAndLinkedBeforeTheNextRead) {
+  if (!testing_support::on_server()) GTEST_SKIP() << "server only: the files link each entry as it is written";
+  Site s;
+  ASSERT_TRUE(punch(s, 40000, "I"));
+  const std::string tbl = testing_support::server_value(
+      "SELECT tbl FROM vrl_catalog WHERE path LIKE '%VTIME.DAT:VJOURNAL' ORDER BY id DESC LIMIT 1");
+  ASSERT_FALSE(tbl.empty());
+  const std::string pend = "\"" + tbl + "_PEND\"";
+  const std::string link = "\"" + tbl + "_LINK\"";
+  auto pending = [&] { return std::stoi("0" + testing_support::server_value("SELECT count(*) FROM " + pend)); };
+
+  // Another linker at work: the test holds the tail in a transaction of its own.
+  PGconn* other = PQconnectdb(svc::site_server().c_str());
+  ASSERT_EQ(PQstatus(other), CONNECTION_OK) << PQerrorMessage(other);
+  auto run = [&](const std::string& sql) {
+    PGresult* r = PQexec(other, sql.c_str());
+    const auto st = PQresultStatus(r);
+    PQclear(r);
+    return st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK;
+  };
+  ASSERT_TRUE(run("BEGIN"));
+  ASSERT_TRUE(run("SELECT " + link + "(true)"));
+  constexpr int kMore = 12;  // enough for the adder to try linking at least once
+  for (int i = 1; i <= kMore; ++i) ASSERT_TRUE(punch(s, 40000 + i, i % 2 ? "O" : "I"));
+  EXPECT_GE(pending(), kMore) << "nothing linked while the tail was held";
+  EXPECT_EQ(s.jrn.records(), 1 + kMore) << "a pending entry is one of the journal's";
+  ASSERT_TRUE(run("COMMIT"));
+  PQfinish(other);
+  auto c = data::verify_chain(s.jrn);
+  EXPECT_TRUE(c.ok) << c.why << " at " << c.broken_at;
+  EXPECT_EQ(c.entries, 1 + kMore);
+  EXPECT_EQ(pending(), 0);
+  std::vector<svc::Date> dates;
+  s.jrn.set_order(0);
+  while (s.jrn.next() == svc::kOk) dates.push_back(s.jrn.rec.DATE);
+  s.jrn.stop();
+  ASSERT_EQ(dates.size(), static_cast<std::size_t>(1 + kMore));
+  for (int i = 0; i <= kMore; ++i) EXPECT_EQ(dates[static_cast<std::size_t>(i)], 40000 + i) << "in the order added";
+
+  // A journal without its pending entries and their linker, as made before.
+  s.jrn.close();
+  s.vtime.close();
+  testing_support::server_value("DROP TABLE " + pend);
+  testing_support::server_value("DROP FUNCTION " + link + "(boolean)");
+  ASSERT_EQ(s.vtime.open(s.path), svc::kOk) << s.vtime.error();
+  ASSERT_TRUE(punch(s, 40100, "I")) << s.jrn.error();
+  c = data::verify_chain(s.jrn);
+  EXPECT_TRUE(c.ok) << c.why << " at " << c.broken_at;
+  EXPECT_EQ(c.entries, 2 + kMore);
 }
 
 TEST(Journal, ClosingTheTimeCardFileClosesItsJournal) {
