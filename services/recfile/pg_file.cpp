@@ -814,12 +814,13 @@ void PgFile::link_pending(bool wait) {
   const int keep = core_.err_;
   const std::string text = core_.errtext_;
   std::string ignore;
-  // Its own transaction, which need not wait for the disk: the entries it
-  // moves are on disk as pending ones, and a move lost with the server is
-  // made again by the next linker.
+  // Its own transaction. An adder's need not wait for the disk: the entries
+  // it moves are on disk as pending ones, and a move lost with the server is
+  // made again by the next linker. A reader's does, so that what it reads
+  // stays as it read it.
   (void)simple(conn_->c,
-               "BEGIN; SET LOCAL synchronous_commit = off; SELECT " + link_function() + "(" + (wait ? "true" : "false") +
-                   "); COMMIT",
+               std::string("BEGIN; ") + (wait ? "" : "SET LOCAL synchronous_commit = off; ") + "SELECT " +
+                   link_function() + "(" + (wait ? "true" : "false") + "); COMMIT",
                ignore);
   if (conn_in_tx()) (void)simple(conn_->c, "ROLLBACK", ignore);
   core_.restore_error(keep, text);
@@ -975,6 +976,7 @@ void PgFile::close() {
   get_key_.clear();
   scans_.clear();
   last_entry_.clear();
+  last_record_.clear();
   key_lock_.clear();
   if (conn_ && conn_->tail_pending == this) conn_->tail_pending = nullptr;
   if (conn_ && !core_.borrowed_) conn_->end_tail();
@@ -1711,6 +1713,27 @@ RecFileCore::Stmt* PgFile::last_entry_stmt(KeyId k, int prefix) {
   std::string sql = "SELECT " + cols + " FROM " + table_ + " WHERE " + where + not_blank(rk) + " ORDER BY " + order +
                     "\"POS\" DESC LIMIT 1";
   return stmt(last_entry_, slot, std::move(sql), key_types(rk, static_cast<std::size_t>(prefix)));
+}
+
+// The same look along the key for the whole record, in one round trip;
+// inside a hold the record is held, as get_pos() would hold it.
+RecFileCore::Stmt* PgFile::last_record_stmt(KeyId k, int prefix) {
+  if (not_open()) return nullptr;
+  const auto& rk = core_.key(k);
+  prefix = std::clamp(prefix, 1, static_cast<int>(rk.columns.size()));
+  const bool locking = core_.hold_depth_ > 0;
+  const std::size_t slot =
+      (static_cast<std::size_t>(k) * 8 + static_cast<std::size_t>(std::min(prefix, 8) - 1)) * 2 + (locking ? 1 : 0);
+  if (slot < last_record_.size() && last_record_[slot]) return last_record_[slot];
+  std::string where;
+  std::string order;
+  for (std::size_t i = 0; i < rk.columns.size(); ++i) {
+    if (static_cast<int>(i) < prefix) where += col(rk.columns[i]) + "=$" + std::to_string(i + 1) + " AND ";
+    order += col(rk.columns[i]) + " DESC,";
+  }
+  std::string sql = "SELECT " + select_list() + " FROM " + table_ + " WHERE " + where + not_blank(rk) + " ORDER BY " +
+                    order + "\"POS\" DESC LIMIT 1" + (locking ? " FOR UPDATE" : "");
+  return stmt(last_record_, slot, std::move(sql), key_types(rk, static_cast<std::size_t>(prefix)));
 }
 
 RecFileCore::Stmt* PgFile::scan_open(KeyId k, bool forward, bool incl, RecPos pos) {

@@ -66,6 +66,7 @@ class PgFile {
   RecFileCore::Stmt* write_stmt(RecFileCore::Op op);
   RecFileCore::Stmt* get_key_stmt(KeyId k);
   RecFileCore::Stmt* last_entry_stmt(KeyId k, int prefix);
+  RecFileCore::Stmt* last_record_stmt(KeyId k, int prefix);
   RecFileCore::Stmt* scan_open(KeyId k, bool forward, bool incl, RecPos pos);
   [[nodiscard]] int scan_step(RecFileCore::Stmt* s);
   void scan_close(RecFileCore::Stmt* s);
@@ -160,6 +161,7 @@ class PgFile {
   std::vector<PgStmt*> scans_;
   std::vector<char> scan_columns_;  // the columns of the statements in scans_
   std::vector<PgStmt*> last_entry_;
+  std::vector<PgStmt*> last_record_;
   std::vector<PgStmt*> key_lock_;
 };
 

@@ -1438,10 +1438,7 @@ RecFileCore::Stmt* RecFileCore::last_entry_stmt(KeyId k, int prefix) {
 }
 
 RecFileCore::Stmt* RecFileCore::last_record_stmt(KeyId k, int prefix) {
-  if (pg_) {
-    set_error(kErrEngine, decl_.base);
-    return nullptr;
-  }
+  if (pg_) return pg_->last_record_stmt(k, prefix);
   return last_along_stmt(last_record_stmts_, k, prefix, true);
 }
 

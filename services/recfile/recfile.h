@@ -624,13 +624,9 @@ class RecFile {
     return rc;
   }
 
-  // The same record read whole: on the files one look, where last_entry()
-  // and get_pos() make two.
+  // The same record read whole, in one look (one round trip on a server),
+  // where last_entry() and get_pos() make two.
   [[nodiscard]] int last_record(KeyId k, int prefix) {
-    if (core_.on_server()) {
-      const int rc = last_entry(k, prefix);
-      return rc == kOk ? get_pos(core_.current()) : rc;
-    }
     core_.scan_close();
     auto* s = core_.last_record_stmt(k, prefix);
     if (!s) return core_.errcode();
