@@ -73,11 +73,19 @@ int last_own_punch(svc::RecFile<VtiRec>& vti, const data::NameGroup& name, const
   return svc::kOk;
 }
 
-int latest_punch(svc::RecFile<VtiRec>& vti, const data::NameGroup& name, const svc::Text<9>& emp,
+namespace {
+
+// The latest punch from the first look (last_own_entry, read whole) and
+// its outcome `rc`, as latest_punch gives it.
+int latest_after(svc::RecFile<VtiRec>& vti, int rc, const data::NameGroup& name, const svc::Text<9>& emp,
                  std::optional<VtiRec>& found, svc::RecPos* pos) {
   found.reset();
   if (pos) *pos = 0;
-  int rc = last_own_punch(vti, name, emp, found);
+  if (rc == svc::kErrNoRecord) {
+    rc = svc::kOk;
+  } else if (rc == svc::kOk) {
+    found = vti.rec;
+  }
   if (rc == svc::kOk && !found) {
     // None under this name: is the id on file at all?
     vti.clear();
@@ -94,18 +102,42 @@ int latest_punch(svc::RecFile<VtiRec>& vti, const data::NameGroup& name, const s
   return svc::kOk;
 }
 
-PunchAdd add_punch_locked(svc::RecFile<VtiRec>& vti, const VtiRec& punch, svc::RecPos opened_with,
-                          std::optional<VtiRec>& on_file) {
+}  // namespace
+
+int latest_punch(svc::RecFile<VtiRec>& vti, const data::NameGroup& name, const svc::Text<9>& emp,
+                 std::optional<VtiRec>& found, svc::RecPos* pos) {
+  return latest_after(vti, last_own_entry(vti, name, emp, true), name, emp, found, pos);
+}
+
+int lock_and_latest_punch(svc::RecFile<VtiRec>& vti, const data::NameGroup& name, const svc::Text<9>& emp,
+                          std::optional<VtiRec>& found, bool& locked, svc::RecPos* pos) {
+  found.reset();
+  if (pos) *pos = 0;
+  key_of(vti, name, emp);
+  // The name's three fields and the id, read with the lock.
+  const int rc = vti.lock_key_and_last_record(emp.str(), kPunchWaitSeconds, VtiRec::EMP_KEY, 4, locked);
+  if (!locked) return rc;
+  return latest_after(vti, rc, name, emp, found, pos);
+}
+
+PunchAdd add_decided(svc::RecFile<VtiRec>& vti, const VtiRec& punch, svc::RecPos opened_with,
+                     const std::optional<VtiRec>& latest, svc::RecPos at, std::optional<VtiRec>& on_file) {
   on_file.reset();
-  std::optional<VtiRec> latest;
-  svc::RecPos at = 0;
-  if (latest_punch(vti, punch.EMPNAME, punch.EMP, latest, &at) != svc::kOk) return PunchAdd::Failed;
   if (at != opened_with && latest && latest->PUNCH == punch.PUNCH) {
     on_file = latest;
     return PunchAdd::OnFile;
   }
   vti.rec = punch;
   return vti.add() == svc::kOk ? PunchAdd::Added : PunchAdd::Failed;
+}
+
+PunchAdd add_punch_locked(svc::RecFile<VtiRec>& vti, const VtiRec& punch, svc::RecPos opened_with,
+                          std::optional<VtiRec>& on_file) {
+  on_file.reset();
+  std::optional<VtiRec> latest;
+  svc::RecPos at = 0;
+  if (latest_punch(vti, punch.EMPNAME, punch.EMP, latest, &at) != svc::kOk) return PunchAdd::Failed;
+  return add_decided(vti, punch, opened_with, latest, at, on_file);
 }
 
 }  // namespace common

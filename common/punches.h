@@ -52,6 +52,18 @@ enum class PunchAdd {
 PunchAdd add_punch_locked(svc::RecFile<data::VtiRec>& vti, const data::VtiRec& punch, svc::RecPos opened_with,
                           std::optional<data::VtiRec>& on_file);
 
+// The employee's key lock (lock_key on his id, waiting up to
+// kPunchWaitSeconds) and then latest_punch: on a server the lock and the
+// first read in one round trip. `locked` says whether the lock was taken:
+// when not, the lock's error; otherwise latest_punch's outcome, the lock held.
+[[nodiscard]] int lock_and_latest_punch(svc::RecFile<data::VtiRec>& vti, const data::NameGroup& name,
+                                        const svc::Text<9>& emp, std::optional<data::VtiRec>& found, bool& locked,
+                                        svc::RecPos* pos = nullptr);
+
+// add_punch_locked after its read: the decision on `latest` (at `at`) and the add.
+PunchAdd add_decided(svc::RecFile<data::VtiRec>& vti, const data::VtiRec& punch, svc::RecPos opened_with,
+                     const std::optional<data::VtiRec>& latest, svc::RecPos at, std::optional<data::VtiRec>& on_file);
+
 // The punch transaction: takes the employee's key lock (waiting up to
 // kPunchWaitSeconds for other stations, error 32 after that), runs
 // add_punch_locked, then `also()` when the punch was added (the writes that
@@ -111,17 +123,24 @@ PunchAdd add_punch(svc::RecFile<data::VtiRec>& vti, const data::VtiRec& punch, s
   on_file.reset();
   // Only this employee's punches wait for each other (on a server; on the
   // files every writer takes its turn).
-  if (vti.lock_key(punch.EMP.str(), kPunchWaitSeconds) != svc::kOk) return PunchAdd::Failed;
-  return detail::finish_punch(vti, add_punch_locked(vti, punch, opened_with, on_file), also);
+  std::optional<data::VtiRec> latest;
+  svc::RecPos at = 0;
+  bool locked = false;
+  const int rc = lock_and_latest_punch(vti, punch.EMPNAME, punch.EMP, latest, locked, &at);
+  if (!locked) return PunchAdd::Failed;
+  return detail::finish_punch(vti, rc != svc::kOk ? PunchAdd::Failed : add_decided(vti, punch, opened_with, latest, at, on_file),
+                              also);
 }
 
 template <class Decide, class Also>
 PunchAdd add_decided_punch(svc::RecFile<data::VtiRec>& vti, const data::NameGroup& name, const svc::Text<9>& emp,
                            data::VtiRec& punch, Decide&& decide, Also&& also) {
-  if (vti.lock_key(emp.str(), kPunchWaitSeconds) != svc::kOk) return PunchAdd::Failed;
   std::optional<data::VtiRec> latest;
+  bool locked = false;
+  const int rc = lock_and_latest_punch(vti, name, emp, latest, locked);
+  if (!locked) return PunchAdd::Failed;
   PunchAdd outcome = PunchAdd::Failed;
-  if (latest_punch(vti, name, emp, latest) == svc::kOk) {
+  if (rc == svc::kOk) {
     decide(latest);
     vti.rec = punch;
     outcome = vti.add() == svc::kOk ? PunchAdd::Added : PunchAdd::Failed;

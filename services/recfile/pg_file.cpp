@@ -90,6 +90,9 @@ struct PgStmt : RecFileCore::Stmt {
   bool incl = true;
   int page = 0;
   int limit = 0;
+  // Its result came with the statements before it (a key lock's round
+  // trip): the next step takes it rather than running it.
+  bool ready = false;
   ~PgStmt() {
     if (res) PQclear(res);
   }
@@ -97,6 +100,7 @@ struct PgStmt : RecFileCore::Stmt {
     if (res) PQclear(res);
     res = nullptr;
     row = -1;
+    ready = false;
   }
 };
 
@@ -740,6 +744,11 @@ int PgFile::make_table(const std::string& key, const std::string& host_key) {
 }
 
 bool PgFile::chained() const { return !core_.decl_.chain_hash.empty(); }
+bool PgFile::has_unique_key() const {
+  for (const auto& k : core_.keys_)
+    if (k.decl->unique) return true;
+  return false;
+}
 std::string PgFile::pend_table() const { return conn_->schema + "." + quote(tbl_ + "_PEND"); }
 std::string PgFile::link_function() const { return conn_->schema + "." + quote(tbl_ + "_LINK"); }
 
@@ -747,7 +756,11 @@ std::string PgFile::link_function() const { return conn_->schema + "." + quote(t
 // function that links them on: under the table's tail lock, taken at once
 // or waited for, it moves every pending entry it sees into the table in
 // that order, each linked to the one before; it gives how many it moved,
-// -1 when another linker was at work. Entries committed while it runs are
+// -1 when another linker was at work. Taken at once (an adder's), its
+// transaction's commit does not wait for the disk: the entries it moves
+// are on disk as pending ones, and a move lost with the server is made
+// again by the next linker. A reader's waits, so that what it reads stays
+// as it read it. Entries committed while it runs are
 // left to the next one; every adder runs it after its commit and every
 // reader before its scan, so none stays pending long.
 std::string PgFile::linking_ddl() const {
@@ -770,7 +783,8 @@ std::string PgFile::linking_ddl() const {
          ", \"DIGEST\" text NOT NULL); CREATE OR REPLACE FUNCTION " + link_function() +
          "(wait boolean) RETURNS integer LANGUAGE plpgsql AS $vrl$ DECLARE p text; h text; n integer := 0; m integer; r record; BEGIN"
          " IF wait THEN PERFORM pg_advisory_xact_lock(" + lock_args + ");"
-         " ELSIF NOT pg_try_advisory_xact_lock(" + lock_args + ") THEN RETURN -1; END IF;"
+         " ELSIF NOT pg_try_advisory_xact_lock(" + lock_args + ") THEN RETURN -1;"
+         " ELSE PERFORM set_config('synchronous_commit', 'off', true); END IF;"
          " p := coalesce((SELECT " + quote(core_.decl_.chain_hash) + " FROM " + table_ +
          " ORDER BY \"POS\" DESC LIMIT 1), '" + std::string(kChainStart) + "');"
          " LOOP m := 0;"
@@ -814,14 +828,8 @@ void PgFile::link_pending(bool wait) {
   const int keep = core_.err_;
   const std::string text = core_.errtext_;
   std::string ignore;
-  // Its own transaction. An adder's need not wait for the disk: the entries
-  // it moves are on disk as pending ones, and a move lost with the server is
-  // made again by the next linker. A reader's does, so that what it reads
-  // stays as it read it.
-  (void)simple(conn_->c,
-               std::string("BEGIN; ") + (wait ? "" : "SET LOCAL synchronous_commit = off; ") + "SELECT " +
-                   link_function() + "(" + (wait ? "true" : "false") + "); COMMIT",
-               ignore);
+  // A transaction of its own (see linking_ddl).
+  (void)simple(conn_->c, "SELECT " + link_function() + "(" + (wait ? "true" : "false") + ")", ignore);
   if (conn_in_tx()) (void)simple(conn_->c, "ROLLBACK", ignore);
   core_.restore_error(keep, text);
 }
@@ -1066,7 +1074,9 @@ int PgFile::lock(int wait_seconds) {
 // A punch's lock: the table in ROW EXCLUSIVE mode, which every writer takes
 // anyway and which a whole-file lock (EXCLUSIVE) waits for and keeps out,
 // then the advisory lock of the key, both until the transaction ends.
-int PgFile::lock_key(std::string_view key, int wait_seconds) {
+PgStmt* PgFile::as_pg(RecFileCore::Stmt* s) { return static_cast<PgStmt*>(s); }
+
+int PgFile::lock_key(std::string_view key, int wait_seconds, PgStmt* then) {
   if (not_open()) return core_.err_;
   if (reading_) (void)end_read();
   const bool first = !in_tx() && !conn_in_tx();
@@ -1075,7 +1085,7 @@ int PgFile::lock_key(std::string_view key, int wait_seconds) {
   core_.hold_depth_ = 0;  // a wait here is for the file: 32
   int rc;
   if (first) {
-    rc = begin_with_key_lock(key, wait_ms);
+    rc = begin_with_key_lock(key, wait_ms, then);
   } else {
     rc = exec("SAVEPOINT vrl_lock; SET LOCAL lock_timeout = " + std::to_string(wait_ms) + "; LOCK TABLE " + table_ +
                   " IN ROW EXCLUSIVE MODE",
@@ -1087,10 +1097,13 @@ int PgFile::lock_key(std::string_view key, int wait_seconds) {
   return lock_taken(rc, first);
 }
 
-// The transaction's start and both locks in one round trip (a pipeline).
-int PgFile::begin_with_key_lock(std::string_view key, int wait_ms) {
+// The transaction's start and both locks in one round trip (a pipeline),
+// with `then` (a read, its values bound) after them: its result is kept
+// for its step.
+int PgFile::begin_with_key_lock(std::string_view key, int wait_ms, PgStmt* then) {
   if (conn_->tail_pending && send_tail_lock() != kOk) return core_.err_;
   PgStmt& l = key_lock_stmt(key);
+  if (then) then->clear_result();
   const std::string wait = std::to_string(wait_ms);
   const std::string lock_table = "LOCK TABLE " + table_ + " IN ROW EXCLUSIVE MODE";
   for (int attempt = 0;; ++attempt) {
@@ -1107,36 +1120,62 @@ int PgFile::begin_with_key_lock(std::string_view key, int wait_ms) {
       PQclear(p);
       if (sent) l.gen = conn_->gen;
     }
+    if (sent && then && then->gen != conn_->gen) {
+      PGresult* p =
+          PQprepare(c, then->name.c_str(), then->sql.c_str(), static_cast<int>(then->types.size()), then->types.data());
+      sent = PQresultStatus(p) == PGRES_COMMAND_OK;
+      if (!sent && PQstatus(c) != CONNECTION_BAD) {
+        int rc = fail_result(p, "read", kErrInUse);
+        PQclear(p);
+        return rc;
+      }
+      PQclear(p);
+      if (sent) then->gen = conn_->gen;
+    }
     const char* wv[] = {wait.c_str()};
     const char* lv[4];
     for (std::size_t i = 0; i < 4; ++i) lv[i] = l.vals[i].c_str();
+    std::vector<const char*> tv;
+    if (then)
+      for (const auto& v : then->vals) tv.push_back(v.c_str());
     sent = sent && PQenterPipelineMode(c) == 1 &&
            PQsendQueryParams(c, "BEGIN", 0, nullptr, nullptr, nullptr, nullptr, 0) == 1 &&
            PQsendQueryParams(c, "SELECT set_config('lock_timeout', $1, true)", 1, nullptr, wv, nullptr, nullptr, 0) ==
                1 &&
            PQsendQueryParams(c, lock_table.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0) == 1 &&
-           PQsendQueryPrepared(c, l.name.c_str(), 4, lv, nullptr, nullptr, 0) == 1 && PQpipelineSync(c) == 1;
+           PQsendQueryPrepared(c, l.name.c_str(), 4, lv, nullptr, nullptr, 0) == 1 &&
+           (!then || PQsendQueryPrepared(c, then->name.c_str(), static_cast<int>(tv.size()), tv.data(), nullptr,
+                                         nullptr, 0) == 1) &&
+           PQpipelineSync(c) == 1;
     PGresult* failed = nullptr;
-    for (int q = 0; sent && q < 4; ++q) {
+    const int results = then ? 5 : 4;
+    for (int q = 0; sent && q < results; ++q) {
       PGresult* r = PQgetResult(c);
       if (!r) {
         sent = false;
         break;
       }
       const auto st = PQresultStatus(r);
-      if (!failed && st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK && st != PGRES_PIPELINE_ABORTED)
+      const bool ok = st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK;
+      if (!failed && !ok && st != PGRES_PIPELINE_ABORTED) {
         failed = r;
-      else
+      } else if (q == 4 && ok && !failed) {
+        then->res = r;
+        then->ready = true;
+      } else {
         PQclear(r);
+      }
       while (PGresult* extra = PQgetResult(c)) PQclear(extra);
     }
     sent = end_pipeline(c, sent);
     if (!sent || PQstatus(c) == CONNECTION_BAD) {
       PQclear(failed);
+      if (then) then->clear_result();
       if (attempt == 0 && reconnect()) continue;  // outside a transaction: once more
       return lost("lock");
     }
     if (failed) {
+      if (then) then->clear_result();
       int rc = fail_result(failed, "lock", kErrInUse);
       PQclear(failed);
       return rc;
@@ -1405,14 +1444,12 @@ PGresult* PgFile::commit_with(PgStmt* lock, PgStmt& s, const std::vector<std::st
   const int log_at = wait_log ? count++ : -1;
   sent = sent && (!wait_log || PQsendQueryParams(c, kWaitForLog, 0, nullptr, nullptr, nullptr, nullptr, 0) == 1);
   // The pending entries linked on, a transaction of its own after the
-  // commit (see link_pending): its results are not looked at.
+  // commit (see link_pending): its result is not looked at.
   const int link_from = count;
   if (link) {
     const std::string call = "SELECT " + link->link_function() + "(false)";
-    for (const char* q : {"BEGIN", "SELECT set_config('synchronous_commit', 'off', true)", call.c_str(), "COMMIT"}) {
-      sent = sent && PQsendQueryParams(c, q, 0, nullptr, nullptr, nullptr, nullptr, 0) == 1;
-      ++count;
-    }
+    sent = sent && PQsendQueryParams(c, call.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0) == 1;
+    ++count;
   }
   sent = sent && PQpipelineSync(c) == 1;
   log_waited = false;
@@ -1901,7 +1938,12 @@ int PgFile::step_write(RecFileCore::Stmt* st) {
     return kOk;
   }
   if (!inside && set_timeout(core_.busy_limit_ms_) != kOk) return core_.err_;
-  int rc = run(s, inside);  // inside a transaction: in a savepoint
+  // Inside a transaction: in a savepoint, so that a refused write costs
+  // only itself, as on the files. An add that no key can refuse (and the
+  // journal's pending entry) needs none: it fails only when the server
+  // does, which ends the transaction in any case.
+  const bool refusable = !(chained || (!write_.empty() && &s == write_[0] && !has_unique_key()));
+  int rc = run(s, inside && refusable);
   if (rc != kOk) return rc;
   if (chained) {
     // A pending entry: linked after the commit, now when it was its own.
@@ -1936,7 +1978,9 @@ int PgFile::step_write(RecFileCore::Stmt* st) {
 int PgFile::step_read(RecFileCore::Stmt* st) {
   PgStmt& s = *pg(st);
   if (not_open()) return core_.err_;
-  int rc = run(s, core_.hold_depth_ > 0 && conn_in_tx());  // a held read: in a savepoint
+  int rc = kOk;
+  if (s.ready) s.ready = false;
+  else rc = run(s, core_.hold_depth_ > 0 && conn_in_tx());  // a held read: in a savepoint
   if (rc != kOk) {
     if (rc == kErrInUse && core_.hold_depth_ > 0) return fail(kErrHeld, core_.path_);
     return rc;

@@ -51,7 +51,13 @@ class PgFile {
   [[nodiscard]] int end_read();
   [[nodiscard]] int lock(int wait_seconds);
   [[nodiscard]] int unlock();
-  [[nodiscard]] int lock_key(std::string_view key, int wait_seconds);
+  // With `then` (a read): outside a transaction it goes to the server with
+  // the lock, in the same round trip, and its step takes the result.
+  [[nodiscard]] int lock_key(std::string_view key, int wait_seconds, PgStmt* then = nullptr);
+  [[nodiscard]] int lock_key_then(std::string_view key, int wait_seconds, RecFileCore::Stmt* read) {
+    return lock_key(key, wait_seconds, as_pg(read));
+  }
+  static PgStmt* as_pg(RecFileCore::Stmt* s);
   [[nodiscard]] int lock_tail();
   [[nodiscard]] int hold(int wait_seconds);
   [[nodiscard]] int release();
@@ -129,6 +135,7 @@ class PgFile {
   // A chained table's entries are added to its pending entries without a
   // turn and linked on after their commit (see link_pending).
   bool chained() const;
+  bool has_unique_key() const;
   std::string pend_table() const;   // qualified and quoted
   std::string link_function() const;  // qualified and quoted, without its argument
   std::string linking_ddl() const;  // makes (or makes again) both
@@ -137,7 +144,7 @@ class PgFile {
   // the linker at work with `wait`, else only when none is. Its own
   // transaction; the handle's error state is left as it was.
   void link_pending(bool wait);
-  [[nodiscard]] int begin_with_key_lock(std::string_view key, int wait_ms);
+  [[nodiscard]] int begin_with_key_lock(std::string_view key, int wait_ms, PgStmt* then = nullptr);
   [[nodiscard]] int lock_taken(int rc, bool first);
   [[nodiscard]] int run_after_tail_lock(PgStmt& s, const char* const* pv);
 

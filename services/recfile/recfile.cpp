@@ -1136,6 +1136,11 @@ int RecFileCore::lock_key(std::string_view key, int wait_seconds) {
   return lock(wait_seconds);
 }
 
+int RecFileCore::lock_key_then(std::string_view key, int wait_seconds, Stmt* read) {
+  if (pg_) return pg_->lock_key_then(key, wait_seconds, read);
+  return lock_key(key, wait_seconds);
+}
+
 int RecFileCore::lock_tail() {
   if (pg_) return pg_->lock_tail();
   // Every write transaction of the files excludes the others already.

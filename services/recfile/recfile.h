@@ -259,6 +259,11 @@ class RecFileCore {
 
   // ---- used by RecFile<T> ----
   struct Stmt;
+  // lock_key(), and then `read` (a statement of this file, its values bound)
+  // stepped by the caller: on a server outside a transaction the read goes
+  // with the lock in one round trip. The lock's error, nothing held, when it
+  // could not be taken.
+  [[nodiscard]] int lock_key_then(std::string_view key, int wait_seconds, Stmt* read);
   enum class Op : std::uint8_t { Insert, Update, Delete, GetPos, InsertAt, InsertChained };
   // Statements that read a record return its position first: column 0 is
   // the position, column i+1 is field column i.
@@ -632,6 +637,32 @@ class RecFile {
     if (!s) return core_.errcode();
     const T keys = rec;
     bind_key(s, k, 1, static_cast<std::size_t>(std::max(prefix, 1)));  // as the statement clamps it
+    const int rc = finish_read(s);
+    if (rc != kOk) rec = keys;
+    return rc;
+  }
+
+  // The key lock (lock_key) and then last_record(k, prefix): on a server in
+  // one round trip. `locked` says whether the lock was taken: when not, the
+  // lock's error; otherwise the read's, with the lock held (35 when none).
+  [[nodiscard]] int lock_key_and_last_record(std::string_view lock, int wait_seconds, KeyId k, int prefix,
+                                             bool& locked) {
+    locked = false;
+    if (!core_.on_server()) {
+      if (int rc = lock_key(lock, wait_seconds); rc != kOk) return rc;
+      locked = true;
+      return last_record(k, prefix);
+    }
+    core_.scan_close();
+    auto* s = core_.last_record_stmt(k, prefix);
+    if (!s) return core_.errcode();
+    const T keys = rec;
+    bind_key(s, k, 1, static_cast<std::size_t>(std::max(prefix, 1)));  // as the statement clamps it
+    if (int rc = core_.lock_key_then(lock, wait_seconds, s); rc != kOk) {
+      core_.reset(s);
+      return rc;
+    }
+    locked = true;
     const int rc = finish_read(s);
     if (rc != kOk) rec = keys;
     return rc;
