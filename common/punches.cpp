@@ -128,7 +128,8 @@ PunchAdd add_decided(svc::RecFile<VtiRec>& vti, const VtiRec& punch, svc::RecPos
     return PunchAdd::OnFile;
   }
   vti.rec = punch;
-  return vti.add() == svc::kOk ? PunchAdd::Added : PunchAdd::Failed;
+  // Sent with the commit on a server: its position is known from there on.
+  return vti.add_kept() == svc::kOk ? PunchAdd::Added : PunchAdd::Failed;
 }
 
 PunchAdd add_punch_locked(svc::RecFile<VtiRec>& vti, const VtiRec& punch, svc::RecPos opened_with,

@@ -143,7 +143,7 @@ PunchAdd add_decided_punch(svc::RecFile<data::VtiRec>& vti, const data::NameGrou
   if (rc == svc::kOk) {
     decide(latest);
     vti.rec = punch;
-    outcome = vti.add() == svc::kOk ? PunchAdd::Added : PunchAdd::Failed;
+    outcome = vti.add_kept() == svc::kOk ? PunchAdd::Added : PunchAdd::Failed;
   }
   return detail::finish_punch(vti, outcome, also);
 }

@@ -54,6 +54,9 @@ struct PgConn {
   // are linked after its commit, in the same round trip, every
   // kLinkEvery commits of such entries (see link_pending).
   PgFile* link_after = nullptr;
+  // Adds kept to go to the server with the transaction's next statement or
+  // its commit (RecFile::add_kept), in order, before the tail owner's add.
+  std::vector<PgKeptAdd> kept_adds;
   int unlinked = 0;  // commits of pending entries since this connection last linked
   bool linked_soon() {
     if (++unlinked < kLinkEvery) return false;
@@ -68,6 +71,7 @@ struct PgConn {
     deferred = nullptr;
     pend_kept = false;
     link_after = nullptr;
+    kept_adds.clear();
   }
   bool flush_works = true;  // the server lets us wait for its log
   ~PgConn() {
@@ -395,6 +399,7 @@ int PgFile::fail_result(const void* res, std::string_view what, int busy_code) {
 }
 
 int PgFile::exec(const std::string& sql, std::string_view what) {
+  if (conn_ && !conn_->kept_adds.empty() && send_kept_adds() != kOk) return core_.err_;
   if (conn_ && conn_->tail_pending && send_tail_lock() != kOk) return core_.err_;
   if (conn_ && conn_->deferred && send_deferred() != kOk) return core_.err_;
   for (int attempt = 0;; ++attempt) {
@@ -418,6 +423,7 @@ int PgFile::exec(const std::string& sql, std::string_view what) {
 
 int PgFile::run(PgStmt& s, bool saved) {
   s.clear_result();
+  if (!conn_->kept_adds.empty() && send_kept_adds() != kOk) return core_.err_;
   if (conn_->deferred && send_deferred() != kOk) return core_.err_;
   const bool key_lock = std::find(key_lock_.begin(), key_lock_.end(), &s) != key_lock_.end();
   const bool after_tail_lock = conn_->tail_pending == this && !saved && !key_lock;
@@ -744,6 +750,7 @@ int PgFile::make_table(const std::string& key, const std::string& host_key) {
 }
 
 bool PgFile::chained() const { return !core_.decl_.chain_hash.empty(); }
+void PgFile::keep_next_add() { keep_next_ = true; }
 bool PgFile::has_unique_key() const {
   for (const auto& k : core_.keys_)
     if (k.decl->unique) return true;
@@ -1349,15 +1356,17 @@ int PgFile::end_level() {
   const bool fast = tail_held && (set_fast || (core_.durable_ && conn_->flush_works));
   const std::vector<std::string> kept_vals = kept ? std::move(conn_->deferred_vals) : std::vector<std::string>{};
   PgFile* link = conn_->link_after && conn_->linked_soon() ? conn_->link_after : nullptr;
+  std::vector<PgKeptAdd> adds = std::move(conn_->kept_adds);
   conn_->end_tail();  // any other pending lock was never sent: nothing was read under it
   PGresult* r = nullptr;
   bool log_waited = false;
-  if (kept) {
+  if (kept || !adds.empty()) {
     PGresult* failed = nullptr;
     // The link goes in the same round trip, unless the log is waited for
     // there (it then follows).
     const bool wait_log = fast && conn_->flush_works;
-    r = commit_with(lock, *kept, kept_vals, fast && !set_fast, wait_log, log_waited, failed, wait_log ? nullptr : link);
+    r = commit_with(lock, kept, kept_vals, fast && !set_fast, wait_log, log_waited, failed, wait_log ? nullptr : link,
+                    adds);
     if (!wait_log) link = nullptr;
     if (failed) {
       PQclear(r);
@@ -1387,6 +1396,7 @@ int PgFile::end_level() {
   PQclear(r);
   // The server ends a transaction with a failed statement in it by undoing it.
   if (undone) return fail(kErrEngine, "commit: an earlier failure undid the transaction");
+  for (const auto& k : adds) k.owner->core_.set_current(k.owner->last_pos_);
   if (link) link->link_pending(false);
   if (fast && !log_waited) return wait_for_log();
   core_.set_error(kOk);
@@ -1394,6 +1404,25 @@ int PgFile::end_level() {
 }
 
 // Sends the add kept for the commit on its own (another statement comes first).
+// Sends the adds kept for the commit on their own (another statement
+// comes first), in order.
+int PgFile::send_kept_adds() {
+  std::vector<PgKeptAdd> kept = std::move(conn_->kept_adds);
+  conn_->kept_adds.clear();
+  for (auto& k : kept) {
+    std::vector<std::string> later = std::move(k.s->vals);
+    k.s->vals = std::move(k.vals);
+    const int rc = k.owner->run(*k.s, false);
+    k.s->clear_result();
+    k.s->vals = std::move(later);
+    if (rc != kOk) {
+      if (k.owner != this) core_.restore_error(k.owner->core_.err_, k.owner->core_.errtext_);
+      return rc;
+    }
+  }
+  return kOk;
+}
+
 int PgFile::send_deferred() {
   PgStmt* s = conn_->deferred;
   PgFile* owner = conn_->tail_owner;
@@ -1412,8 +1441,9 @@ int PgFile::send_deferred() {
 // and the end of the pipeline, in one round trip. Gives the commit's
 // result, nullptr when the connection was lost, the lock's or the add's
 // failure in `failed`, and in `log_waited` whether the log was waited for.
-PGresult* PgFile::commit_with(PgStmt* lock, PgStmt& s, const std::vector<std::string>& vals, bool fast,
-                              bool wait_log, bool& log_waited, PGresult*& failed, PgFile* link) {
+PGresult* PgFile::commit_with(PgStmt* lock, PgStmt* s, const std::vector<std::string>& vals, bool fast,
+                              bool wait_log, bool& log_waited, PGresult*& failed, PgFile* link,
+                              const std::vector<PgKeptAdd>& adds) {
   PGconn* c = conn_->c;
   bool sent = PQenterPipelineMode(c) == 1;
   int count = 0;
@@ -1432,8 +1462,15 @@ PGresult* PgFile::commit_with(PgStmt* lock, PgStmt& s, const std::vector<std::st
            PQsendQueryPrepared(c, q.name.c_str(), static_cast<int>(pv.size()), pv.data(), nullptr, nullptr, 0) == 1;
     ++count;
   };
+  // The kept adds first, each giving its position.
+  std::vector<int> add_at;
+  for (const auto& k : adds) {
+    // A statement of another handle is prepared on this connection the same way.
+    add_at.push_back(count + (k.s->gen != conn_->gen ? 1 : 0));
+    send(*k.s, k.vals);
+  }
   if (lock) send(*lock, lock->vals);
-  send(s, vals);
+  if (s) send(*s, vals);
   sent = sent && (!fast || PQsendQueryParams(c, "SELECT set_config('synchronous_commit', 'off', true)", 0, nullptr,
                                              nullptr, nullptr, nullptr, 0) == 1);
   count += fast ? 1 : 0;
@@ -1464,7 +1501,13 @@ PGresult* PgFile::commit_with(PgStmt* lock, PgStmt& s, const std::vector<std::st
     const bool ok = st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK;
     for (auto& [at, stmt] : prepared)
       if (at == q && ok) stmt->gen = conn_->gen;
+    const auto add = std::find(add_at.begin(), add_at.end(), q);
     if (q >= link_from) {
+      PQclear(r);
+    } else if (add != add_at.end() && ok && PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) > 0) {
+      // The kept add's position, for after the commit.
+      const auto& k = adds[static_cast<std::size_t>(add - add_at.begin())];
+      k.owner->last_pos_ = std::strtoll(PQgetvalue(r, 0, 0), nullptr, 10);
       PQclear(r);
     } else if (q == log_at) {
       log_waited = ok && !failed;
@@ -1937,6 +1980,14 @@ int PgFile::step_write(RecFileCore::Stmt* st) {
     core_.set_error(kOk);
     return kOk;
   }
+  if (keep_next_ && inside && !write_.empty() && &s == write_[0] && !has_unique_key() && !conn_->deferred) {
+    keep_next_ = false;
+    conn_->kept_adds.push_back({this, &s, s.vals});
+    last_pos_ = 0;
+    core_.set_error(kOk);
+    return kOk;
+  }
+  keep_next_ = false;
   if (!inside && set_timeout(core_.busy_limit_ms_) != kOk) return core_.err_;
   // Inside a transaction: in a savepoint, so that a refused write costs
   // only itself, as on the files. An add that no key can refuse (and the

@@ -27,6 +27,14 @@ struct RecFileCore::Stmt {
 
 struct PgConn;
 struct PgStmt;
+class PgFile;
+
+// An add kept to go to the server with its transaction's commit.
+struct PgKeptAdd {
+  PgFile* owner;
+  PgStmt* s;
+  std::vector<std::string> vals;
+};
 
 // The archive copy of backup.h on the server: one transaction inside it.
 CopyResult pg_copy_file(const std::string& from, const std::string& to, std::string_view empty_table, int wait_ms,
@@ -130,11 +138,18 @@ class PgFile {
   bool tail_fast() const;
   [[nodiscard]] int send_tail_lock();
   [[nodiscard]] int send_deferred();
-  ::pg_result* commit_with(PgStmt* lock, PgStmt& s, const std::vector<std::string>& vals, bool fast, bool wait_log,
-                           bool& log_waited, ::pg_result*& failed, PgFile* link);
+  ::pg_result* commit_with(PgStmt* lock, PgStmt* s, const std::vector<std::string>& vals, bool fast, bool wait_log,
+                           bool& log_waited, ::pg_result*& failed, PgFile* link, const std::vector<PgKeptAdd>& adds);
+  [[nodiscard]] int send_kept_adds();
   // A chained table's entries are added to its pending entries without a
   // turn and linked on after their commit (see link_pending).
   bool chained() const;
+ public:
+  // The next add() of a file no key can refuse an add of, inside a
+  // transaction, goes to the server with the transaction's next statement
+  // or its commit (RecFile::add_kept).
+  void keep_next_add();
+ private:
   bool has_unique_key() const;
   std::string pend_table() const;   // qualified and quoted
   std::string link_function() const;  // qualified and quoted, without its argument
@@ -160,6 +175,7 @@ class PgFile {
   bool began_ = false;    // this handle began the connection's transaction
   bool reading_ = false;  // a read transaction of begin_read()
   bool copying_ = false;
+  bool keep_next_ = false;  // keep_next_add()
   std::int64_t last_pos_ = 0;
   std::string prefix_;    // statement names of this handle
   std::vector<std::unique_ptr<PgStmt>> owned_;

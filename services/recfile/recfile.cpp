@@ -1141,6 +1141,10 @@ int RecFileCore::lock_key_then(std::string_view key, int wait_seconds, Stmt* rea
   return lock_key(key, wait_seconds);
 }
 
+void RecFileCore::keep_next_add() {
+  if (pg_) pg_->keep_next_add();
+}
+
 int RecFileCore::lock_tail() {
   if (pg_) return pg_->lock_tail();
   // Every write transaction of the files excludes the others already.

@@ -215,6 +215,7 @@ class RecFileCore {
   // turn short: its position() is 0, and a failure of it fails the commit
   // (the whole transaction is undone) with the add's code.
   [[nodiscard]] int lock_tail();
+  void keep_next_add();  // see RecFile::add_kept
   [[nodiscard]] int empty();
   [[nodiscard]] int pack();
   [[nodiscard]] int build_index(KeyId k);
@@ -676,6 +677,15 @@ class RecFile {
     int rc = core_.step_write(s);
     if (rc == kOk) core_.set_current(core_.last_insert_pos());
     return rc;
+  }
+  // add(), for a file no key can refuse an add of (no unique key): on a
+  // server inside a transaction the add goes with the transaction's next
+  // statement or its commit, a round trip fewer. Its position() is then 0
+  // until the commit, and the new record's after it; a failure of it fails
+  // the commit (the whole transaction is undone) with its code.
+  [[nodiscard]] int add_kept() {
+    core_.keep_next_add();
+    return add();
   }
   // Adds the buffer to a chained file (FileDecl::chain_prev, chain_hash):
   // its PREV becomes the last record's HASH (64 zeros for none) and its HASH
