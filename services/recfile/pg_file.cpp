@@ -1413,6 +1413,11 @@ int PgFile::send_kept_adds() {
     std::vector<std::string> later = std::move(k.s->vals);
     k.s->vals = std::move(k.vals);
     const int rc = k.owner->run(*k.s, false);
+    if (rc == kOk && PQresultStatus(k.s->res) == PGRES_TUPLES_OK && PQntuples(k.s->res) > 0) {
+      // Its position is known now.
+      k.owner->last_pos_ = std::strtoll(PQgetvalue(k.s->res, 0, 0), nullptr, 10);
+      k.owner->core_.set_current(k.owner->last_pos_);
+    }
     k.s->clear_result();
     k.s->vals = std::move(later);
     if (rc != kOk) {

@@ -681,8 +681,9 @@ class RecFile {
   // add(), for a file no key can refuse an add of (no unique key): on a
   // server inside a transaction the add goes with the transaction's next
   // statement or its commit, a round trip fewer. Its position() is then 0
-  // until the commit, and the new record's after it; a failure of it fails
-  // the commit (the whole transaction is undone) with its code.
+  // until it has gone, and the new record's from then on; a failure of it
+  // fails that statement or the commit (the whole transaction is undone)
+  // with its code.
   [[nodiscard]] int add_kept() {
     core_.keep_next_add();
     return add();

@@ -202,6 +202,47 @@ TEST(RecFileKeys, ARefusedAddAfterATailLockIsReportedAndNeverStored) {
   EXPECT_EQ(s.b.records(), 2);
 }
 
+// An add kept for the commit (a file no key can refuse an add of): on a
+// server it goes with the transaction's next statement or its commit, its
+// position known from the commit on; on the files it is an add. Either way
+// the record is there once, and a transaction undone takes it away.
+TEST(RecFileKeys, AnAddKeptForTheCommitIsFiledOnceAndItsPositionKnownAfter) {
+  TwoStations<VtiRec> s;
+  auto fill = [&](const char* io) {
+    s.a.clear();
+    s.a.rec.EMPNAME.LAST = "KEPT";
+    s.a.rec.EMP = "300";
+    s.a.rec.DATE = 50000;
+    s.a.rec.PUNCH = io;
+  };
+  // Kept to the commit.
+  ASSERT_EQ(s.a.lock_key("300", 1), svc::kOk);
+  fill("I");
+  ASSERT_EQ(s.a.add_kept(), svc::kOk) << s.a.error();
+  if (s.a.on_server()) {
+    EXPECT_EQ(s.a.position(), 0) << "known at the commit";
+  }
+  EXPECT_EQ(s.b.records(), 0) << "not committed yet";
+  ASSERT_EQ(s.a.unlock(), svc::kOk) << s.a.error();
+  const svc::RecPos first = s.a.position();
+  ASSERT_NE(first, 0);
+  ASSERT_EQ(s.b.get_pos(first), svc::kOk);
+  EXPECT_EQ(s.b.rec.PUNCH, "I");
+  // Sent before the next statement of the transaction, which sees it.
+  ASSERT_EQ(s.a.lock_key("300", 1), svc::kOk);
+  fill("O");
+  ASSERT_EQ(s.a.add_kept(), svc::kOk);
+  EXPECT_EQ(s.a.records(), 2);
+  ASSERT_EQ(s.a.unlock(), svc::kOk) << s.a.error();
+  EXPECT_GT(s.a.position(), first);
+  // Undone with its transaction.
+  ASSERT_EQ(s.a.lock_key("300", 1), svc::kOk);
+  fill("I");
+  ASSERT_EQ(s.a.add_kept(), svc::kOk);
+  s.a.core().rollback();
+  EXPECT_EQ(s.b.records(), 2);
+}
+
 TEST(RecFileKeys, CodeListsShareAFile) {
   TwoStations<CodRec> s;
   auto& f = s.a;
