@@ -959,6 +959,9 @@ void PgFile::close() {
   core_.scan_ = nullptr;
   if (copying_ && conn_ && conn_->c) (void)copy_end(false);
   // An add kept for the commit is sent now: the host's commit must carry it.
+  if (conn_ && std::any_of(conn_->kept_adds.begin(), conn_->kept_adds.end(),
+                           [this](const PgKeptAdd& k) { return k.owner == this; }))
+    (void)send_kept_adds();
   if (conn_ && conn_->deferred && conn_->tail_owner == this) (void)send_deferred();
   // This station's entries still pending are linked on as it goes.
   if (chained() && conn_ && conn_->c && conn_->unlinked > 0 && !conn_in_tx()) {
