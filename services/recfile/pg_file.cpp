@@ -1118,30 +1118,21 @@ int PgFile::begin_with_key_lock(std::string_view key, int wait_ms, PgStmt* then)
   const std::string lock_table = "LOCK TABLE " + table_ + " IN ROW EXCLUSIVE MODE";
   for (int attempt = 0;; ++attempt) {
     PGconn* c = conn_->c;
-    bool sent = true;
-    if (l.gen != conn_->gen) {
-      PGresult* p = PQprepare(c, l.name.c_str(), l.sql.c_str(), static_cast<int>(l.types.size()), l.types.data());
-      sent = PQresultStatus(p) == PGRES_COMMAND_OK;
-      if (!sent && PQstatus(c) != CONNECTION_BAD) {
-        int rc = fail_result(p, "lock", kErrInUse);
-        PQclear(p);
-        return rc;
-      }
+    // Prepares what this connection has not yet: false when that failed,
+    // with the failure in `refused` unless the connection went (then tried
+    // once more below).
+    int refused = kOk;
+    const auto prepared = [&](PgStmt& q, std::string_view what) {
+      if (q.gen == conn_->gen) return true;
+      PGresult* p = PQprepare(c, q.name.c_str(), q.sql.c_str(), static_cast<int>(q.types.size()), q.types.data());
+      const bool ok = PQresultStatus(p) == PGRES_COMMAND_OK;
+      if (!ok && PQstatus(c) != CONNECTION_BAD) refused = fail_result(p, what, kErrInUse);
       PQclear(p);
-      if (sent) l.gen = conn_->gen;
-    }
-    if (sent && then && then->gen != conn_->gen) {
-      PGresult* p =
-          PQprepare(c, then->name.c_str(), then->sql.c_str(), static_cast<int>(then->types.size()), then->types.data());
-      sent = PQresultStatus(p) == PGRES_COMMAND_OK;
-      if (!sent && PQstatus(c) != CONNECTION_BAD) {
-        int rc = fail_result(p, "read", kErrInUse);
-        PQclear(p);
-        return rc;
-      }
-      PQclear(p);
-      if (sent) then->gen = conn_->gen;
-    }
+      if (ok) q.gen = conn_->gen;
+      return ok;
+    };
+    bool sent = prepared(l, "lock") && (!then || prepared(*then, "read"));
+    if (refused != kOk) return refused;
     const char* wv[] = {wait.c_str()};
     const char* lv[4];
     for (std::size_t i = 0; i < 4; ++i) lv[i] = l.vals[i].c_str();
