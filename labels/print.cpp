@@ -165,7 +165,6 @@ class Output {
 
   // A write fault the thread met since the last look, reported once.
   bool reported() {
-    if (!thread_.joinable()) return true;
     std::lock_guard<std::mutex> g(m_);
     if (failed_ == 0) return true;
     const int err = failed_;
@@ -210,15 +209,9 @@ class Output {
     }
     work_.notify_one();
     thread_.join();
-    const bool ok = reported_after_join();
+    const bool ok = reported();
     stopping_ = false;
     return ok;
-  }
-  bool reported_after_join() {
-    if (failed_ == 0) return true;
-    const int err = failed_;
-    failed_ = 0;
-    return fail(err, std::move(failed_text_));
   }
 
   bool fail(int err, std::string text) {

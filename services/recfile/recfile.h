@@ -633,14 +633,8 @@ class RecFile {
   // The same record read whole, in one look (one round trip on a server),
   // where last_entry() and get_pos() make two.
   [[nodiscard]] int last_record(KeyId k, int prefix) {
-    core_.scan_close();
-    auto* s = core_.last_record_stmt(k, prefix);
-    if (!s) return core_.errcode();
-    const T keys = rec;
-    bind_key(s, k, 1, static_cast<std::size_t>(std::max(prefix, 1)));  // as the statement clamps it
-    const int rc = finish_read(s);
-    if (rc != kOk) rec = keys;
-    return rc;
+    bool unused = false;
+    return read_last_record(nullptr, 0, k, prefix, unused);
   }
 
   // The key lock (lock_key) and then last_record(k, prefix): on a server in
@@ -654,19 +648,7 @@ class RecFile {
       locked = true;
       return last_record(k, prefix);
     }
-    core_.scan_close();
-    auto* s = core_.last_record_stmt(k, prefix);
-    if (!s) return core_.errcode();
-    const T keys = rec;
-    bind_key(s, k, 1, static_cast<std::size_t>(std::max(prefix, 1)));  // as the statement clamps it
-    if (int rc = core_.lock_key_then(lock, wait_seconds, s); rc != kOk) {
-      core_.reset(s);
-      return rc;
-    }
-    locked = true;
-    const int rc = finish_read(s);
-    if (rc != kOk) rec = keys;
-    return rc;
+    return read_last_record(&lock, wait_seconds, k, prefix, locked);
   }
 
   // ---- writing ----
@@ -749,6 +731,27 @@ class RecFile {
   RecFileCore& core() { return core_; }
 
  private:
+  // last_record(), with `lock` (a key) first taken with the read's statement
+  // (RecFileCore::lock_key_then); `locked` says whether it was.
+  [[nodiscard]] int read_last_record(const std::string_view* lock, int wait_seconds, KeyId k, int prefix,
+                                     bool& locked) {
+    core_.scan_close();
+    auto* s = core_.last_record_stmt(k, prefix);
+    if (!s) return core_.errcode();
+    const T keys = rec;
+    bind_key(s, k, 1, static_cast<std::size_t>(std::max(prefix, 1)));  // as the statement clamps it
+    if (lock) {
+      if (int rc = core_.lock_key_then(*lock, wait_seconds, s); rc != kOk) {
+        core_.reset(s);
+        return rc;
+      }
+      locked = true;
+    }
+    const int rc = finish_read(s);
+    if (rc != kOk) rec = keys;
+    return rc;
+  }
+
   static std::vector<ColumnInfo> describe() {
     detail::Describer v;
     T probe{};
