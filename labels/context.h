@@ -63,6 +63,8 @@ class Context : public common::ProgramContext {
   int err = 0;
   std::string err_text;
 
+  // Tests: false prints every sheet row in line, as the rows made ahead must match.
+  bool rows_ahead = true;
   // Tests: the pause between printer checks in milliseconds (-1: PRINT_WAIT).
   int print_wait_override_ms = -1;
   int print_wait_ms() const { return print_wait_override_ms >= 0 ? print_wait_override_ms : PRINT_WAIT * 100; }

@@ -16,6 +16,7 @@
 #include "common/delivery.h"
 #include "common/report_dialogs.h"
 #include "common/signon.h"
+#include "labels/rows_ahead.h"
 #include "labels/vbcprint.h"
 #include "services/barcode/command.h"
 #include "services/core/strings.h"
@@ -32,8 +33,6 @@ using data::EmpRec;
 constexpr std::size_t kMaxName = 27;
 constexpr std::size_t kMaxData = 12;
 constexpr int kSheetRows = 10;
-constexpr double kSheetPitch = 2.75;  // inches from one label's left edge to the next
-constexpr std::string_view kMargin = "  ";
 
 // The fields of an employee a label prints.
 const std::vector<std::string_view> kLabelFields = {"EMPNAME", "EMP", "USERID"};
@@ -113,6 +112,11 @@ class Output {
     line_.assign(text);
     line_ += "\r\n";
     return raw(line_, trap);
+  }
+  // Bytes the library has already made (a row printed ahead).
+  bool put(std::string_view bytes) {
+    buf_.append(bytes);
+    return buf_.size() < kFlushAt || flush();
   }
   bool raw(std::string_view bytes, bool trap = false) {
     if (trap) ctx_.lib.trap();
@@ -242,15 +246,6 @@ class Output {
   std::string failed_text_;
 };
 
-// Lines a label (or a row of sheet labels) takes: the name line, the bar
-// code line and what the bars take beyond one line; the stock is an inch
-// from one label to the next.
-int label_lines(const Context& ctx) { return std::max<int>(ctx.settings.lpi, 2); }
-int bar_extra_lines(const Context& ctx) {
-  const double inches = ctx.settings.height / 8.0;
-  return std::max(0, static_cast<int>(std::ceil(inches * ctx.settings.lpi)) - 1);
-}
-
 // The badge data of an employee, with a fresh badge code stored first when
 // the site's badges are revocable. False (with ctx.err) when the code could
 // not be stored.
@@ -283,10 +278,12 @@ enum class Go { On, Cancel };
 
 class Run {
  public:
-  explicit Run(Context& ctx) : ctx_(ctx), progress_(ctx.con), out_(ctx) {}
+  // `ahead`: the rows made ahead, whose threads have the library set up.
+  explicit Run(Context& ctx, RowsAhead* ahead = nullptr)
+      : ctx_(ctx), ahead_(ahead && ahead->started() ? ahead : nullptr), progress_(ctx.con), out_(ctx) {}
 
   bool start() {
-    ctx_.lib.setup(ctx_.settings);
+    if (!ahead_) ctx_.lib.setup(ctx_.settings);
     ctx_.err = 0;
     if (!out_.open()) {
       STOP_ON_ERR(ctx_, 0);
@@ -338,11 +335,13 @@ class Run {
     return true;
   }
   int line_no() const { return line_no_; }
+  void set_line_no(int n) { line_no_ = n; }
   void reset_page() { line_no_ = 0; }
 
   // Closes the print and releases the library; NO_DATA when nothing was
   // printed (unless cancelled).
   void end(bool report_empty) {
+    if (ahead_) ahead_->stop();  // the library is this thread's again
     if (!out_.close()) STOP_ON_ERR(ctx_, 0);
     ctx_.err = 0;
     ctx_.lib.release();
@@ -353,17 +352,18 @@ class Run {
 
  private:
   Context& ctx_;
+  RowsAhead* ahead_;
   Progress progress_;
   Output out_;
   int line_no_ = 0;
 };
 
-bool choose(Context& ctx) {
+bool choose(Context& ctx, RowsAhead* rows = nullptr) {
   common::QbeFiles files;
   files.EMP = &ctx.EMP;
   files.codes = {&ctx.COD, &ctx.CM1, &ctx.CM2};
   if (common::QBE_EMP1(ctx, ctx.qbe, files, 1)) return false;
-  return GET_LBLS(ctx) == 0;
+  return GET_LBLS(ctx, rows) == 0;
 }
 
 }  // namespace
@@ -374,10 +374,10 @@ std::string label_name(const data::NameGroup& e) {
   return n;
 }
 
-void choose_employees(Context& ctx, bool encode_ahead) {
+void choose_employees(Context& ctx, bool encode_ahead, RowsAhead* rows) {
   ctx.chosen.clear();
   // Badges of revocable codes get their code when printed: nothing to encode before.
-  encode_ahead = encode_ahead && !ctx.revocable;
+  encode_ahead = encode_ahead && !ctx.revocable && !rows;
   const int type = ctx.settings.library_type();
   const common::QbeRec& q = ctx.qbe;
   auto& emp = ctx.EMP;
@@ -418,18 +418,20 @@ void choose_employees(Context& ctx, bool encode_ahead) {
     if (q.in_use() && common::ANL_QBE(q, 1, e) != 0) continue;
     if (e.USERID.blank()) continue;
     ctx.chosen.push_back({{e.EMPNAME, e.USERID}, emp.position()});
+    if (rows) rows->add(ctx.chosen.back().rec);
     if (encode_ahead) ctx.lib.ahead(type, common::badge_data(e.USERID.view()));
   }
   emp.stop();
+  if (rows) rows->close(ctx.chosen.size());
   if (encode_ahead) ctx.lib.ahead_flush();
   emp.read_only({});
 }
 
-int GET_LBLS(Context& ctx) {
+int GET_LBLS(Context& ctx, RowsAhead* rows) {
   svc::Window w(ctx.con, 9, 19, 8, 44, svc::Frame::Double, svc::kWindowAttr);
   w.center(2, "Counting Labels... Please Wait");
   ctx.con.refresh();
-  choose_employees(ctx, true);
+  choose_employees(ctx, true, rows);
   const std::size_t n = ctx.chosen.size();
   w.put(2, 2, std::string(40, ' '));
   w.center(2, "There are " + std::to_string(n) + " labels to print.");
@@ -498,38 +500,23 @@ std::string sheet_name_line(const LabelText (&row)[3], bool print_name) {
   return svc::clip(line);
 }
 
-namespace {
-
-// The bar-code line of a sheet row: each command starts at its label's left
-// edge, as near as whole characters allow.
-std::string code_line(Context* ctx, const LabelText (&row)[3]) {
-  std::string line;
-  double at = 0;  // inches already taken on the line
-  const double cpi = ctx ? ctx->settings.cpi : 10;
-  for (int i = 0; i < 3; ++i) {
-    const std::string& d = row[i].data;
-    if (d.empty() || d == "..") continue;
-    const double edge = i * kSheetPitch + static_cast<double>(kMargin.size()) / cpi;
-    const int blanks = std::max(i == 0 ? 0 : 1, static_cast<int>(std::lround((edge - at) * cpi)));
-    line += std::string(static_cast<std::size_t>(blanks), ' ');
-    at += blanks / cpi;
-    line += bc::make_command(d, " ");
-    at += ctx ? ctx->lib.width_inches(d) : 2.0;
-  }
-  return line;
+std::string sheet_code_line(const LabelText (&row)[3]) {
+  return code_line(10, row, [](const std::string&) { return 2.0; });
 }
 
-}  // namespace
-
-std::string sheet_code_line(const LabelText (&row)[3]) { return code_line(nullptr, row); }
-
 void BS_LABEL(Context& ctx) {
-  if (!choose(ctx)) return;
-  Run run(ctx);
+  std::optional<RowsAhead> ahead;
+  if (ctx.rows_ahead && RowsAhead::suits(ctx)) ahead.emplace(ctx);
+  if (!choose(ctx, ahead ? &*ahead : nullptr)) {
+    if (ahead && ahead->started()) {
+      ahead->stop();
+      ctx.lib.release();  // what it printed ahead never went out
+    }
+    return;
+  }
+  Run run(ctx, ahead ? &*ahead : nullptr);
   if (!run.start()) return;
-  const bool names = ctx.entry.PRINT_NAME == "Y";
-  const std::int16_t density = ctx.settings.density;
-  const int filler = std::max(0, label_lines(ctx) - 2 - bar_extra_lines(ctx));
+  const SheetLayout layout = SheetLayout::of(ctx);
   LabelText row[3];
   int in_row = 0;
   int rows_done = 0;
@@ -538,23 +525,39 @@ void BS_LABEL(Context& ctx) {
   // Prints one row of up to three labels; false when the run is cancelled.
   auto print_row = [&]() -> bool {
     if (run.check() == Go::Cancel) return false;
-    bool longer = false;
-    for (const auto& l : row) longer = longer || l.data.size() > 10;
-    ctx.lib.settings().density = longer ? 1 : density;
-    bool ok = run.out().line(sheet_name_line(row, names), false) && run.out().line(code_line(&ctx, row), true);
-    for (int i = 0; ok && i < filler; ++i) ok = run.out().line("", false);
-    ctx.lib.settings().density = density;
+    ctx.lib.settings().density = row_density(row, layout.density);
+    const std::string code = code_line(layout.cpi, row, [&](const std::string& d) { return ctx.lib.width_inches(d); });
+    bool ok = print_row_lines(run.out(), row, code, layout);
+    ctx.lib.settings().density = layout.density;
     if (run.after_print(ok) == Go::Cancel) return false;
     if (ok)
       for (const auto& l : row) run.printed += l.data.empty() ? 0 : 1;
     ++rows_done;
-    if (!run.lines(2 + bar_extra_lines(ctx) + filler) && run.after_print(false) == Go::Cancel) return false;
+    if (!run.lines(layout.row_lines) && run.after_print(false) == Go::Cancel) return false;
     return true;
   };
 
+  const std::size_t total = ctx.chosen.size();
   std::size_t done = 0;
-  for (auto& emp : ctx.chosen) {
-    run.shown(done++, ctx.chosen.size());
+  if (ahead && ahead->started()) {
+    // The rows printed ahead go out as they are, with the checks of each row.
+    RowsAhead::Row r;
+    for (std::size_t i = 0;; ++i) {
+      run.shown(done, total);
+      if (run.check() == Go::Cancel) return run.end(false);
+      if (!ahead->take(i, r)) break;
+      const bool ok = run.out().put(r.bytes);
+      if (run.after_print(ok) == Go::Cancel) return run.end(false);
+      if (ok) run.printed += r.labels;
+      ++rows_done;
+      run.set_line_no(r.line_no);
+      done += r.labels;
+    }
+    ahead->stop();  // the rest, if any, in line
+  }
+  for (std::size_t at = done; at < total; ++at) {
+    auto& emp = ctx.chosen[at];
+    run.shown(done++, total);
     std::string data;
     if (!badge_for(ctx, emp, data)) {
       STOP_ON_ERR(ctx, 1);
@@ -576,7 +579,7 @@ void BS_LABEL(Context& ctx) {
     }
   }
   if (cancelled) return run.end(false);
-  if (in_row == 1 && rows_done == 0 && ctx.chosen.size() == 1) {
+  if (in_row == 1 && rows_done == 0 && total == 1) {
     // One employee: the whole sheet is his badge.
     row[1] = row[0];
     row[2] = row[0];
@@ -594,7 +597,7 @@ void BS_LABEL(Context& ctx) {
     if (ok && run.line_no() > 0) ok = run.out().raw("\f");
     if (!ok) run.after_print(false);
   }
-  run.shown(done, ctx.chosen.size());
+  run.shown(done, total);
   run.end(true);
 }
 

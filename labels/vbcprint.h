@@ -10,6 +10,8 @@
 
 namespace labels {
 
+class RowsAhead;
+
 // The program: switches, files, the caller check, the print cycle.
 void VBCPRINT(Context& ctx);
 
@@ -38,7 +40,8 @@ int BC_SETUP(Context& ctx, int stock);
 
 // Counts the labels of the chosen employees and asks whether to print
 // them: 0 print, 1 cancel.
-int GET_LBLS(Context& ctx);
+// `rows`: a sheet run's rows are made ahead meanwhile.
+int GET_LBLS(Context& ctx, RowsAhead* rows = nullptr);
 
 // Continuous labels, one across; sheets of 30, three across.
 void BC_LABEL(Context& ctx);
@@ -59,7 +62,8 @@ std::string label_name(const data::NameGroup& n);
 // what its label prints (the record is read for no more than that and what
 // the filter tests). `encode_ahead`: their bar codes are encoded meanwhile, on
 // the library's own thread, for the print that follows.
-void choose_employees(Context& ctx, bool encode_ahead = false);
+// `rows`, instead: the rows of a sheet run are made ahead (rows_ahead.h).
+void choose_employees(Context& ctx, bool encode_ahead = false, RowsAhead* rows = nullptr);
 
 // The lines of a sheet row (name line and bar-code line) for up to three
 // labels, each given as name and bar-code data ("" for an empty place).

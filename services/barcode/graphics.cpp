@@ -403,20 +403,19 @@ class Pcl : public Driver {
           const int id = next_id_++;
           if (next_id_ > 32000) next_id_ = 1;
           pcl(out, "&f", id, 'Y');
-          pcl(out, "&f", 0, 'X');
+          out += "\x1B&f0X";
           const int w = draw(p, ahead, narrow, ratio, height, out);
-          pcl(out, "&f", 1, 'X');
+          out += "\x1B&f1X";
           it = macros_.emplace(key_, Macro{id, w}).first;
         }
-        pcl(out, "&f", 0, 'S');
+        out += "\x1B&f0S";
         pcl(out, "&f", it->second.id, 'Y');
-        pcl(out, "&f", 3, 'X');
-        pcl(out, "&f", 1, 'S');
+        out += "\x1B&f3X\x1B&f1S";
         width = it->second.width;
       } else {
-        pcl(out, "&f", 0, 'S');
+        out += "\x1B&f0S";
         width = draw(p, ahead, narrow, ratio, height, out);
-        pcl(out, "&f", 1, 'S');
+        out += "\x1B&f1S";
       }
       // Move right past the bars, in units of 1/300".
       out += {ESC, '*', 'p', '+'};
@@ -442,15 +441,19 @@ class Pcl : public Driver {
   bool draw_ahead(const Symbol& sym, const Settings& s, Drawn& into) const override {
     const int narrow = narrow_dots(s.density, dpi_);
     const int height = height_dots(s, Geometry{dpi_, dpi_, 0});
-    rasterize(sym, narrow, wide_ratio(s.ratio), height, into.raster);
-    into.bytes.clear();
-    Scratch scratch;
-    raster(kind_, dpi_, into.raster, scratch, into.bytes);
+    // A line takes only the bytes and the width: the dots are drawn in the
+    // thread's own scratch, kept from symbol to symbol.
+    thread_local Raster dots;
+    thread_local Scratch scratch;
+    thread_local std::string bytes;
+    rasterize(sym, narrow, wide_ratio(s.ratio), height, dots);
+    bytes.clear();
+    raster(kind_, dpi_, dots, scratch, bytes);
+    into.bytes.assign(bytes);  // one allocation of the size it needs
+    into.raster.w = dots.w;
+    into.raster.h = dots.h;
+    into.raster.stripes.clear();
     into.size = drawn_size(s.printer, narrow, s.ratio, height);
-    // A line takes only the bytes and the width: the dots go now, on this
-    // thread, rather than with the cache.
-    std::vector<Raster::Stripe>().swap(into.raster.stripes);
-    std::vector<std::uint64_t>().swap(into.raster.edges);
     return true;
   }
 

@@ -356,13 +356,47 @@ double Library::width_inches(std::string_view data) {
   symbol_key(type, data, false, key_);
   const Cached* c = symbol(key_, type, data, false);
   if (!c) return 0;
-  const Symbol* sym = &c->symbol;
-  const Geometry g = geometry(settings_.printer);
+  return width_inches(c->symbol, settings_);
+}
+
+double Library::width_inches(const Symbol& sym, const Settings& s) {
+  const Geometry g = geometry(s.printer);
   if (g.hdpi <= 0) return 0;
-  const double narrow = settings_.printer == kPostScript ? settings_.density * 72.0 / 120.0
-                                                         : static_cast<double>(narrow_dots(settings_.density, g.hdpi));
-  const double per_inch = settings_.printer == kPostScript ? 72.0 : g.hdpi;
-  return symbol_width(*sym, narrow, wide_ratio(settings_.ratio)) / per_inch;
+  const double narrow =
+      s.printer == kPostScript ? s.density * 72.0 / 120.0 : static_cast<double>(narrow_dots(s.density, g.hdpi));
+  const double per_inch = s.printer == kPostScript ? 72.0 : g.hdpi;
+  return symbol_width(sym, narrow, wide_ratio(s.ratio)) / per_inch;
+}
+
+void Library::give(MadeSymbol&& m) {
+  if (cache_.size() + done_.size() >= kCacheLimit) clear_cache();
+  // Given symbols are asked for in the order given, like those encoded ahead.
+  if (done_.size() == done_.capacity()) {
+    // They are about to move: what points at them goes.
+    done_index_.clear();
+    for (Recent& r : recent_) r.symbol = nullptr;
+    done_.reserve(std::max<std::size_t>(64, 2 * done_.size()));
+  }
+  Done& d = done_.emplace_back();
+  d.key = std::move(m.key);
+  d.cached.symbol = std::move(m.symbol);
+  d.cached.drawn = std::move(m.drawn);
+  d.ok = true;
+  if (!done_index_.empty()) done_index_.try_emplace(d.key, done_.size() - 1);
+}
+
+bool SymbolMaker::make(const Settings& s, std::string_view data, bool check, MadeSymbol& out, std::string& error) {
+  const int type = s.library_type();
+  Library::symbol_key(type, data, check, out.key);
+  out.drawn = Drawn{};
+  if (!encoder_.encode(type, data, check, out.symbol, error)) return false;
+  if (!driver_ || printer_ != s.printer) {
+    driver_ = make_driver(s.printer);
+    printer_ = s.printer;
+  }
+  // Settings out of range fail the line when it is met.
+  if (driver_ && check_settings(s).empty()) (void)driver_->draw_ahead(out.symbol, s, out.drawn);
+  return true;
 }
 
 void Library::finish(std::string& out) {

@@ -30,6 +30,28 @@
 
 namespace bc {
 
+// A symbol encoded, and drawn where its printer draws ahead, away from the
+// library that prints it (SymbolMaker), under the key the library finds it by.
+struct MadeSymbol {
+  std::string key;
+  Symbol symbol;
+  Drawn drawn;
+};
+
+// Makes symbols for a library on another thread, as the library's own
+// encoding ahead does: each thread keeps its own maker.
+class SymbolMaker {
+ public:
+  // The symbol of `data` at the settings `s`; false with the encoder's
+  // reason in `error` when it refuses the data.
+  bool make(const Settings& s, std::string_view data, bool check, MadeSymbol& out, std::string& error);
+
+ private:
+  Encoder encoder_;
+  std::unique_ptr<Driver> driver_;
+  int printer_ = 0;
+};
+
 class Library {
  public:
   Library();
@@ -83,6 +105,14 @@ class Library {
   // zones included, in inches; 0 when it cannot be encoded (see error()).
   // Lets a caller line up several bar codes of one line in columns.
   double width_inches(std::string_view data);
+  // The same for a symbol already made, at the settings `s`.
+  static double width_inches(const Symbol& sym, const Settings& s);
+
+  // Takes a symbol made elsewhere (SymbolMaker, at the settings in force) as
+  // if it had been encoded here: the next line that asks for it prints it.
+  void give(MadeSymbol&& m);
+  // The key a symbol is found by.
+  static void symbol_key(int type, std::string_view data, bool check, std::string& key);
 
  private:
   // A symbol with what was drawn of it ahead.
@@ -100,7 +130,6 @@ class Library {
   };
 
   Driver* driver();
-  static void symbol_key(int type, std::string_view data, bool check, std::string& key);
   const Cached* symbol(const std::string& key, int type, std::string_view data, bool check);
   const Cached* done_symbol(const std::string& key);
   void clear_cache();

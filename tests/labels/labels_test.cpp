@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <csignal>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -13,6 +15,7 @@
 #include "common/bc_setup.h"
 #include "common/dos.h"
 #include "labels/context.h"
+#include "labels/rows_ahead.h"
 #include "labels/vbcprint.h"
 #include "services/barcode/command.h"
 #include "services/tui/keys.h"
@@ -76,6 +79,22 @@ class LabelsTest : public ::testing::Test {
     ctx.user.USERID = "ADMIN";
     ctx.user.LEVEL = 1;
     ctx.print_wait_override_ms = 0;
+  }
+
+  // Adds `n` employees after the demo's own by name, the i-th with user id `id(i)`.
+  void add_bulk(int n, const std::function<std::string(int)>& id) {
+    auto& emp = ctx.EMP;
+    emp.set_order();
+    ASSERT_EQ(emp.next(), svc::kOk);
+    const data::EmpRec model = emp.rec;
+    emp.stop();
+    for (int i = 0; i < n; ++i) {
+      emp.rec = model;
+      emp.rec.EMP = std::to_string(50000 + i);
+      emp.rec.USERID = id(i);
+      emp.rec.EMPNAME.LAST = "ZZBULK" + std::to_string(50000 + i);
+      ASSERT_EQ(emp.add(), svc::kOk) << emp.error();
+    }
   }
 
   // Keeps the user ids of the first `n` employees by name; the others lose theirs.
@@ -326,6 +345,89 @@ TEST_F(LabelsTest, ALargeRunReachesThePortWholeOrReportsItsWriteFault) {
     }
     EXPECT_NE(out.find('\f', last), std::string::npos);
   }
+}
+
+TEST_F(LabelsTest, RowsMadeAheadPrintTheBytesOfRowsPrintedInLine) {
+  // A sheet run makes its rows on threads of its own while it reads: what
+  // reaches the port must be what printing each row in line gives, on
+  // printers that keep state from line to line (the macros) and those that
+  // do not, across page ends and a row of longer codes (density 1).
+  add_bulk(40, [](int i) { return i == 7 ? std::string("LONGUSER9") : "B" + std::to_string(50000 + i); });
+  auto print = [&](bool ahead, int page_len) {
+    std::filesystem::remove(site->program_file("LPT1.PRN"));
+    ScreenDriver sd;
+    labels::Context c{sd.con(), sd.clock(), dos};
+    c.program_dir = site->program_dir;
+    labels::G_OPENFILES(c);
+    c.user = ctx.user;
+    c.print_wait_override_ms = 0;
+    c.rows_ahead = ahead;
+    sd.keys({key::kF(9), key::kF(9), "y"});
+    EXPECT_TRUE(sd.run([&] {
+      ASSERT_EQ(labels::BC_SETUP(c, 2), 0);
+      c.PAGE_LEN = page_len;
+      labels::BS_LABEL(c);
+    })) << sd.dump();
+    EXPECT_GT(c.chosen.size(), 40u);
+    return port_file();
+  };
+  for (const char* printer : {"H. LaserJet 300 DPI", "J. LaserJet 300 DPI No Macro", "L. DeskJet 300 DPI",
+                              "A. Epson 9 Pin"}) {
+    change_entry("BC_SHEET", [&](auto& e) { e.PRINTER = printer; });
+    for (const int page_len : {0, 14}) {
+      SCOPED_TRACE(std::string(printer) + ", page length " + std::to_string(page_len));
+      const std::string in_line = print(false, page_len);
+      const std::string made_ahead = print(true, page_len);
+      ASSERT_GT(in_line.size(), 10000u);
+      EXPECT_TRUE(in_line == made_ahead) << in_line.size() << " bytes in line, " << made_ahead.size() << " ahead";
+      if (page_len > 0) {
+        EXPECT_GE(std::count(made_ahead.begin(), made_ahead.end(), '\f'), 3);
+      }
+    }
+  }
+}
+
+TEST_F(LabelsTest, RowsAheadStopAtACodeTheEncoderRefusesAndThePrintMeetsItInLine) {
+  add_bulk(12, [](int i) { return i == 7 ? std::string("BAD#7") : "B" + std::to_string(50000 + i); });
+  change_entry("BC_SHEET", [](auto& e) { e.BC_TYPE = 5; });  // Code 39, which has no "#"
+  d.keys({key::kF(9)});
+  ASSERT_TRUE(d.run([&] { ASSERT_EQ(labels::BC_SETUP(ctx, 2), 0); }));
+  {
+    // The rows before the refused one are made; from it on none.
+    labels::RowsAhead rows(ctx);
+    std::size_t n = 0;
+    for (int i = 0; i < 12; ++i) {
+      labels::Context::LabelEmp e;
+      e.EMPNAME.LAST = "ZZBULK" + std::to_string(i);
+      e.USERID = i == 7 ? "BAD#7" : "B" + std::to_string(50000 + i);
+      rows.add(e);
+      ++n;
+    }
+    rows.close(n);
+    labels::RowsAhead::Row r;
+    EXPECT_TRUE(rows.take(0, r));
+    EXPECT_EQ(r.labels, 3u);
+    EXPECT_NE(r.bytes.find("ZZBULK0"), std::string::npos);
+    EXPECT_TRUE(rows.take(1, r));
+    EXPECT_FALSE(rows.take(2, r));
+    EXPECT_FALSE(rows.take(3, r));
+    rows.stop();
+  }
+  ctx.lib.release();
+  // The run itself stops at that row with the encoder's reason, as in line.
+  ScreenDriver sd;
+  labels::Context c{sd.con(), sd.clock(), dos};
+  c.program_dir = site->program_dir;
+  labels::G_OPENFILES(c);
+  c.user = ctx.user;
+  c.print_wait_override_ms = 0;
+  sd.keys({key::kF(9), key::kF(9), "y"});
+  EXPECT_FALSE(sd.run([&] {
+    ASSERT_EQ(labels::BC_SETUP(c, 2), 0);
+    labels::BS_LABEL(c);
+  }));
+  EXPECT_TRUE(sd.shows("Bar Code Printing Error")) << sd.dump();
+  EXPECT_TRUE(sd.shows("Invalid character")) << sd.dump();
 }
 
 TEST_F(LabelsTest, TheRunReadsTheFieldsEachFilterTests) {

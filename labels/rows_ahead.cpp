@@ -1,0 +1,252 @@
+#include "labels/rows_ahead.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <system_error>
+
+#include "common/badge.h"
+#include "services/barcode/command.h"
+#include "services/barcode/graphics.h"
+
+namespace labels {
+
+int label_lines(const Context& ctx) { return std::max<int>(ctx.settings.lpi, 2); }
+int bar_extra_lines(const Context& ctx) {
+  const double inches = ctx.settings.height / 8.0;
+  return std::max(0, static_cast<int>(std::ceil(inches * ctx.settings.lpi)) - 1);
+}
+
+SheetLayout SheetLayout::of(const Context& ctx) {
+  SheetLayout l;
+  l.names = ctx.entry.PRINT_NAME == "Y";
+  l.density = ctx.settings.density;
+  l.filler = std::max(0, label_lines(ctx) - 2 - bar_extra_lines(ctx));
+  l.row_lines = 2 + bar_extra_lines(ctx) + l.filler;
+  l.page_len = ctx.PAGE_LEN;
+  l.cpi = ctx.settings.cpi;
+  return l;
+}
+
+std::int16_t row_density(const LabelText (&row)[3], std::int16_t density) {
+  for (const auto& l : row)
+    if (l.data.size() > 10) return 1;
+  return density;
+}
+
+std::string code_line(double cpi, const LabelText (&row)[3], const std::function<double(const std::string&)>& width) {
+  std::string line;
+  double at = 0;  // inches already taken on the line
+  for (int i = 0; i < 3; ++i) {
+    const std::string& d = row[i].data;
+    if (d.empty() || d == "..") continue;
+    const double edge = i * kSheetPitch + static_cast<double>(kMargin.size()) / cpi;
+    const int blanks = std::max(i == 0 ? 0 : 1, static_cast<int>(std::lround((edge - at) * cpi)));
+    line += std::string(static_cast<std::size_t>(blanks), ' ');
+    at += blanks / cpi;
+    line += bc::make_command(d, " ");
+    at += width(d);
+  }
+  return line;
+}
+
+bool RowsAhead::suits(const Context& ctx) { return !ctx.revocable && ctx.settings.printer != bc::kPostScript; }
+
+
+template <class Ready>
+void RowsAhead::await(std::unique_lock<std::mutex>& g, Gate& gate, Ready ready) {
+  if (ready()) return;
+  // Rows come every few microseconds while the run is read: a thread put to
+  // sleep takes longer than that to wake, so it looks a moment first.
+  g.unlock();
+  const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(kSpinMicros);
+  for (unsigned n = 1; !ready(); ++n) {
+    if (n % 64 == 0 && std::chrono::steady_clock::now() > until) break;
+    std::this_thread::yield();  // a spinner placed on the reader's processor gives it back
+  }
+  g.lock();
+  ++gate.sleepers;
+  gate.cv.wait(g, ready);
+  --gate.sleepers;
+}
+
+void RowsAhead::wake(Gate& gate, bool all) {
+  if (gate.sleepers.load() == 0) return;
+  std::lock_guard<std::mutex> g(m_);  // a sleeper is asleep, or looks again after this
+  if (all) gate.cv.notify_all();
+  else gate.cv.notify_one();
+}
+
+void RowsAhead::start() {
+  layout_ = SheetLayout::of(ctx_);
+  settings_ = ctx_.settings;
+  ctx_.lib.setup(ctx_.settings);
+  // The printer, and makers for the processors left: a thousand rows are a
+  // few milliseconds of work, and more threads start slower than they help.
+  const unsigned cpus = std::thread::hardware_concurrency();
+  const unsigned makers = std::clamp(cpus > 2 ? cpus - 2 : 1u, 1u, 3u);
+  try {
+    threads_.emplace_back([this] { print_on(); });
+    for (unsigned i = 0; i < makers; ++i) threads_.emplace_back([this] { make_on(); });
+  } catch (const std::system_error&) {
+    // Fewer threads, or none: with no printer the rows print in line.
+  }
+}
+
+void RowsAhead::add(const Context::LabelEmp& e) {
+  const std::size_t i = given_.load();
+  if (i >= kMaxRows || stopping_.load()) return;
+  if (threads_.empty()) {
+    if (i > 0 || filling_ > 0) return;  // no thread could be had
+    start();
+    if (threads_.empty()) return;
+  }
+  if (filling_ == 0 && !chunks_[i / kChunk]) chunks_[i / kChunk] = std::make_unique<Job[]>(kChunk);
+  Job& j = job(i);
+  j.emp[filling_++] = e;
+  j.n = filling_;
+  if (filling_ == 3) give_row();
+}
+
+void RowsAhead::give_row() {
+  filling_ = 0;
+  const std::size_t n = given_.load() + 1;
+  given_.store(n);
+  // Makers take rows a batch at a time.
+  if (n - next_make_.load() >= kBatch) wake(work_);
+  wake(made_);
+}
+
+void RowsAhead::close(std::size_t chosen) {
+  if (threads_.empty()) return;
+  if (filling_ > 0 && chosen > 1) give_row();
+  filling_ = 0;
+  closed_.store(true);
+  wake(work_, true);
+  wake(made_);
+}
+
+bool RowsAhead::make(bc::SymbolMaker& maker, Job& j) {
+  j.work = std::make_unique<Work>();
+  Work& w = *j.work;
+  for (std::size_t k = 0; k < j.n; ++k)
+    w.text[k] = LabelText{label_name(j.emp[k].EMPNAME), common::badge_data(j.emp[k].USERID.view())};
+  w.density = row_density(w.text, layout_.density);
+  bc::Settings s = settings_;
+  s.density = w.density;
+  std::string error;
+  for (std::size_t k = 0; k < j.n; ++k) {
+    // A code the encoder refuses: the row prints in line and shows why.
+    if (!maker.make(s, w.text[k].data, false, w.made[k], error)) return false;
+  }
+  std::size_t k = 0;
+  w.code = code_line(layout_.cpi, w.text, [&](const std::string&) {
+    return bc::Library::width_inches(w.made[k++].symbol, s);
+  });
+  return true;
+}
+
+void RowsAhead::made(Job& j, bool ok) {
+  j.state.store(ok ? State::Made : State::Refused);
+  wake(made_);  // the printer waits for them in order
+}
+
+void RowsAhead::make_on() {
+  bc::SymbolMaker maker;
+  std::unique_lock<std::mutex> g(m_);
+  for (;;) {
+    await(g, work_, [&] {
+      return stopping_.load() || given_.load() - next_make_.load() >= kBatch || closed_.load();
+    });
+    const std::size_t from = next_make_.load();
+    const std::size_t to = std::min(given_.load(), from + kBatch);
+    if (stopping_.load() || from >= to) return;
+    next_make_.store(to);
+    g.unlock();
+    for (std::size_t i = from; i < to; ++i) made(job(i), make(maker, job(i)));
+    g.lock();
+  }
+}
+
+namespace {
+
+// The library's bytes of a row, into memory.
+struct MemoryOut {
+  bc::Library& lib;
+  std::string& bytes;
+  std::string line_;
+  bool line(std::string_view text, bool trap) {
+    line_.assign(text);
+    line_ += "\r\n";
+    if (trap) lib.trap();
+    return lib.write(line_, bytes);
+  }
+};
+
+}  // namespace
+
+void RowsAhead::print_on() {
+  bc::SymbolMaker maker;  // for a row no maker has begun
+  int line_no = 0;
+  for (std::size_t i = 0;; ++i) {
+    Job* j = nullptr;
+    {
+      std::unique_lock<std::mutex> g(m_);
+      await(g, made_, [&] { return stopping_.load() || i < given_.load() || closed_.load(); });
+      if (stopping_.load() || i >= given_.load()) break;
+      j = &job(i);
+      if (i == next_make_.load()) {
+        next_make_.store(i + 1);
+        g.unlock();
+        const bool ok = make(maker, *j);
+        j->state.store(ok ? State::Made : State::Refused);
+        g.lock();
+      }
+      await(g, made_, [&] { return stopping_.load() || j->state.load() != State::Given; });
+      if (stopping_.load() || j->state.load() == State::Refused) break;
+    }
+    bc::Library& lib = ctx_.lib;
+    Work& w = *j->work;
+    lib.settings().density = w.density;
+    for (std::size_t k = 0; k < j->n; ++k) lib.give(std::move(w.made[k]));
+    Row& row = w.row;
+    row.bytes.reserve(4096);
+    MemoryOut out{lib, row.bytes, {}};
+    const bool ok = print_row_lines(out, w.text, w.code, layout_);
+    lib.settings().density = layout_.density;
+    // A row the library refuses leaves it as it was: the print meets it in line.
+    if (!ok) break;
+    line_no += layout_.row_lines;
+    if (layout_.page_len > 0 && line_no >= layout_.page_len) {
+      line_no = 0;
+      lib.write("\f", row.bytes);
+    }
+    row.line_no = line_no;
+    row.labels = j->n;
+    printed_rows_.store(i + 1);
+    wake(printed_);
+  }
+  printer_done_.store(true);
+  wake(printed_);
+}
+
+bool RowsAhead::take(std::size_t i, Row& out) {
+  if (threads_.empty()) return false;
+  std::unique_lock<std::mutex> g(m_);
+  await(g, printed_, [&] { return printed_rows_.load() > i || printer_done_.load(); });
+  if (printed_rows_.load() <= i) return false;
+  out = std::move(job(i).work->row);
+  return true;
+}
+
+void RowsAhead::stop() {
+  if (threads_.empty()) return;
+  stopping_.store(true);
+  wake(work_, true);
+  wake(made_);
+  for (auto& t : threads_)
+    if (t.joinable()) t.join();
+  threads_.clear();
+}
+
+}  // namespace labels
