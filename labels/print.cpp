@@ -527,7 +527,7 @@ void BS_LABEL(Context& ctx) {
     if (run.check() == Go::Cancel) return false;
     ctx.lib.settings().density = row_density(row, layout.density);
     const std::string code = code_line(layout.cpi, row, [&](const std::string& d) { return ctx.lib.width_inches(d); });
-    bool ok = print_row_lines(run.out(), row, code, layout);
+    bool ok = print_row_lines(run.out(), sheet_name_line(row, layout.names), code, layout);
     ctx.lib.settings().density = layout.density;
     if (run.after_print(ok) == Go::Cancel) return false;
     if (ok)

@@ -82,9 +82,10 @@ void RowsAhead::start() {
   settings_ = ctx_.settings;
   ctx_.lib.setup(ctx_.settings);
   // The printer, and makers for the processors left: a thousand rows are a
-  // few milliseconds of work, and more threads start slower than they help.
+  // few milliseconds of work, and past four makers they slow each other
+  // (and the read) more than they help.
   const unsigned cpus = std::thread::hardware_concurrency();
-  const unsigned makers = std::clamp(cpus > 2 ? cpus - 2 : 1u, 1u, 3u);
+  const unsigned makers = std::clamp(cpus > 2 ? cpus - 2 : 1u, 1u, 4u);
   try {
     threads_.emplace_back([this] { print_on(); });
     for (unsigned i = 0; i < makers; ++i) threads_.emplace_back([this] { make_on(); });
@@ -132,6 +133,7 @@ bool RowsAhead::make(bc::SymbolMaker& maker, Job& j) {
   for (std::size_t k = 0; k < j.n; ++k)
     w.text[k] = LabelText{label_name(j.emp[k].EMPNAME), common::badge_data(j.emp[k].USERID.view())};
   w.density = row_density(w.text, layout_.density);
+  w.names = sheet_name_line(w.text, layout_.names);
   bc::Settings s = settings_;
   s.density = w.density;
   std::string error;
@@ -208,11 +210,12 @@ void RowsAhead::print_on() {
     bc::Library& lib = ctx_.lib;
     Work& w = *j->work;
     lib.settings().density = w.density;
-    for (std::size_t k = 0; k < j->n; ++k) lib.give(std::move(w.made[k]));
+    lib.lend(std::span<const bc::MadeSymbol>(w.made, j->n));
     Row& row = w.row;
     row.bytes.reserve(4096);
     MemoryOut out{lib, row.bytes, {}};
-    const bool ok = print_row_lines(out, w.text, w.code, layout_);
+    const bool ok = print_row_lines(out, w.names, w.code, layout_);
+    lib.lend({});
     lib.settings().density = layout_.density;
     // A row the library refuses leaves it as it was: the print meets it in line.
     if (!ok) break;

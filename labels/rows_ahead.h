@@ -54,11 +54,11 @@ std::int16_t row_density(const LabelText (&row)[3], std::int16_t density);
 std::string code_line(double cpi, const LabelText (&row)[3], const std::function<double(const std::string&)>& width);
 
 // A row's lines through the run's library to `out` (anything with
-// line(text, trap)), its code line already laid out; false at the first
-// line the library refuses.
+// line(text, trap)), its name and code lines already laid out; false at the
+// first line the library refuses.
 template <class Out>
-bool print_row_lines(Out& out, const LabelText (&row)[3], const std::string& code, const SheetLayout& l) {
-  bool ok = out.line(sheet_name_line(row, l.names), false) && out.line(code, true);
+bool print_row_lines(Out& out, const std::string& names, const std::string& code, const SheetLayout& l) {
+  bool ok = out.line(names, false) && out.line(code, true);
   for (int i = 0; ok && i < l.filler; ++i) ok = out.line("", false);
   return ok;
 }
@@ -110,6 +110,7 @@ class RowsAhead {
   struct Work {
     LabelText text[3];
     std::int16_t density = 0;
+    std::string names;
     std::string code;
     bc::MadeSymbol made[3];
     Row row;  // the printer's

@@ -339,6 +339,11 @@ bool Library::write(std::string_view bytes, std::string& out) {
     if (p.command) {
       const bool check = p.command->options[0] != 0;
       symbol_key(type, p.command->data, check, dp.key);
+      if (const MadeSymbol* m = lent_.empty() ? nullptr : lent_symbol(dp.key)) {
+        dp.symbol = &m->symbol;
+        dp.drawn = &m->drawn;
+        continue;
+      }
       const Cached* c = symbol(dp.key, type, p.command->data, check);
       if (!c) return false;
       dp.symbol = &c->symbol;
@@ -368,21 +373,16 @@ double Library::width_inches(const Symbol& sym, const Settings& s) {
   return symbol_width(sym, narrow, wide_ratio(s.ratio)) / per_inch;
 }
 
-void Library::give(MadeSymbol&& m) {
-  if (cache_.size() + done_.size() >= kCacheLimit) clear_cache();
-  // Given symbols are asked for in the order given, like those encoded ahead.
-  if (done_.size() == done_.capacity()) {
-    // They are about to move: what points at them goes.
-    done_index_.clear();
-    for (Recent& r : recent_) r.symbol = nullptr;
-    done_.reserve(std::max<std::size_t>(64, 2 * done_.size()));
+const MadeSymbol* Library::lent_symbol(const std::string& key) {
+  const std::size_t n = lent_.size();
+  for (std::size_t k = 0; k < n; ++k) {
+    const std::size_t at = (next_lent_ + k) % n;
+    if (lent_[at].key == key) {
+      next_lent_ = at + 1;
+      return &lent_[at];
+    }
   }
-  Done& d = done_.emplace_back();
-  d.key = std::move(m.key);
-  d.cached.symbol = std::move(m.symbol);
-  d.cached.drawn = std::move(m.drawn);
-  d.ok = true;
-  if (!done_index_.empty()) done_index_.try_emplace(d.key, done_.size() - 1);
+  return nullptr;
 }
 
 bool SymbolMaker::make(const Settings& s, std::string_view data, bool check, MadeSymbol& out, std::string& error) {

@@ -108,9 +108,14 @@ class Library {
   // The same for a symbol already made, at the settings `s`.
   static double width_inches(const Symbol& sym, const Settings& s);
 
-  // Takes a symbol made elsewhere (SymbolMaker, at the settings in force) as
-  // if it had been encoded here: the next line that asks for it prints it.
-  void give(MadeSymbol&& m);
+  // Lends symbols made elsewhere (SymbolMaker, at the settings in force) to
+  // the writes that follow, until the next lend (an empty one ends it): a
+  // line that asks for one of them prints it, looking at them in the order
+  // lent first, and the library keeps none of them.
+  void lend(std::span<const MadeSymbol> symbols) {
+    lent_ = symbols;
+    next_lent_ = 0;
+  }
   // The key a symbol is found by.
   static void symbol_key(int type, std::string_view data, bool check, std::string& key);
 
@@ -161,6 +166,9 @@ class Library {
   std::array<Recent, 4> recent_;
   std::size_t next_recent_ = 0;
   std::string error_;
+  std::span<const MadeSymbol> lent_;
+  std::size_t next_lent_ = 0;
+  const MadeSymbol* lent_symbol(const std::string& key);
   // Scratch, kept from line to line.
   std::vector<Piece> pieces_;
   std::vector<DrawPiece> draw_;

@@ -791,6 +791,40 @@ class RecFile {
     core_.set_current(RecFileCore::column_int(s, 0));
     read_into(s, rec, only);
   }
+  // A column of a scan that reads some only: where its field lies in the
+  // record and how it is read, found once for the scan rather than by
+  // visiting every field of every record.
+  struct ColumnRead {
+    int col;
+    std::size_t offset;
+    void (*read)(RecFileCore::Stmt*, int, void*);
+  };
+  template <class M>
+  static void read_member(RecFileCore::Stmt* s, int i, void* at) {
+    M& m = *static_cast<M*>(at);
+    if constexpr (requires { M::width; }) RecFileCore::column_text(s, i, m.data(), M::width);
+    else if constexpr (std::is_same_v<M, Decimal>) m.raw = RecFileCore::column_int(s, i);
+    else m = static_cast<M>(RecFileCore::column_int(s, i));
+  }
+  void list_reads() {
+    scan_reads_.clear();
+    if (scan_cols_.empty()) return;
+    std::size_t i = 0;
+    detail::each_column(rec, [&](const char*, auto& m, FieldType) {
+      using M = std::remove_reference_t<decltype(m)>;
+      if (scan_cols_[i]) {
+        const auto offset = static_cast<std::size_t>(reinterpret_cast<const char*>(&m) - reinterpret_cast<const char*>(&rec));
+        scan_reads_.push_back({static_cast<int>(i + 1), offset, &read_member<M>});
+      }
+      ++i;
+    });
+  }
+  void read_listed(RecFileCore::Stmt* s) {
+    core_.set_current(RecFileCore::column_int(s, 0));
+    char* base = reinterpret_cast<char*>(&rec);
+    for (const ColumnRead& c : scan_reads_) c.read(s, c.col, base + c.offset);
+  }
+
   static void read_into(RecFileCore::Stmt* s, T& into, const char* only) {
     int i = 1;
     detail::each_column(into, [&](const char*, auto& m, FieldType) {
@@ -823,6 +857,7 @@ class RecFile {
   }
   void scan_fields() {
     key_fields();
+    list_reads();
     core_.set_scan_columns(scan_cols_);
   }
 
@@ -1003,7 +1038,8 @@ class RecFile {
     int rc = kOk;
     if (!advance(forward, rc)) return rc;
     pending_ = false;
-    read_row(core_.scan(), scan_cols_.empty() ? nullptr : scan_cols_.data());
+    if (scan_cols_.empty()) read_row(core_.scan());
+    else read_listed(core_.scan());
     partial_ = !scan_cols_.empty();
     if (lazy_keys_) {
       keys_at_ = core_.current();
@@ -1038,6 +1074,7 @@ class RecFile {
   bool read_since_set_ = false;
   std::vector<char> wanted_;     // read_only(); empty for every field
   std::vector<char> scan_cols_;  // the columns the scan reads (empty: all)
+  std::vector<ColumnRead> scan_reads_;  // how, when not all
   std::vector<char> key_cols_;   // the scan key's columns
   bool lazy_keys_ = false;       // key fields left out of scan_cols_
   bool keys_fresh_ = true;       // last_ holds the key values of the record last read
