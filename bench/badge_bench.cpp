@@ -1,7 +1,8 @@
 // 1,000 badges on sheets of 30 to a file port, by the label program's own
 // print run (filter form, employee read and filter, count, rows of three
-// through the bar-code library to the port), timed against zint encoding the
-// same 1,000 symbols alone in the same run. The goal is a ratio within 2.
+// through the bar-code library to the port; the rows made on threads while
+// the employees are read), timed against zint encoding the same 1,000
+// symbols alone in the same run. The goal is a ratio within 2.
 //
 // Encoding alone draws nothing and writes nothing, so the run is also put
 // beside what its work cannot do without, each timed in the same run:

@@ -81,6 +81,16 @@ class LabelsTest : public ::testing::Test {
     ctx.print_wait_override_ms = 0;
   }
 
+  // A second run of the program on the same site, on the screen of `sd`.
+  std::unique_ptr<labels::Context> another_context(ScreenDriver& sd) {
+    auto c = std::make_unique<labels::Context>(sd.con(), sd.clock(), dos);
+    c->program_dir = site->program_dir;
+    labels::G_OPENFILES(*c);
+    c->user = ctx.user;
+    c->print_wait_override_ms = 0;
+    return c;
+  }
+
   // Adds `n` employees after the demo's own by name, the i-th with user id `id(i)`.
   void add_bulk(int n, const std::function<std::string(int)>& id) {
     auto& emp = ctx.EMP;
@@ -287,27 +297,13 @@ TEST_F(LabelsTest, ALargeRunReachesThePortWholeOrReportsItsWriteFault) {
   // fails there (the file may grow no further than its first large write)
   // still stops the run with the reason.
   constexpr int kMore = 330;
-  auto& emp = ctx.EMP;
-  emp.set_order();
-  ASSERT_EQ(emp.next(), svc::kOk);
-  const data::EmpRec model = emp.rec;
-  emp.stop();
-  for (int i = 0; i < kMore; ++i) {
-    emp.rec = model;
-    emp.rec.EMP = std::to_string(50000 + i);
-    emp.rec.USERID = "B" + std::to_string(50000 + i);
-    emp.rec.EMPNAME.LAST = "ZZBULK" + std::to_string(50000 + i);
-    ASSERT_EQ(emp.add(), svc::kOk) << emp.error();
-  }
+  add_bulk(kMore, [](int i) { return "B" + std::to_string(50000 + i); });
   keep_user_ids(kMore);  // by name the bulk comes last: the demo's own first, then the bulk
   for (const bool full : {false, true}) {
     SCOPED_TRACE(full ? "a file that cannot grow" : "file");
     ScreenDriver sd;
-    labels::Context c{sd.con(), sd.clock(), dos};
-    c.program_dir = site->program_dir;
-    labels::G_OPENFILES(c);
-    c.user = ctx.user;
-    c.print_wait_override_ms = 0;
+    auto pc = another_context(sd);
+    labels::Context& c = *pc;
     sd.keys({key::kF(9), key::kF(9), "y"});
     rlimit was{};
     ::getrlimit(RLIMIT_FSIZE, &was);
@@ -356,11 +352,8 @@ TEST_F(LabelsTest, RowsMadeAheadPrintTheBytesOfRowsPrintedInLine) {
   auto print = [&](bool ahead, int page_len) {
     std::filesystem::remove(site->program_file("LPT1.PRN"));
     ScreenDriver sd;
-    labels::Context c{sd.con(), sd.clock(), dos};
-    c.program_dir = site->program_dir;
-    labels::G_OPENFILES(c);
-    c.user = ctx.user;
-    c.print_wait_override_ms = 0;
+    auto pc = another_context(sd);
+    labels::Context& c = *pc;
     c.rows_ahead = ahead;
     sd.keys({key::kF(9), key::kF(9), "y"});
     EXPECT_TRUE(sd.run([&] {
@@ -416,11 +409,8 @@ TEST_F(LabelsTest, RowsAheadStopAtACodeTheEncoderRefusesAndThePrintMeetsItInLine
   ctx.lib.release();
   // The run itself stops at that row with the encoder's reason, as in line.
   ScreenDriver sd;
-  labels::Context c{sd.con(), sd.clock(), dos};
-  c.program_dir = site->program_dir;
-  labels::G_OPENFILES(c);
-  c.user = ctx.user;
-  c.print_wait_override_ms = 0;
+  auto pc = another_context(sd);
+  labels::Context& c = *pc;
   sd.keys({key::kF(9), key::kF(9), "y"});
   EXPECT_FALSE(sd.run([&] {
     ASSERT_EQ(labels::BC_SETUP(c, 2), 0);
