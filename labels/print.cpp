@@ -113,6 +113,12 @@ class Output {
     line_ += "\r\n";
     return raw(line_, trap);
   }
+  // What the library's printer keeps from line to line, ended (the macros
+  // of rows planned ahead and never printed), as at the end of the output.
+  bool end_kept() {
+    ctx_.lib.finish(buf_);
+    return buf_.size() < kFlushAt || flush();
+  }
   // Bytes the library has already made (a row printed ahead).
   bool put(std::string_view bytes) {
     buf_.append(bytes);
@@ -554,6 +560,8 @@ void BS_LABEL(Context& ctx) {
       done += r.labels;
     }
     ahead->stop();  // the rest, if any, in line
+    if (ahead->planned_past(static_cast<std::size_t>(rows_done)) && !run.out().end_kept() && run.after_print(false) == Go::Cancel)
+      return run.end(false);
   }
   for (std::size_t at = done; at < total; ++at) {
     auto& emp = ctx.chosen[at];

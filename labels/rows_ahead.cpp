@@ -81,16 +81,16 @@ void RowsAhead::start() {
   layout_ = SheetLayout::of(ctx_);
   settings_ = ctx_.settings;
   ctx_.lib.setup(ctx_.settings);
-  // The printer, and makers for the processors left: a thousand rows are a
+  // The planner, and makers for the processors left: a thousand rows are a
   // few milliseconds of work, and past four makers they slow each other
   // (and the read) more than they help.
   const unsigned cpus = std::thread::hardware_concurrency();
   const unsigned makers = std::clamp(cpus > 2 ? cpus - 2 : 1u, 1u, 4u);
   try {
-    threads_.emplace_back([this] { print_on(); });
+    threads_.emplace_back([this] { plan_on(); });
     for (unsigned i = 0; i < makers; ++i) threads_.emplace_back([this] { make_on(); });
   } catch (const std::system_error&) {
-    // Fewer threads, or none: with no printer the rows print in line.
+    // Fewer threads, or none: with no planner the rows print in line.
   }
 }
 
@@ -115,7 +115,7 @@ void RowsAhead::give_row() {
   given_.store(n);
   // Makers take rows a batch at a time.
   if (n - next_make_.load() >= kBatch) wake(work_);
-  wake(made_);
+  wake(given_gate_);
 }
 
 void RowsAhead::close(std::size_t chosen) {
@@ -124,7 +124,8 @@ void RowsAhead::close(std::size_t chosen) {
   filling_ = 0;
   closed_.store(true);
   wake(work_, true);
-  wake(made_);
+  wake(given_gate_);
+  wake(drawn_);
 }
 
 bool RowsAhead::make(bc::SymbolMaker& maker, Job& j) {
@@ -148,9 +149,33 @@ bool RowsAhead::make(bc::SymbolMaker& maker, Job& j) {
   return true;
 }
 
-void RowsAhead::made(Job& j, bool ok) {
-  j.state.store(ok ? State::Made : State::Refused);
-  wake(made_);  // the printer waits for them in order
+bool RowsAhead::draw(bc::SymbolMaker& maker, Job& j) {
+  {
+    std::unique_lock<std::mutex> g(m_);
+    await(g, planned_, [&] { return j.planned.load() || planner_done_.load() || stopping_.load(); });
+  }
+  if (!j.planned.load()) return false;
+  Work& w = *j.work;
+  bc::Settings s = settings_;
+  s.density = w.density;
+  Row& row = w.row;
+  row.bytes.reserve(4096);
+  // Lines without a command pass the library unchanged (PostScript, which
+  // would change them, prints in line).
+  row.bytes += w.names;
+  row.bytes += "\r\n";
+  std::string line = w.code;
+  line += "\r\n";
+  std::string error;
+  if (!maker.draw_line(s, line, std::span<const bc::MadeSymbol>(w.made, j.n), j.plan, row.bytes, error)) return false;
+  for (int i = 0; i < layout_.filler; ++i) row.bytes += "\r\n";
+  if (j.page_end) row.bytes += '\f';
+  row.line_no = j.line_no;
+  row.labels = j.n;
+  // The symbols are done with: they go here, on the thread that made them,
+  // rather than all at the end of the run.
+  for (auto& m : w.made) m = bc::MadeSymbol{};
+  return true;
 }
 
 void RowsAhead::make_on() {
@@ -165,79 +190,59 @@ void RowsAhead::make_on() {
     if (stopping_.load() || from >= to) return;
     next_make_.store(to);
     g.unlock();
-    for (std::size_t i = from; i < to; ++i) made(job(i), make(maker, job(i)));
+    for (std::size_t i = from; i < to; ++i) {
+      Job& j = job(i);
+      const bool ok = make(maker, j) && draw(maker, j);
+      j.state.store(ok ? State::Drawn : State::Refused);
+      wake(drawn_);
+    }
     g.lock();
   }
 }
 
-namespace {
-
-// The library's bytes of a row, into memory.
-struct MemoryOut {
-  bc::Library& lib;
-  std::string& bytes;
-  std::string line_;
-  bool line(std::string_view text, bool trap) {
-    line_.assign(text);
-    line_ += "\r\n";
-    if (trap) lib.trap();
-    return lib.write(line_, bytes);
-  }
-};
-
-}  // namespace
-
-void RowsAhead::print_on() {
-  bc::SymbolMaker maker;  // for a row no maker has begun
+void RowsAhead::plan_on() {
+  bc::Library& lib = ctx_.lib;
+  const int type = settings_.library_type();
+  std::vector<std::string> keys;
+  LabelText text[3];
   int line_no = 0;
   for (std::size_t i = 0;; ++i) {
-    Job* j = nullptr;
     {
       std::unique_lock<std::mutex> g(m_);
-      await(g, made_, [&] { return stopping_.load() || i < given_.load() || closed_.load(); });
+      await(g, given_gate_, [&] { return stopping_.load() || i < given_.load() || closed_.load(); });
       if (stopping_.load() || i >= given_.load()) break;
-      j = &job(i);
-      if (i == next_make_.load()) {
-        next_make_.store(i + 1);
-        g.unlock();
-        const bool ok = make(maker, *j);
-        j->state.store(ok ? State::Made : State::Refused);
-        g.lock();
-      }
-      await(g, made_, [&] { return stopping_.load() || j->state.load() != State::Given; });
-      if (stopping_.load() || j->state.load() == State::Refused) break;
     }
-    bc::Library& lib = ctx_.lib;
-    Work& w = *j->work;
-    lib.settings().density = w.density;
-    lib.lend(std::span<const bc::MadeSymbol>(w.made, j->n));
-    Row& row = w.row;
-    row.bytes.reserve(4096);
-    MemoryOut out{lib, row.bytes, {}};
-    const bool ok = print_row_lines(out, w.names, w.code, layout_);
-    lib.lend({});
+    Job& j = job(i);
+    for (std::size_t k = 0; k < 3; ++k) text[k].data = k < j.n ? common::badge_data(j.emp[k].USERID.view()) : "";
+    keys.clear();
+    for (const auto& t : text) {
+      if (t.data.empty() || t.data == "..") continue;  // as the code line leaves it out
+      bc::Library::symbol_key(type, t.data, false, keys.emplace_back());
+    }
+    lib.settings().density = row_density(text, layout_.density);
+    const bool ok = lib.plan_line(keys, j.plan);
     lib.settings().density = layout_.density;
-    // A row the library refuses leaves it as it was: the print meets it in line.
+    // Settings no line can print with: the rows print in line, and meet them.
     if (!ok) break;
     line_no += layout_.row_lines;
-    if (layout_.page_len > 0 && line_no >= layout_.page_len) {
-      line_no = 0;
-      lib.write("\f", row.bytes);
-    }
-    row.line_no = line_no;
-    row.labels = j->n;
-    printed_rows_.store(i + 1);
-    wake(printed_);
+    j.page_end = layout_.page_len > 0 && line_no >= layout_.page_len;
+    if (j.page_end) line_no = 0;
+    j.line_no = line_no;
+    j.planned.store(true);
+    planned_rows_.store(i + 1);
+    wake(planned_, true);
   }
-  printer_done_.store(true);
-  wake(printed_);
+  planner_done_.store(true);
+  wake(planned_, true);
 }
 
 bool RowsAhead::take(std::size_t i, Row& out) {
   if (threads_.empty()) return false;
   std::unique_lock<std::mutex> g(m_);
-  await(g, printed_, [&] { return printed_rows_.load() > i || printer_done_.load(); });
-  if (printed_rows_.load() <= i) return false;
+  await(g, drawn_, [&] {
+    return stopping_.load() || (i < given_.load() ? job(i).state.load() != State::Given : closed_.load());
+  });
+  if (i >= given_.load() || job(i).state.load() != State::Drawn) return false;
   out = std::move(job(i).work->row);
   return true;
 }
@@ -246,7 +251,9 @@ void RowsAhead::stop() {
   if (threads_.empty()) return;
   stopping_.store(true);
   wake(work_, true);
-  wake(made_);
+  wake(planned_, true);
+  wake(given_gate_);
+  wake(drawn_);
   for (auto& t : threads_)
     if (t.joinable()) t.join();
   threads_.clear();

@@ -2,11 +2,13 @@
 // The rows of a sheet run, printed in line or made ahead.
 //
 // A sheet run reads its employees first and counts them; only then does it
-// print. Ahead, threads of their own make each row of three while the read
-// goes on (names, badge data, the bar codes encoded and drawn, the code line
-// laid out), and one more thread prints the rows in order through the run's
-// bar-code library into memory, exactly as the print would. The print then
-// sends each row as it comes to it, with the same checks between rows.
+// print. Ahead, while the read goes on, one thread plans the rows in order
+// through the run's bar-code library (what each row does to what the
+// printer keeps from line to line, the PCL macros, and where the pages end),
+// and maker threads make each row of three (names, badge data, the bar codes
+// encoded and drawn, the lines laid out) and draw its bytes from its plan,
+// exactly as the print would. The print then sends each row as it comes to
+// it, with the same checks between rows.
 
 #include <array>
 #include <atomic>
@@ -80,7 +82,8 @@ class RowsAhead {
   RowsAhead& operator=(const RowsAhead&) = delete;
 
   // An employee chosen, in the order chosen. The first one sets the run's
-  // library up and starts the threads; the library is theirs until stop().
+  // library up and starts the threads; the library is the planner's until
+  // stop().
   void add(const Context::LabelEmp& e);
   // Every employee added: the last row goes too, unless the run has a
   // single employee (his sheet is printed in line).
@@ -88,24 +91,28 @@ class RowsAhead {
   bool started() const { return !threads_.empty(); }
 
   struct Row {
-    std::string bytes;   // what the library made of the row, with the page end after it
+    std::string bytes;   // what the library makes of the row, with the page end after it
     int line_no = 0;     // the line of the page after it
     std::size_t labels = 0;
   };
   // Row `i`, waiting for it; false when it was not printed ahead (past the
-  // limit, or the library refused it: printed in line, it meets that again),
-  // and then for every row after it too.
+  // limit, or the encoder refused one of its codes: printed in line, it
+  // meets that again), and then for every row after it too.
   bool take(std::size_t i, Row& out);
 
-  // Ends the threads; the library is the caller's again, as the last row
-  // taken left it (unless the print ends before all were taken).
+  // Ends the threads; the library is the caller's again.
   void stop();
+  // Whether the library has planned rows beyond the first `taken` (a row
+  // it could not make stopped the print ahead): what its printer keeps from
+  // line to line must then be ended (Library::finish) before the rest
+  // prints in line.
+  bool planned_past(std::size_t taken) const { return planned_rows_.load() > taken; }
 
  private:
   static constexpr std::size_t kChunk = 64;
   static constexpr std::size_t kBatch = 4;
   static constexpr int kSpinMicros = 50;
-  enum class State { Given, Made, Refused };
+  enum class State { Given, Drawn, Refused };
   // What a row becomes: made by the thread that makes it, in its own memory.
   struct Work {
     LabelText text[3];
@@ -113,22 +120,28 @@ class RowsAhead {
     std::string names;
     std::string code;
     bc::MadeSymbol made[3];
-    Row row;  // the printer's
+    Row row;
   };
   struct Job {
     Context::LabelEmp emp[3];
     std::size_t n = 0;
     std::atomic<State> state{State::Given};
     std::unique_ptr<Work> work;
+    // The planner's: how the row uses the printer's state, and the page.
+    bc::LinePlan plan;
+    int line_no = 0;
+    bool page_end = false;
+    std::atomic<bool> planned{false};
   };
 
   Job& job(std::size_t i) { return chunks_[i / kChunk][i % kChunk]; }
   void give_row();
-  // Names, data, symbols and code line of a job; false when a code is refused.
+  // Names, data, symbols and lines of a job; false when a code is refused.
   bool make(bc::SymbolMaker& maker, Job& j);
-  void made(Job& j, bool ok);
-  void make_on();   // a maker thread
-  void print_on();  // the printing thread
+  // The row's bytes from its plan, once planned; false when it is not.
+  bool draw(bc::SymbolMaker& maker, Job& j);
+  void make_on();  // a maker thread
+  void plan_on();  // the planning thread
   void start();
   // A condition threads sleep on, with the number asleep. What they wait
   // for changes without the lock (atomics); a sleeper counts itself, then
@@ -154,13 +167,14 @@ class RowsAhead {
 
   std::mutex m_;
   Gate work_;     // makers: jobs given, or the end
-  Gate made_;     // the printer: a job given or made, or the end
-  Gate printed_;  // the caller: a row printed, or the printer done
+  Gate planned_;  // makers: a row planned, or the planner done
+  Gate given_gate_;  // the planner: a row given, or the end
+  Gate drawn_;    // the caller: a row drawn or refused
   std::atomic<std::size_t> given_{0};
   std::atomic<std::size_t> next_make_{0};  // changed with m_ held: jobs are claimed under it
-  std::atomic<std::size_t> printed_rows_{0};
+  std::atomic<std::size_t> planned_rows_{0};
   std::atomic<bool> closed_{false};
-  std::atomic<bool> printer_done_{false};
+  std::atomic<bool> planner_done_{false};
   std::atomic<bool> stopping_{false};
 };
 

@@ -376,42 +376,69 @@ class Pcl : public Driver {
   Pcl(Kind kind, int dpi) : kind_(kind), dpi_(dpi) {}
 
   void line(const std::vector<DrawPiece>& pieces, const Settings& s, std::string& out) override {
+    keys_.clear();
+    for (const auto& p : pieces)
+      if (p.symbol) keys_.push_back(p.key);
+    plan(keys_, s, plan_);
+    line_from(pieces, s, plan_, out);
+  }
+
+  void plan(const std::vector<std::string>& keys, const Settings& s, LinePlan& into) override {
+    into.uses.clear();
+    if (kind_ != Kind::Macro) return;
+    const int narrow = narrow_dots(s.density, dpi_);
+    const int height = height_dots(s, Geometry{dpi_, dpi_, 0});
+    for (const auto& k : keys) {
+      key_ = k;
+      for (int v : {narrow, static_cast<int>(s.ratio), height}) {
+        key_ += '|';
+        append_num(key_, v);
+      }
+      LinePlan::Use& u = into.uses.emplace_back();
+      auto it = macros_.find(key_);
+      if (it == macros_.end()) {
+        if (macros_.size() >= 32) {
+          u.drop = true;  // our temporary macros go, all together
+          macros_.clear();
+        }
+        u.define = true;
+        u.id = next_id_++;
+        if (next_id_ > 32000) next_id_ = 1;
+        macros_.emplace(key_, u.id);
+      } else {
+        u.id = it->second;
+      }
+    }
+  }
+
+  bool line_from(const std::vector<DrawPiece>& pieces, const Settings& s, const LinePlan& plan,
+                 std::string& out) override {
     const int narrow = narrow_dots(s.density, dpi_);
     const double ratio = wide_ratio(s.ratio);
-    const Geometry g{dpi_, dpi_, 0};
-    const int height = height_dots(s, g);
+    const int height = height_dots(s, Geometry{dpi_, dpi_, 0});
     const std::uint64_t size = drawn_size(s.printer, narrow, s.ratio, height);
     pcl(out, "&l", s.lpi, 'D');
     pcl(out, "(s", s.cpi, 'H');
+    std::size_t use = 0;
     for (const auto& p : pieces) {
       out += p.text;
       if (!p.symbol) continue;
       const Drawn* ahead = p.drawn && p.drawn->size == size ? p.drawn : nullptr;
       int width = 0;
       if (kind_ == Kind::Macro) {
-        key_ = p.key;
-        for (int v : {narrow, static_cast<int>(s.ratio), height}) {
-          key_ += '|';
-          append_num(key_, v);
-        }
-        auto it = macros_.find(key_);
-        if (it == macros_.end()) {
-          if (macros_.size() >= 32) {
-            pcl(out, "&f", 7, 'X');  // drop our temporary macros
-            macros_.clear();
-          }
-          const int id = next_id_++;
-          if (next_id_ > 32000) next_id_ = 1;
-          pcl(out, "&f", id, 'Y');
+        const LinePlan::Use u = use < plan.uses.size() ? plan.uses[use++] : LinePlan::Use{};
+        if (u.drop) out += "\x1B&f7X";
+        if (u.define) {
+          pcl(out, "&f", u.id, 'Y');
           out += "\x1B&f0X";
-          const int w = draw(p, ahead, narrow, ratio, height, out);
+          width = draw(p, ahead, narrow, ratio, height, out);
           out += "\x1B&f1X";
-          it = macros_.emplace(key_, Macro{id, w}).first;
+        } else {
+          width = ahead ? ahead->raster.w : raster_width(*p.symbol, narrow, ratio);
         }
         out += "\x1B&f0S";
-        pcl(out, "&f", it->second.id, 'Y');
+        pcl(out, "&f", u.id, 'Y');
         out += "\x1B&f3X\x1B&f1S";
-        width = it->second.width;
       } else {
         out += "\x1B&f0S";
         width = draw(p, ahead, narrow, ratio, height, out);
@@ -425,6 +452,7 @@ class Pcl : public Driver {
     out += {ESC, '*', 'p', '+'};
     append_num(out, (height * 300 + dpi_ - 1) / dpi_);
     out += 'Y';
+    return true;
   }
 
   void finish(std::string& out) override {
@@ -433,11 +461,6 @@ class Pcl : public Driver {
   }
 
  private:
-  struct Macro {
-    int id;
-    int width;  // dots
-  };
-
   bool draw_ahead(const Symbol& sym, const Settings& s, Drawn& into) const override {
     const int narrow = narrow_dots(s.density, dpi_);
     const int height = height_dots(s, Geometry{dpi_, dpi_, 0});
@@ -500,7 +523,9 @@ class Pcl : public Driver {
 
   Kind kind_;
   int dpi_;
-  std::unordered_map<std::string, Macro> macros_;
+  std::unordered_map<std::string, int> macros_;  // key and size: the macro's id
+  std::vector<std::string> keys_;                // scratch of line()
+  LinePlan plan_;
   int next_id_ = 1;
   // Scratch, kept from line to line.
   Raster raster_;
@@ -552,6 +577,10 @@ class PostScript : public Driver {
   }
 
   void plain(std::string_view bytes, std::string& out) override { text(bytes, out); }
+  // Its document changes with every write: no line is drawn apart.
+  bool line_from(const std::vector<DrawPiece>&, const Settings&, const LinePlan&, std::string&) override {
+    return false;
+  }
 
   void finish(std::string& out) override {
     flush_run(out);
@@ -714,6 +743,13 @@ int height_dots(const Settings& s, const Geometry& g) {
   return (s.height * g.vdpi + 7) / 8;
 }
 
+int raster_width(const Symbol& s, int narrow, double ratio) {
+  const int quiet = kQuietNarrow * narrow;
+  const int wide = static_cast<int>(std::lround(narrow * ratio));
+  const int runs = static_cast<int>(s.rows.front().size());
+  return 2 * quiet + (s.two_widths ? s.wide_runs * wide + (runs - s.wide_runs) * narrow : narrow * s.width);
+}
+
 void rasterize(const Symbol& s, int narrow, double ratio, int height, Raster& r) {
   r.h = height;
   // Element widths in whole dots, each_element's widths rounded; every row
@@ -725,8 +761,7 @@ void rasterize(const Symbol& s, int narrow, double ratio, int height, Raster& r)
   const int widths[2] = {narrow, wide};
   const bool two = s.two_widths;
   auto dots = [&](const Symbol::Run& run) { return two ? widths[run.modules > 1] : narrow * run.modules; };
-  const int runs = static_cast<int>(s.rows.front().size());
-  r.w = 2 * quiet + (two ? s.wide_runs * wide + (runs - s.wide_runs) * narrow : narrow * s.width);
+  r.w = raster_width(s, narrow, ratio);
   std::size_t used = 0;  // stripes filled; the others keep their buffers for the next symbol
   int y = 0;
   double acc = 0;

@@ -66,6 +66,8 @@ Geometry geometry(int printer);
 int narrow_dots(int density, int hdpi);
 int height_dots(const Settings& s, const Geometry& g);
 
+// The width in dots of `s` drawn at these sizes, quiet zones included.
+int raster_width(const Symbol& s, int narrow, double ratio);
 // Draws `s` into `out`, reusing its buffers.
 void rasterize(const Symbol& s, int narrow, double ratio, int height, Raster& out);
 
@@ -91,12 +93,41 @@ struct DrawPiece {
   std::string key;                 // identifies the symbol (the macro cache)
 };
 
+// How a line uses what its printer keeps from line to line (the PCL macros):
+// one entry a bar code of the line, in order. The one driver that prints a
+// run makes it for each line in turn (Driver::plan); the line itself can then
+// be drawn from it by any driver of that printer, on any thread.
+struct LinePlan {
+  struct Use {
+    bool drop = false;    // the macros kept so far are dropped first
+    bool define = false;  // the bar code is defined as macro `id` here
+    int id = 0;
+  };
+  std::vector<Use> uses;
+};
+
 // A printer's drawing of caught lines. One Driver lives for one set-up.
 class Driver {
  public:
   virtual ~Driver() = default;
   // Bytes for one caught line.
   virtual void line(const std::vector<DrawPiece>& pieces, const Settings& s, std::string& out) = 0;
+  // Moves the driver on as line() would for a line with the bar codes of
+  // these library keys, in order, and says how that line uses it; nothing
+  // for a printer that keeps nothing from line to line.
+  virtual void plan(const std::vector<std::string>& keys, const Settings& s, LinePlan& into) {
+    (void)keys, (void)s;
+    into.uses.clear();
+  }
+  // Bytes for a caught line from its plan, the driver's own state left as
+  // it is (a driver of the thread's own). False for a printer whose lines
+  // cannot be drawn apart from the run.
+  virtual bool line_from(const std::vector<DrawPiece>& pieces, const Settings& s, const LinePlan& plan,
+                         std::string& out) {
+    (void)plan;
+    line(pieces, s, out);
+    return true;
+  }
   // Bytes for a write that carries no command (most printers: unchanged).
   virtual void plain(std::string_view bytes, std::string& out) { out.append(bytes); }
   // What the end of the output still needs.

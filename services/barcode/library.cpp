@@ -315,15 +315,8 @@ bool Library::write(std::string_view bytes, std::string& out) {
     }
     return true;
   }
-  if (std::string why = check_settings(settings_); !why.empty()) {
-    error_ = why;
-    return false;
-  }
-  Driver* d = driver();
-  if (!d) {
-    error_ = "printer type " + std::to_string(settings_.printer) + " has no graphics";
-    return false;
-  }
+  Driver* d = line_driver();
+  if (!d) return false;
   if (!split_line(bytes, pieces_, error_)) return false;
   // The cache is emptied only between lines: the symbols of one line are
   // all drawn together.
@@ -339,11 +332,6 @@ bool Library::write(std::string_view bytes, std::string& out) {
     if (p.command) {
       const bool check = p.command->options[0] != 0;
       symbol_key(type, p.command->data, check, dp.key);
-      if (const MadeSymbol* m = lent_.empty() ? nullptr : lent_symbol(dp.key)) {
-        dp.symbol = &m->symbol;
-        dp.drawn = &m->drawn;
-        continue;
-      }
       const Cached* c = symbol(dp.key, type, p.command->data, check);
       if (!c) return false;
       dp.symbol = &c->symbol;
@@ -373,16 +361,26 @@ double Library::width_inches(const Symbol& sym, const Settings& s) {
   return symbol_width(sym, narrow, wide_ratio(s.ratio)) / per_inch;
 }
 
-const MadeSymbol* Library::lent_symbol(const std::string& key) {
-  const std::size_t n = lent_.size();
-  for (std::size_t k = 0; k < n; ++k) {
-    const std::size_t at = (next_lent_ + k) % n;
-    if (lent_[at].key == key) {
-      next_lent_ = at + 1;
-      return &lent_[at];
-    }
+bool Library::plan_line(const std::vector<std::string>& keys, LinePlan& plan) {
+  error_.clear();
+  if (idle_) {
+    error_ = "the bar-code library is not set up";
+    return false;
   }
-  return nullptr;
+  Driver* d = line_driver();
+  if (!d) return false;
+  d->plan(keys, settings_, plan);
+  return true;
+}
+
+Driver* Library::line_driver() {
+  if (std::string why = check_settings(settings_); !why.empty()) {
+    error_ = why;
+    return nullptr;
+  }
+  Driver* d = driver();
+  if (!d) error_ = "printer type " + std::to_string(settings_.printer) + " has no graphics";
+  return d;
 }
 
 bool SymbolMaker::make(const Settings& s, std::string_view data, bool check, MadeSymbol& out, std::string& error) {
@@ -390,13 +388,51 @@ bool SymbolMaker::make(const Settings& s, std::string_view data, bool check, Mad
   Library::symbol_key(type, data, check, out.key);
   out.drawn = Drawn{};
   if (!encoder_.encode(type, data, check, out.symbol, error)) return false;
-  if (!driver_ || printer_ != s.printer) {
-    driver_ = make_driver(s.printer);
-    printer_ = s.printer;
-  }
   // Settings out of range fail the line when it is met.
-  if (driver_ && check_settings(s).empty()) (void)driver_->draw_ahead(out.symbol, s, out.drawn);
+  if (Driver* d = driver(s.printer); d && check_settings(s).empty()) (void)d->draw_ahead(out.symbol, s, out.drawn);
   return true;
+}
+
+Driver* SymbolMaker::driver(int printer) {
+  if (!driver_ || printer_ != printer) {
+    driver_ = make_driver(printer);
+    printer_ = printer;
+  }
+  return driver_.get();
+}
+
+bool SymbolMaker::draw_line(const Settings& s, std::string_view line, std::span<const MadeSymbol> made,
+                            const LinePlan& plan, std::string& out, std::string& error) {
+  Driver* d = driver(s.printer);
+  if (!d) {
+    error = "printer type " + std::to_string(s.printer) + " has no graphics";
+    return false;
+  }
+  if (!split_line(line, pieces_, error)) return false;
+  const int type = s.library_type();
+  draw_.resize(pieces_.size());
+  for (std::size_t i = 0; i < pieces_.size(); ++i) {
+    Piece& p = pieces_[i];
+    DrawPiece& dp = draw_[i];
+    dp.text.swap(p.text);
+    dp.symbol = nullptr;
+    dp.drawn = nullptr;
+    if (!p.command) continue;
+    Library::symbol_key(type, p.command->data, p.command->options[0] != 0, dp.key);
+    for (const MadeSymbol& m : made)
+      if (m.key == dp.key) {
+        dp.symbol = &m.symbol;
+        dp.drawn = &m.drawn;
+        break;
+      }
+    if (!dp.symbol) {
+      error = "the bar code of " + p.command->data + " was not made";
+      return false;
+    }
+  }
+  if (d->line_from(draw_, s, plan, out)) return true;
+  error = "this printer draws its lines in the run only";
+  return false;
 }
 
 void Library::finish(std::string& out) {

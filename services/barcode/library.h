@@ -45,11 +45,21 @@ class SymbolMaker {
   // The symbol of `data` at the settings `s`; false with the encoder's
   // reason in `error` when it refuses the data.
   bool make(const Settings& s, std::string_view data, bool check, MadeSymbol& out, std::string& error);
+  // The bytes of a caught line with bar codes made here, from its plan
+  // (Library::plan_line), as the library would print it; false with the
+  // reason for a malformed line, a code not among `made`, or a printer whose
+  // lines cannot be drawn apart.
+  bool draw_line(const Settings& s, std::string_view line, std::span<const MadeSymbol> made, const LinePlan& plan,
+                 std::string& out, std::string& error);
 
  private:
+  Driver* driver(int printer);
+
   Encoder encoder_;
   std::unique_ptr<Driver> driver_;
   int printer_ = 0;
+  std::vector<Piece> pieces_;
+  std::vector<DrawPiece> draw_;
 };
 
 class Library {
@@ -108,14 +118,13 @@ class Library {
   // The same for a symbol already made, at the settings `s`.
   static double width_inches(const Symbol& sym, const Settings& s);
 
-  // Lends symbols made elsewhere (SymbolMaker, at the settings in force) to
-  // the writes that follow, until the next lend (an empty one ends it): a
-  // line that asks for one of them prints it, looking at them in the order
-  // lent first, and the library keeps none of them.
-  void lend(std::span<const MadeSymbol> symbols) {
-    lent_ = symbols;
-    next_lent_ = 0;
-  }
+  // Moves the library's printer on as the next caught line would, for a line
+  // with the bar codes of these keys (symbol_key, in order), at the settings
+  // in force, and says how that line uses what the printer keeps: the line
+  // is then drawn elsewhere from the plan (SymbolMaker::draw_line) and its
+  // bytes go out in its place. False with the reason in error() when no line
+  // could print (settings out of range, a printer without graphics).
+  bool plan_line(const std::vector<std::string>& keys, LinePlan& plan);
   // The key a symbol is found by.
   static void symbol_key(int type, std::string_view data, bool check, std::string& key);
 
@@ -135,6 +144,9 @@ class Library {
   };
 
   Driver* driver();
+  // The driver a caught line prints with; null with the reason in error_
+  // when none can (settings out of range, a printer without graphics).
+  Driver* line_driver();
   const Cached* symbol(const std::string& key, int type, std::string_view data, bool check);
   const Cached* done_symbol(const std::string& key);
   void clear_cache();
@@ -166,9 +178,6 @@ class Library {
   std::array<Recent, 4> recent_;
   std::size_t next_recent_ = 0;
   std::string error_;
-  std::span<const MadeSymbol> lent_;
-  std::size_t next_lent_ = 0;
-  const MadeSymbol* lent_symbol(const std::string& key);
   // Scratch, kept from line to line.
   std::vector<Piece> pieces_;
   std::vector<DrawPiece> draw_;

@@ -386,38 +386,52 @@ TEST_F(LabelsTest, RowsAheadStopAtACodeTheEncoderRefusesAndThePrintMeetsItInLine
   d.keys({key::kF(9)});
   ASSERT_TRUE(d.run([&] { ASSERT_EQ(labels::BC_SETUP(ctx, 2), 0); }));
   {
-    // The rows before the refused one are made; from it on none.
+    // The rows before the refused one are made and taken; the planner has
+    // gone on past it.
     labels::RowsAhead rows(ctx);
-    std::size_t n = 0;
     for (int i = 0; i < 12; ++i) {
       labels::Context::LabelEmp e;
       e.EMPNAME.LAST = "ZZBULK" + std::to_string(i);
       e.USERID = i == 7 ? "BAD#7" : "B" + std::to_string(50000 + i);
       rows.add(e);
-      ++n;
     }
-    rows.close(n);
+    rows.close(12);
     labels::RowsAhead::Row r;
     EXPECT_TRUE(rows.take(0, r));
     EXPECT_EQ(r.labels, 3u);
     EXPECT_NE(r.bytes.find("ZZBULK0"), std::string::npos);
     EXPECT_TRUE(rows.take(1, r));
     EXPECT_FALSE(rows.take(2, r));
-    EXPECT_FALSE(rows.take(3, r));
     rows.stop();
+    EXPECT_TRUE(rows.planned_past(2));
   }
   ctx.lib.release();
-  // The run itself stops at that row with the encoder's reason, as in line.
+
+  // The run itself: the refused row shows the encoder's reason, as in line,
+  // and the rows after it print in line behind the macros planned ahead,
+  // which are dropped first. The refused employee comes first by name.
+  ctx.EMP.clear();
+  ctx.EMP.rec.EMP = "50007";
+  ASSERT_EQ(ctx.EMP.get(data::EmpRec::EMP_KEY), svc::kOk);
+  ctx.EMP.rec.EMPNAME.LAST = "AAAREFUSED";
+  ASSERT_EQ(ctx.EMP.put_at(ctx.EMP.position()), svc::kOk);
   ScreenDriver sd;
   auto pc = another_context(sd);
   labels::Context& c = *pc;
-  sd.keys({key::kF(9), key::kF(9), "y"});
-  EXPECT_FALSE(sd.run([&] {
+  // The row's two checks of the keyboard (ahead, then in line) pass before
+  // its error waits for a key; then go on.
+  sd.keys({key::kF(9), key::kF(9), "y", Keys::idle(2, 0), key::kEnter, Keys::later(), "n"});
+  EXPECT_TRUE(sd.run([&] {
     ASSERT_EQ(labels::BC_SETUP(c, 2), 0);
     labels::BS_LABEL(c);
-  }));
-  EXPECT_TRUE(sd.shows("Bar Code Printing Error")) << sd.dump();
-  EXPECT_TRUE(sd.shows("Invalid character")) << sd.dump();
+  })) << sd.dump();
+  EXPECT_EQ(sd.keys_left(), 0u);  // the error window took its key, the question its answer
+  const std::string out = port_file();
+  EXPECT_NE(out.find("\x1B&f7X"), std::string::npos);
+  // The refused row prints none of its three labels; every other badge reads back.
+  const auto found = bctest::decode_all(read_back(bc::kLaserJet300));
+  EXPECT_EQ(found.size(), c.chosen.size() - 3) << out.size();
+  for (const auto& f : found) EXPECT_NE(f, "..BAD#7");
 }
 
 TEST_F(LabelsTest, TheRunReadsTheFieldsEachFilterTests) {
