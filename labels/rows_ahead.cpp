@@ -54,20 +54,20 @@ bool RowsAhead::suits(const Context& ctx) { return !ctx.revocable && ctx.setting
 
 
 template <class Ready>
-void RowsAhead::await(std::unique_lock<std::mutex>& g, Gate& gate, Ready ready) {
-  if (ready()) return;
+void RowsAhead::await(Gate& gate, Ready ready) {
   // Rows come every few microseconds while the run is read: a thread put to
   // sleep takes longer than that to wake, so it looks a moment first.
-  g.unlock();
   const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(kSpinMicros);
   for (unsigned n = 1; !ready(); ++n) {
-    if (n % 64 == 0 && std::chrono::steady_clock::now() > until) break;
+    if (n % 64 == 0 && std::chrono::steady_clock::now() > until) {
+      std::unique_lock<std::mutex> g(m_);
+      ++gate.sleepers;
+      gate.cv.wait(g, ready);
+      --gate.sleepers;
+      return;
+    }
     std::this_thread::yield();  // a spinner placed on the reader's processor gives it back
   }
-  g.lock();
-  ++gate.sleepers;
-  gate.cv.wait(g, ready);
-  --gate.sleepers;
 }
 
 void RowsAhead::wake(Gate& gate, bool all) {
@@ -113,9 +113,9 @@ void RowsAhead::give_row() {
   filling_ = 0;
   const std::size_t n = given_.load() + 1;
   given_.store(n);
-  // Makers take rows a batch at a time.
+  // Makers and the planner take rows a batch at a time.
   if (n - next_make_.load() >= kBatch) wake(work_);
-  wake(given_gate_);
+  if (n - planned_rows_.load() >= kBatch) wake(given_gate_);
 }
 
 void RowsAhead::close(std::size_t chosen) {
@@ -150,10 +150,7 @@ bool RowsAhead::make(bc::SymbolMaker& maker, Job& j) {
 }
 
 bool RowsAhead::draw(bc::SymbolMaker& maker, Job& j) {
-  {
-    std::unique_lock<std::mutex> g(m_);
-    await(g, planned_, [&] { return j.planned.load() || planner_done_.load() || stopping_.load(); });
-  }
+  await(planned_, [&] { return j.planned.load() || planner_done_.load() || stopping_.load(); });
   if (!j.planned.load()) return false;
   Work& w = *j.work;
   bc::Settings s = settings_;
@@ -180,24 +177,38 @@ bool RowsAhead::draw(bc::SymbolMaker& maker, Job& j) {
 
 void RowsAhead::make_on() {
   bc::SymbolMaker maker;
-  std::unique_lock<std::mutex> g(m_);
+  std::vector<std::pair<std::size_t, std::size_t>> mine;  // the rows made here
   for (;;) {
-    await(g, work_, [&] {
-      return stopping_.load() || given_.load() - next_make_.load() >= kBatch || closed_.load();
+    await(work_, [&] {
+      return stopping_.load() || given_.load() - next_make_.load() >= kBatch ||
+             (closed_.load() && next_make_.load() < given_.load());
     });
-    const std::size_t from = next_make_.load();
-    const std::size_t to = std::min(given_.load(), from + kBatch);
-    if (stopping_.load() || from >= to) return;
-    next_make_.store(to);
-    g.unlock();
+    std::size_t from = 0;
+    std::size_t to = 0;
+    {
+      std::lock_guard<std::mutex> g(m_);  // rows are claimed under it
+      if (stopping_.load()) break;
+      from = next_make_.load();
+      to = std::min(given_.load(), from + kBatch);
+      next_make_.store(to);
+    }
+    if (from >= to) continue;  // another maker took them
+    mine.emplace_back(from, to);
     for (std::size_t i = from; i < to; ++i) {
       Job& j = job(i);
       const bool ok = make(maker, j) && draw(maker, j);
       j.state.store(ok ? State::Drawn : State::Refused);
       wake(drawn_);
     }
-    g.lock();
   }
+  // The print has taken what it takes: what the rows made here hold goes
+  // on this thread, beside the others, rather than on the caller's at the end.
+  for (const auto& [from, to] : mine)
+    for (std::size_t i = from; i < to; ++i) {
+      Job& j = job(i);
+      j.work.reset();
+      if (j.planned.load()) std::vector<bc::LinePlan::Use>().swap(j.plan.uses);
+    }
 }
 
 void RowsAhead::plan_on() {
@@ -207,11 +218,8 @@ void RowsAhead::plan_on() {
   LabelText text[3];
   int line_no = 0;
   for (std::size_t i = 0;; ++i) {
-    {
-      std::unique_lock<std::mutex> g(m_);
-      await(g, given_gate_, [&] { return stopping_.load() || i < given_.load() || closed_.load(); });
-      if (stopping_.load() || i >= given_.load()) break;
-    }
+    await(given_gate_, [&] { return stopping_.load() || given_.load() - i >= kBatch || closed_.load(); });
+    if (stopping_.load() || i >= given_.load()) break;
     Job& j = job(i);
     for (std::size_t k = 0; k < 3; ++k) text[k].data = k < j.n ? common::badge_data(j.emp[k].USERID.view()) : "";
     keys.clear();
@@ -238,8 +246,7 @@ void RowsAhead::plan_on() {
 
 bool RowsAhead::take(std::size_t i, Row& out) {
   if (threads_.empty()) return false;
-  std::unique_lock<std::mutex> g(m_);
-  await(g, drawn_, [&] {
+  await(drawn_, [&] {
     return stopping_.load() || (i < given_.load() ? job(i).state.load() != State::Given : closed_.load());
   });
   if (i >= given_.load() || job(i).state.load() != State::Drawn) return false;

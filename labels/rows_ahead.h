@@ -152,9 +152,9 @@ class RowsAhead {
     std::condition_variable cv;
     std::atomic<int> sleepers{0};
   };
-  // Waits until `ready` (which reads only atomics) holds; `g` holds m_.
+  // Waits until `ready` (which reads only atomics) holds.
   template <class Ready>
-  void await(std::unique_lock<std::mutex>& g, Gate& gate, Ready ready);
+  void await(Gate& gate, Ready ready);
   // After a change: wakes a sleeper of `gate`, if there is one.
   void wake(Gate& gate, bool all = false);
 
