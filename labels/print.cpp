@@ -382,6 +382,8 @@ std::string label_name(const data::NameGroup& e) {
 
 void choose_employees(Context& ctx, bool encode_ahead, RowsAhead* rows) {
   ctx.chosen.clear();
+  // Room for every employee at once: a run of thousands grows no copies.
+  if (const std::int64_t n = ctx.EMP.records(); n > 0) ctx.chosen.reserve(static_cast<std::size_t>(n));
   // Badges of revocable codes get their code when printed: nothing to encode before.
   encode_ahead = encode_ahead && !ctx.revocable && !rows;
   const int type = ctx.settings.library_type();

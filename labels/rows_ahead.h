@@ -122,7 +122,9 @@ class RowsAhead {
     bc::MadeSymbol made[3];
     Row row;
   };
-  struct Job {
+  // A cache line of its own each: the caller fills the next rows while
+  // the threads work on the last.
+  struct alignas(64) Job {
     Context::LabelEmp emp[3];
     std::size_t n = 0;
     std::atomic<State> state{State::Given};
