@@ -134,7 +134,7 @@ class Output {
   bool close() {
     if (!writer_.is_open()) return true;
     ctx_.lib.finish(buf_);
-    bool ok = flush();
+    bool ok = flush(true);
     ok = stop_writes() && ok;
     if (writer_.close() != 0 && ok) ok = fail(writer_.errcode(), writer_.error());
     return ok;
@@ -147,16 +147,15 @@ class Output {
   // far ahead of its printer.
   static constexpr std::size_t kInFlight = 4;
 
-  bool flush() {
+  // `last`: the close's; a run that never outgrew one large write writes
+  // it here, without a thread.
+  bool flush(bool last = false) {
     if (buf_.empty()) return reported();
+    if (!thread_.joinable() && !last) start_writes();
     if (!thread_.joinable()) {
-      if (written_once_) start_writes();
-      written_once_ = true;
-      if (!thread_.joinable()) {
-        const int rc = writer_.write(buf_);
-        buf_.clear();
-        return rc == 0 || fail(writer_.errcode(), writer_.error());
-      }
+      const int rc = writer_.write(buf_);
+      buf_.clear();
+      return rc == 0 || fail(writer_.errcode(), writer_.error());
     }
     {
       std::unique_lock<std::mutex> g(m_);
@@ -239,7 +238,6 @@ class Output {
   std::string line_;  // the line being printed
   bool spooled_ = false;
   bool checked_ = false;
-  bool written_once_ = false;  // a first large write went out here
   // The writing thread and what it shares, guarded by m_.
   std::thread thread_;
   std::mutex m_;

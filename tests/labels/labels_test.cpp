@@ -328,7 +328,7 @@ TEST_F(LabelsTest, ALargeRunReachesThePortWholeOrReportsItsWriteFault) {
     }
     EXPECT_TRUE(ended) << sd.dump();
     const std::string out = port_file();
-    EXPECT_GT(out.size(), 2u * 64 * 1024);  // the first large write goes out at once, the rest after it
+    EXPECT_GT(out.size(), 2u * 64 * 1024);  // several large writes, all on the writing thread
     // Each badge's raster once, the names in the order chosen, and the page ended.
     std::size_t rasters = 0;
     for (std::size_t at = 0; (at = out.find("\x1B*r1A", at)) != std::string::npos; ++at) ++rasters;
