@@ -4,6 +4,7 @@
 // run (caller, library entry, printer wait, page length, output port) and
 // the bar-code library with its settings.
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -69,6 +70,10 @@ class Context : public common::ProgramContext {
   int print_wait_override_ms = -1;
   int print_wait_ms() const { return print_wait_override_ms >= 0 ? print_wait_override_ms : PRINT_WAIT * 100; }
   svc::CupsCommands cups;
+
+  // What a print run leaves to end after it (its threads' last work): let
+  // go at the next run or with the program.
+  std::shared_ptr<void> retired;
 };
 
 }  // namespace labels

@@ -511,16 +511,24 @@ std::string sheet_code_line(const LabelText (&row)[3]) {
 }
 
 void BS_LABEL(Context& ctx) {
-  std::optional<RowsAhead> ahead;
-  if (ctx.rows_ahead && RowsAhead::suits(ctx)) ahead.emplace(ctx);
-  if (!choose(ctx, ahead ? &*ahead : nullptr)) {
+  std::shared_ptr<RowsAhead> ahead;
+  if (ctx.rows_ahead && RowsAhead::suits(ctx)) ahead = std::make_shared<RowsAhead>(ctx);
+  // Its makers end after the run, while the next question is asked.
+  struct Retire {
+    Context& ctx;
+    std::shared_ptr<RowsAhead>& rows;
+    ~Retire() {
+      if (rows) ctx.retired = std::move(rows);
+    }
+  } retire{ctx, ahead};
+  if (!choose(ctx, ahead.get())) {
     if (ahead && ahead->started()) {
       ahead->stop();
       ctx.lib.release();  // what it printed ahead never went out
     }
     return;
   }
-  Run run(ctx, ahead ? &*ahead : nullptr);
+  Run run(ctx, ahead.get());
   if (!run.start()) return;
   const SheetLayout layout = SheetLayout::of(ctx);
   LabelText row[3];

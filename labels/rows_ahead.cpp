@@ -87,20 +87,22 @@ void RowsAhead::start() {
   const unsigned cpus = std::thread::hardware_concurrency();
   const unsigned makers = std::clamp(cpus > 2 ? cpus - 2 : 1u, 1u, 4u);
   try {
-    threads_.emplace_back([this] { plan_on(); });
-    for (unsigned i = 0; i < makers; ++i) threads_.emplace_back([this] { make_on(); });
+    planner_ = std::thread([this] { plan_on(); });
+    for (unsigned i = 0; i < makers; ++i) makers_.emplace_back([this] { make_on(); });
   } catch (const std::system_error&) {
-    // Fewer threads, or none: with no planner the rows print in line.
+    // Fewer makers; with no planner or none at all the rows print in line.
   }
+  started_ = planner_.joinable() && !makers_.empty();
+  if (!started_) end_threads();
 }
 
 void RowsAhead::add(const Context::LabelEmp& e) {
   const std::size_t i = given_.load();
   if (i >= kMaxRows || stopping_.load()) return;
-  if (threads_.empty()) {
+  if (!started_) {
     if (i > 0 || filling_ > 0) return;  // no thread could be had
     start();
-    if (threads_.empty()) return;
+    if (!started_) return;
   }
   if (filling_ == 0 && !chunks_[i / kChunk]) chunks_[i / kChunk] = std::make_unique<Job[]>(kChunk);
   Job& j = job(i);
@@ -119,7 +121,7 @@ void RowsAhead::give_row() {
 }
 
 void RowsAhead::close(std::size_t chosen) {
-  if (threads_.empty()) return;
+  if (!started_) return;
   if (filling_ > 0 && chosen > 1) give_row();
   filling_ = 0;
   closed_.store(true);
@@ -245,7 +247,7 @@ void RowsAhead::plan_on() {
 }
 
 bool RowsAhead::take(std::size_t i, Row& out) {
-  if (threads_.empty()) return false;
+  if (!started_) return false;
   await(drawn_, [&] {
     return stopping_.load() || (i < given_.load() ? job(i).state.load() != State::Given : closed_.load());
   });
@@ -255,15 +257,20 @@ bool RowsAhead::take(std::size_t i, Row& out) {
 }
 
 void RowsAhead::stop() {
-  if (threads_.empty()) return;
+  if (stopping_.load()) return;
   stopping_.store(true);
   wake(work_, true);
   wake(planned_, true);
   wake(given_gate_);
   wake(drawn_);
-  for (auto& t : threads_)
+  if (planner_.joinable()) planner_.join();
+}
+
+void RowsAhead::end_threads() {
+  stop();
+  for (auto& t : makers_)
     if (t.joinable()) t.join();
-  threads_.clear();
+  makers_.clear();
 }
 
 }  // namespace labels

@@ -77,7 +77,7 @@ class RowsAhead {
   static bool suits(const Context& ctx);
 
   explicit RowsAhead(Context& ctx) : ctx_(ctx) {}
-  ~RowsAhead() { stop(); }
+  ~RowsAhead() { end_threads(); }
   RowsAhead(const RowsAhead&) = delete;
   RowsAhead& operator=(const RowsAhead&) = delete;
 
@@ -88,7 +88,7 @@ class RowsAhead {
   // Every employee added: the last row goes too, unless the run has a
   // single employee (his sheet is printed in line).
   void close(std::size_t chosen);
-  bool started() const { return !threads_.empty(); }
+  bool started() const { return started_; }
 
   struct Row {
     std::string bytes;   // what the library makes of the row, with the page end after it
@@ -100,7 +100,9 @@ class RowsAhead {
   // meets that again), and then for every row after it too.
   bool take(std::size_t i, Row& out);
 
-  // Ends the threads; the library is the caller's again.
+  // Ends the planner: the library is the caller's again. The makers let go
+  // of what they made and end by themselves; the destructor waits for them
+  // (a run keeps this past its end, Context::retired, so that no one waits).
   void stop();
   // Whether the library has planned rows beyond the first `taken` (a row
   // it could not make stopped the print ahead): what its printer keeps from
@@ -145,6 +147,7 @@ class RowsAhead {
   void make_on();  // a maker thread
   void plan_on();  // the planning thread
   void start();
+  void end_threads();
   // A condition threads sleep on, with the number asleep. What they wait
   // for changes without the lock (atomics); a sleeper counts itself, then
   // looks again, before it sleeps, and a change is followed by a look at the
@@ -165,7 +168,9 @@ class RowsAhead {
   bc::Settings settings_;
   std::array<std::unique_ptr<Job[]>, (kMaxRows + kChunk - 1) / kChunk> chunks_;
   std::size_t filling_ = 0;  // employees in the row being filled (caller only)
-  std::vector<std::thread> threads_;
+  std::thread planner_;
+  std::vector<std::thread> makers_;
+  bool started_ = false;
 
   std::mutex m_;
   Gate work_;     // makers: jobs given, or the end
