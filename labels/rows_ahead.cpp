@@ -158,7 +158,11 @@ bool RowsAhead::draw(bc::SymbolMaker& maker, Job& j) {
   bc::Settings s = settings_;
   s.density = w.density;
   Row& row = w.row;
-  row.bytes.reserve(4096);
+  // Room for the row at once: its text, each bar code's drawing and a
+  // little for the printer's commands around them.
+  std::size_t size = w.names.size() + w.code.size() + 2 * (2 + layout_.filler) + 64;
+  for (std::size_t k = 0; k < j.n; ++k) size += w.made[k].drawn.bytes.size() + 96;
+  row.bytes.reserve(size);
   // Lines without a command pass the library unchanged (PostScript, which
   // would change them, prints in line).
   row.bytes += w.names;
