@@ -64,8 +64,10 @@ class Context : public common::ProgramContext {
   int err = 0;
   std::string err_text;
 
-  // Tests: false prints every sheet row in line, as the rows made ahead must match.
+  // Tests: false prints every sheet row in line, as the rows made ahead must
+  // match; rows_ahead_max makes fewer of them ahead than the most.
   bool rows_ahead = true;
+  std::size_t rows_ahead_max = static_cast<std::size_t>(-1);
   // Tests: the pause between printer checks in milliseconds (-1: PRINT_WAIT).
   int print_wait_override_ms = -1;
   int print_wait_ms() const { return print_wait_override_ms >= 0 ? print_wait_override_ms : PRINT_WAIT * 100; }

@@ -98,7 +98,7 @@ void RowsAhead::start() {
 
 void RowsAhead::add(const Context::LabelEmp& e) {
   const std::size_t i = given_.load();
-  if (i >= kMaxRows || stopping_.load()) return;
+  if (i >= std::min(kMaxRows, ctx_.rows_ahead_max) || stopping_.load()) return;
   if (!started_) {
     if (i > 0 || filling_ > 0) return;  // no thread could be had
     start();

@@ -349,12 +349,13 @@ TEST_F(LabelsTest, RowsMadeAheadPrintTheBytesOfRowsPrintedInLine) {
   // printers that keep state from line to line (the macros) and those that
   // do not, across page ends and a row of longer codes (density 1).
   add_bulk(40, [](int i) { return i == 7 ? std::string("LONGUSER9") : "B" + std::to_string(50000 + i); });
-  auto print = [&](bool ahead, int page_len) {
+  auto print = [&](bool ahead, int page_len, std::size_t most = static_cast<std::size_t>(-1)) {
     std::filesystem::remove(site->program_file("LPT1.PRN"));
     ScreenDriver sd;
     auto pc = another_context(sd);
     labels::Context& c = *pc;
     c.rows_ahead = ahead;
+    c.rows_ahead_max = most;
     sd.keys({key::kF(9), key::kF(9), "y"});
     EXPECT_TRUE(sd.run([&] {
       ASSERT_EQ(labels::BC_SETUP(c, 2), 0);
@@ -376,6 +377,8 @@ TEST_F(LabelsTest, RowsMadeAheadPrintTheBytesOfRowsPrintedInLine) {
       if (page_len > 0) {
         EXPECT_GE(std::count(made_ahead.begin(), made_ahead.end(), '\f'), 3);
       }
+      // Past the most made ahead, the rest print in line where those left off.
+      EXPECT_TRUE(in_line == print(true, page_len, 5));
     }
   }
 }
