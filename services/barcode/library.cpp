@@ -12,10 +12,10 @@
 namespace bc {
 
 
-// The threads that encode and draw ahead, each with its own encoder and
-// driver. The caller hands them jobs under the lock; each takes a batch at a
-// time, works outside the lock and keeps what it made to itself until the
-// threads have ended. When the caller needs the symbols it works through the
+// The threads that encode and draw ahead, each with its own SymbolMaker.
+// The caller hands them jobs under the lock; each takes a batch at a time,
+// works outside the lock and keeps what it made to itself until the threads
+// have ended. When the caller needs the symbols it works through the
 // jobs not yet begun beside them, so threads that get no processor cost no
 // more than encoding in line; then each symbol takes its place in the order
 // given.
@@ -101,12 +101,12 @@ struct Library::Ahead {
 
   // Everything given, encoded and drawn (by the threads or here), in the
   // order given. The threads have ended when this returns.
-  std::vector<Done> collect(Encoder& enc) {
+  std::vector<Done> collect() {
     hand_over();
     Made mine;
-    Worker w;
+    SymbolMaker maker;
     std::vector<Job> batch;
-    while (take(batch)) w.work(enc, batch, mine);
+    while (take(batch)) work(maker, batch, mine);
     end(false);
     join();
     std::vector<Done> all(given);
@@ -116,33 +116,22 @@ struct Library::Ahead {
     return all;
   }
 
-  // A driver for drawing ahead, made for the printer of the jobs met.
-  struct Worker {
-    std::unique_ptr<Driver> driver;
-    int printer = 0;
-
-    void work(Encoder& enc, std::vector<Job>& jobs, Made& into) {
-      std::string error;  // data the encoder refuses is met again when printed
-      for (Job& j : jobs) {
-        Piece& p = into.emplace_back();
-        p.index = j.index;
-        Cached& c = p.done.cached;
-        p.done.ok = enc.encode(j.type, std::string_view(j.key).substr(j.data_at), j.check, c.symbol, error);
-        p.done.key = std::move(j.key);
-        if (!p.done.ok) continue;
-        if (!driver || printer != j.draw.printer) {
-          driver = make_driver(j.draw.printer);
-          printer = j.draw.printer;
-        }
-        // Settings out of range fail the line when it is met.
-        if (driver && check_settings(j.draw).empty()) (void)driver->draw_ahead(c.symbol, j.draw, c.drawn);
-      }
+  // Encodes and draws each job, as a SymbolMaker does for any library.
+  static void work(SymbolMaker& maker, std::vector<Job>& jobs, Made& into) {
+    std::string error;  // data the encoder refuses is met again when printed
+    MadeSymbol m;
+    for (Job& j : jobs) {
+      Piece& p = into.emplace_back();
+      p.index = j.index;
+      p.done.ok = maker.make(j.draw, j.type, std::string_view(j.key).substr(j.data_at), j.check, m, error);
+      p.done.key = std::move(j.key);
+      p.done.cached.symbol = std::move(m.symbol);
+      p.done.cached.drawn = std::move(m.drawn);
     }
-  };
+  }
 
   void run(Made& into) {
-    Encoder enc;
-    Worker w;
+    SymbolMaker maker;
     std::vector<Job> batch;
     for (;;) {
       {
@@ -151,7 +140,7 @@ struct Library::Ahead {
         if (queue.empty()) return;
         take_locked(batch);
       }
-      w.work(enc, batch, into);
+      work(maker, batch, into);
     }
   }
 };
@@ -184,7 +173,7 @@ void Library::ahead_stop() { ahead_.reset(); }
 
 void Library::ahead_collect() {
   if (!ahead_) return;
-  std::vector<Done> made = ahead_->collect(encoder_);
+  std::vector<Done> made = ahead_->collect();
   ahead_.reset();
   // Symbols of an earlier round go on in the table; the last ones found
   // pointed at their old places.
@@ -383,8 +372,8 @@ Driver* Library::line_driver() {
   return d;
 }
 
-bool SymbolMaker::make(const Settings& s, std::string_view data, bool check, MadeSymbol& out, std::string& error) {
-  const int type = s.library_type();
+bool SymbolMaker::make(const Settings& s, int type, std::string_view data, bool check, MadeSymbol& out,
+                       std::string& error) {
   Library::symbol_key(type, data, check, out.key);
   out.drawn = Drawn{};
   if (!encoder_.encode(type, data, check, out.symbol, error)) return false;

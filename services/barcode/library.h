@@ -44,7 +44,11 @@ class SymbolMaker {
  public:
   // The symbol of `data` at the settings `s`; false with the encoder's
   // reason in `error` when it refuses the data.
-  bool make(const Settings& s, std::string_view data, bool check, MadeSymbol& out, std::string& error);
+  bool make(const Settings& s, std::string_view data, bool check, MadeSymbol& out, std::string& error) {
+    return make(s, s.library_type(), data, check, out, error);
+  }
+  // The same as library type `type` (which drawing does not depend on).
+  bool make(const Settings& s, int type, std::string_view data, bool check, MadeSymbol& out, std::string& error);
   // The bytes of a caught line with bar codes made here, from its plan
   // (Library::plan_line), as the library would print it; false with the
   // reason for a malformed line, a code not among `made`, or a printer whose
